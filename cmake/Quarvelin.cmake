@@ -1,0 +1,49 @@
+# Project-wide options and the helpers every folder uses.
+
+option(QUARVELIN_BUILD_TESTS "Build the GoogleTest suites" ON)
+option(QUARVELIN_WERROR "Treat compiler warnings in our own code as errors" ON)
+set(QUARVELIN_SANITIZE "" CACHE STRING "Sanitizer build: empty, address or thread")
+
+set(QUARVELIN_MODULE_KEY "QVHWCHG4126LOG01" CACHE STRING
+    "The 16-character module key the host asks for (deployment constant)")
+if(NOT QUARVELIN_MODULE_KEY MATCHES "^[ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~]$")
+  message(FATAL_ERROR "QUARVELIN_MODULE_KEY must be exactly 16 printable ASCII characters, got '${QUARVELIN_MODULE_KEY}'")
+endif()
+
+# Sanitizer flags apply to the whole build tree, third-party code included, so that
+# instrumented and uninstrumented frames never mix inside one process.
+if(QUARVELIN_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(QUARVELIN_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT QUARVELIN_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "QUARVELIN_SANITIZE must be empty, address or thread")
+endif()
+
+# Warnings for a target of our own.
+function(quarvelin_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
+                         -Wcast-align -Wformat=2 -Wimplicit-fallthrough)
+  if(QUARVELIN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# quarvelin_add_gtest(<name> SOURCES ... [LIBRARIES ...] [LABELS ...] [PROPERTIES ...])
+# One test executable; every test case becomes a CTest test carrying the labels.
+function(quarvelin_add_gtest name)
+  if(NOT QUARVELIN_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  quarvelin_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
+endfunction()

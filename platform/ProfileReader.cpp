@@ -1,0 +1,96 @@
+#include "platform/ProfileReader.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Utf.h"
+
+namespace platform {
+namespace {
+
+bool IsBlank(char16_t unit) { return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n' || unit == u'\v' || unit == u'\f'; }
+
+std::u16string_view Trim(std::u16string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+char16_t FoldAscii(char16_t unit) { return (unit >= u'A' && unit <= u'Z') ? unit + 32 : unit; }
+
+bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
+std::optional<std::u16string> ReadFileText(const char16_t* path) {
+  std::ifstream file(Utf16ToUtf8(path), std::ios::binary);
+  if (!file) return std::nullopt;
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    std::u16string text;
+    text.reserve(bytes.size() / 2);
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    return text;
+  }
+  std::string_view utf8(bytes);
+  if (utf8.size() >= 3 && utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+  return Utf8ToUtf16(utf8);
+}
+
+// The value of key in section, or nothing.
+std::optional<std::u16string> FindValue(std::u16string_view text, std::u16string_view section, std::u16string_view key) {
+  bool inSection = false;
+  size_t lineStart = 0;
+  while (lineStart <= text.size()) {
+    size_t lineEnd = text.find_first_of(u"\r\n", lineStart);
+    if (lineEnd == std::u16string_view::npos) lineEnd = text.size();
+    const std::u16string_view line = Trim(text.substr(lineStart, lineEnd - lineStart));
+    lineStart = lineEnd + 1;
+    if (line.empty() || line.front() == u';') continue;
+    if (line.front() == u'[') {
+      const size_t close = line.find(u']');
+      const std::u16string_view name = Trim(line.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
+      inSection = EqualsIgnoringCase(name, section);
+      continue;
+    }
+    if (!inSection) continue;
+    const size_t equals = line.find(u'=');
+    if (equals == std::u16string_view::npos) continue;
+    if (!EqualsIgnoringCase(Trim(line.substr(0, equals)), key)) continue;
+    std::u16string_view value = Trim(line.substr(equals + 1));
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
+    return std::u16string(value);
+  }
+  return std::nullopt;
+}
+
+uint32_t CopyCut(std::u16string_view value, char16_t* out, uint32_t capacity) {
+  if (!out || capacity == 0) return 0;
+  const size_t count = value.size() < capacity - 1 ? value.size() : capacity - 1;
+  value.copy(out, count);
+  out[count] = 0;
+  return static_cast<uint32_t>(count);
+}
+
+} // namespace
+
+uint32_t GetPrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* fallback,
+                                 char16_t* out, uint32_t capacity, const char16_t* path) {
+  const std::u16string_view fallbackText = fallback ? std::u16string_view(fallback) : std::u16string_view();
+  if (!section || !key || !path || !*path) return CopyCut(fallbackText, out, capacity);
+  const std::optional<std::u16string> text = ReadFileText(path);
+  if (!text) return CopyCut(fallbackText, out, capacity);
+  const std::optional<std::u16string> value = FindValue(*text, section, key);
+  return CopyCut(value ? std::u16string_view(*value) : fallbackText, out, capacity);
+}
+
+} // namespace platform

@@ -1,0 +1,25 @@
+// Reading one key of an INI file with the semantics of GetPrivateProfileStringW.
+//
+// Section and key names compare case-insensitively (ASCII); the first matching
+// key of the first matching section wins; white space around names and values is
+// trimmed; one pair of matching surrounding quotes (" or ') is removed from a
+// value; lines whose first non-blank character is ';' are comments; there are no
+// inline comments (a ';' inside a value belongs to it). Files in UTF-8 (with or
+// without BOM) and UTF-16LE with BOM are read.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Export.h"
+
+namespace platform {
+
+// Copies the value of `key` in `section` of the file `path` into `out` (capacity
+// in UTF-16 units), or `fallback` (null means empty) when the file, the section or
+// the key is missing. The result is cut to capacity - 1 units and always
+// terminated when capacity > 0. Returns the number of units written before the NUL.
+QV_PLATFORM_API uint32_t GetPrivateProfileString(const char16_t* section, const char16_t* key,
+                                                 const char16_t* fallback, char16_t* out,
+                                                 uint32_t capacity, const char16_t* path);
+
+} // namespace platform

@@ -1,0 +1,24 @@
+// The C run-time's wide-text-to-integer conversions, over char16_t.
+//
+// Rules as the Microsoft run-time applies them: leading white space (tab, line
+// feed, vertical tab, form feed, carriage return, space), an optional sign, then
+// ASCII digits only. Results are 32-bit, as `long` is on Windows, and saturate
+// at INT32_MIN / INT32_MAX when the digits overflow. A NUL unit ends the text.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Export.h"
+
+namespace platform {
+
+// Decimal; no digits gives 0.
+QV_PLATFORM_API int32_t _wtol(const char16_t* text);
+QV_PLATFORM_API int32_t _wtoi(const char16_t* text);
+
+// `base` 0 or 2..36 as in the C library (base 16 accepts a leading 0x / 0X, base 0
+// picks 8, 10 or 16 from the prefix). When no digits are read the result is 0 and
+// *end (if given) is `text`; otherwise *end is the first unit after the digits.
+QV_PLATFORM_API int32_t wcstol(const char16_t* text, const char16_t** end, int base);
+
+} // namespace platform
