@@ -1,1 +1,107 @@
+#include "platform/ProfileReader.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/Utf.h"
+
+namespace {
+
+class ProfileReaderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/profile-reader-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_directory = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(m_directory); }
+
+  std::u16string Write(const std::string& bytes) {
+    const std::string path = m_directory + "/sqlconn.ini";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return platform::Utf8ToUtf16(path);
+  }
+
+  static std::u16string Read(const std::u16string& path, const char16_t* section, const char16_t* key,
+                             uint32_t capacity = 256, const char16_t* fallback = u"FALLBACK") {
+    char16_t out[512];
+    const uint32_t length = platform::GetPrivateProfileString(section, key, fallback, out, capacity, path.c_str());
+    EXPECT_EQ(length, std::u16string(out).size());
+    return out;
+  }
+
+  std::string m_directory;
+};
+
+TEST_F(ProfileReaderTest, ReadsWithWindowsSemantics) {
+  const std::u16string path = Write(
+      "; a comment line\r\n"
+      "[other]\n"
+      "addr=wrong\n"
+      "  [ SqlConn ]  \n"
+      "ADDR =  10.1.2.3  \n"
+      "addr=second\n"
+      "user=\"quoted user\"\n"
+      "pass=se;cret ; not a comment\n"
+      "single='x'\n"
+      "mismatched=\"x'\n"
+      "inner=a\"b\"\n"
+      "empty=\n"
+      "   ; indented comment=1\n"
+      "noequals\n"
+      "port=56789\n");
+  const struct {
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* expected;
+  } cases[] = {
+      {u"sqlconn", u"addr", u"10.1.2.3"},          // case-insensitive, trimmed, first wins
+      {u"SQLCONN", u"Addr", u"10.1.2.3"},
+      {u"sqlconn", u"user", u"quoted user"},       // one pair of quotes removed
+      {u"sqlconn", u"pass", u"se;cret ; not a comment"},
+      {u"sqlconn", u"single", u"x"},
+      {u"sqlconn", u"mismatched", u"\"x'"},
+      {u"sqlconn", u"inner", u"a\"b\""},
+      {u"sqlconn", u"empty", u""},
+      {u"sqlconn", u"; indented comment", u"FALLBACK"},
+      {u"sqlconn", u"noequals", u"FALLBACK"},
+      {u"sqlconn", u"port", u"56789"},
+      {u"sqlconn", u"missing", u"FALLBACK"},
+      {u"absent", u"addr", u"FALLBACK"},
+      {u"other", u"addr", u"wrong"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Read(path, c.section, c.key), c.expected) << platform::Utf16ToUtf8(c.key);
+}
+
+TEST_F(ProfileReaderTest, ReadsUtf8WithBomAndUtf16LittleEndian) {
+  EXPECT_EQ(Read(Write("\xEF\xBB\xBF[sqlconn]\nuser=\xE5\xBC\xA0\n"), u"sqlconn", u"user"), u"\u5F20");
+  std::string utf16 = "\xFF\xFE";
+  for (const char16_t unit : std::u16string(u"[sqlconn]\r\nuser=\u5F20\u4E09\r\n")) {
+    utf16.push_back(static_cast<char>(unit & 0xFF));
+    utf16.push_back(static_cast<char>(unit >> 8));
+  }
+  EXPECT_EQ(Read(Write(utf16), u"sqlconn", u"user"), u"\u5F20\u4E09");
+}
+
+TEST_F(ProfileReaderTest, CutsToCapacityMinusOne) {
+  const std::u16string path = Write("[sqlconn]\naddr=abcdefgh\n");
+  EXPECT_EQ(Read(path, u"sqlconn", u"addr", 4), u"abc");
+  EXPECT_EQ(Read(path, u"sqlconn", u"missing", 4, u"fallback"), u"fal");
+  EXPECT_EQ(Read(path, u"sqlconn", u"addr", 1), u"");
+}
+
+TEST_F(ProfileReaderTest, MissingFileOrPathGivesTheFallback) {
+  EXPECT_EQ(Read(u"/nonexistent/dir/sqlconn.ini", u"sqlconn", u"addr"), u"FALLBACK");
+  EXPECT_EQ(Read(u"", u"sqlconn", u"addr"), u"FALLBACK");
+  char16_t out[8];
+  EXPECT_EQ(platform::GetPrivateProfileString(u"sqlconn", u"addr", nullptr, out, 8, u"/nonexistent"), 0u);
+  EXPECT_EQ(out[0], 0);
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+#include "module/DbSettings.h"
+
+DbSettings g_dbSettings = {};

@@ -1,0 +1,16 @@
+// The database settings of the module, written once at attach and read for
+// every connect afterwards.
+#pragma once
+
+#include <cstdint>
+
+struct DbSettings {
+  char16_t addr[64]; // database host address
+  int32_t port;
+  char16_t user[32];
+  char16_t pass[32]; // never traced, shown or written anywhere
+};
+
+// The module-wide settings. Written only while the library attaches (and by
+// tests before they start a message path); read concurrently afterwards.
+extern DbSettings g_dbSettings;

@@ -1,0 +1,74 @@
+// The library's exports and what happens when it is attached and detached.
+#include "module/Exports.h"
+
+#include "module/BaseCommand.h"
+#include "module/ChangeRecords.h"
+#include "module/DbSettings.h"
+#include "module/IniFile.h"
+#include "module/ModuleKey.h"
+#include "module/Trace.h"
+#include "platform/Com.h"
+
+namespace {
+
+// "硬件变更信息日志分析处理模块" in GBK, as bytes so that the source encoding
+// cannot change them.
+constexpr char kDescription[] = {
+    '\xD3', '\xB2', '\xBC', '\xFE', '\xB1', '\xE4', '\xB8', '\xFC', '\xD0', '\xC5',
+    '\xCF', '\xA2', '\xC8', '\xD5', '\xD6', '\xBE', '\xB7', '\xD6', '\xCE', '\xF6',
+    '\xB4', '\xA6', '\xC0', '\xED', '\xC4', '\xA3', '\xBF', '\xE9', '\0'};
+static_assert(sizeof(kDescription) == 29);
+
+constexpr char kName[] = "Quarvelin";
+
+// Attach, in this order: the handler object, COM for the loading thread, the
+// database settings. Objects of one translation unit are initialised in the
+// order of their definitions and destroyed in reverse.
+CBaseCommand g_baseCommand;
+
+struct ModuleAttach {
+  ModuleAttach() {
+    platform::CoInitialize(nullptr);
+    LoadDbSettings(CIniFile(), ReadFallbackCredentials(), g_dbSettings);
+  }
+};
+ModuleAttach g_moduleAttach;
+
+// The last server object given to LoadModuleData, null included; only
+// UnLoadModuleData reads it.
+ServerObject* g_pLoadedServerObject = nullptr;
+
+} // namespace
+
+QV_EXPORT int32_t QV_CDECL LoadModuleData(ServerObject* pServerObject) {
+  g_pLoadedServerObject = pServerObject;
+  QV_TRACE(LM_INFO, "[Base LoadModuleData] Begin.\n");
+  if (pServerObject) {
+    g_baseCommand.m_pServerObject = pServerObject;
+    MessageManager* pMessageManager = pServerObject->m_pMessageManager;
+    if (!pMessageManager) {
+      QV_TRACE(LM_INFO, "[Base LoadModuleData] pMessageManager = NULL.\n");
+    } else {
+      pMessageManager->RegisterCommand(kChangeLogCommand, &g_baseCommand);
+    }
+  } else {
+    QV_TRACE(LM_INFO, "[Base LoadModuleData] pServerObject is NULL.\n");
+  }
+  QV_TRACE(LM_INFO, "[Base LoadModuleData] End.\n");
+  return 0;
+}
+
+QV_EXPORT int32_t QV_CDECL UnLoadModuleData() {
+  QV_TRACE(LM_INFO, "[Base UnLoadModuleData] Begin.\n");
+  if (g_pLoadedServerObject && g_pLoadedServerObject->m_pMessageManager) {
+    g_pLoadedServerObject->m_pMessageManager->UnRegisterCommand(kChangeLogCommand);
+  }
+  QV_TRACE(LM_INFO, "[Base UnLoadModuleData] End.\n");
+  return 0;
+}
+
+QV_EXPORT const char* QV_CDECL GetDesc() { return kDescription; }
+
+QV_EXPORT const char* QV_CDECL GetName() { return kName; }
+
+QV_EXPORT const char* QV_CDECL GetModuleKey() { return kModuleKey; }
