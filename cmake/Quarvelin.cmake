@@ -9,6 +9,9 @@ set(QUARVELIN_MODULE_KEY "QVHWCHG4126LOG01" CACHE STRING
 if(NOT QUARVELIN_MODULE_KEY MATCHES "^[ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~][ -~]$")
   message(FATAL_ERROR "QUARVELIN_MODULE_KEY must be exactly 16 printable ASCII characters, got '${QUARVELIN_MODULE_KEY}'")
 endif()
+# The key, escaped for a C string literal.
+string(REPLACE "\\" "\\\\" QUARVELIN_MODULE_KEY_ESCAPED "${QUARVELIN_MODULE_KEY}")
+string(REPLACE "\"" "\\\"" QUARVELIN_MODULE_KEY_ESCAPED "${QUARVELIN_MODULE_KEY_ESCAPED}")
 
 # Sanitizer flags apply to the whole build tree, third-party code included, so that
 # instrumented and uninstrumented frames never mix inside one process.
