@@ -1,0 +1,59 @@
+#include "db/SecLogRow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(MachineIpToInt, ParsesDottedAddressesIntoHostOrder) {
+  const struct {
+    const char16_t* text;
+    uint32_t expected;
+  } cases[] = {
+      {u"10.0.0.1", 167772161u},
+      {u"172.16.0.5", 2886729733u},
+      {u"0.0.0.0", 0u},
+      {u"255.255.255.255", 4294967295u},
+      {u"not an address", 4294967295u},
+      {u"", 4294967295u},
+      {u"256.1.1.1", 4294967295u},
+      {u"\uFF11.0.0.1", 4294967295u}, // a non-ASCII digit becomes '?' and is rejected
+      {u"192.168.\u0661.1", 4294967295u},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MachineIpToInt(c.text), c.expected);
+  EXPECT_EQ(MachineIpToInt(nullptr), 4294967295u);
+}
+
+SecLogRow SampleRow() {
+  return SecLogRow{u"ID", u"M1", u"G1", u"10.0.0.1", 167772161u, u"U1", u"UG1", 7, -2, u"<Item a='1'/>", 3, u"2026-12-22 10:00:00"};
+}
+
+TEST(RenderSecLogInsert, PutsEachValueInThePlaceOfItsParameter) {
+  EXPECT_EQ(RenderSecLogInsert(SampleRow()),
+            u"INSERT INTO SecLog011103 (Id, MachineID, MachineGroupID, MachineIP, IntIP, UserId, UserGroupId, "
+            u"ModProject, ModType, ModDetails, LogGrade, AddTime) VALUES ('ID', 'M1', 'G1', '10.0.0.1', 167772161, "
+            u"'U1', 'UG1', 7, -2, '<Item a='1'/>', 3, '2026-12-22 10:00:00')");
+  SecLogRow row = SampleRow();
+  row.IntIP = 4294967295u;
+  row.ModProject = INT32_MIN;
+  EXPECT_NE(RenderSecLogInsert(row).find(u"'10.0.0.1', 4294967295, "), std::u16string::npos);
+  EXPECT_NE(RenderSecLogInsert(row).find(u"'UG1', -2147483648, "), std::u16string::npos);
+}
+
+TEST(RenderSecLogInsert, FormatCharactersInValuesAreCopiedLiterally) {
+  SecLogRow row = SampleRow();
+  row.szMachineID = u"%s%n%d%%";
+  EXPECT_NE(RenderSecLogInsert(row).find(u"'%s%n%d%%'"), std::u16string::npos);
+}
+
+TEST(RenderSecLogInsert, IsCutTo4095Units) {
+  const std::u16string details(5000, u'x');
+  SecLogRow row = SampleRow();
+  row.szModDetails = details.c_str();
+  const std::u16string rendering = RenderSecLogInsert(row);
+  EXPECT_EQ(rendering.size(), 4095u);
+  EXPECT_EQ(rendering.back(), u'x');
+}
+
+} // namespace
