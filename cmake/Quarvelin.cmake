@@ -32,6 +32,11 @@ function(quarvelin_warnings target)
   if(QUARVELIN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  if(NOT QUARVELIN_SANITIZE STREQUAL "")
+    # The sanitizers' instrumentation makes g++ 12 report uninitialised reads in
+    # the standard library (std::function inside std::regex) that are not there.
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 # quarvelin_add_gtest(<name> SOURCES ... [LIBRARIES ...] [LABELS ...] [PROPERTIES ...])
