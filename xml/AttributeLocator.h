@@ -1,0 +1,32 @@
+// Finds an attribute in a start tag, for attribute reading and for setting
+// attributes: the span of its value, or the place where a new one would go.
+#pragma once
+
+#include "xml/Scanner.h"
+
+// REQUIRES: cursor.text is NUL-terminated and cursor.pos is just after the '<'
+// of a start tag. `name` is NUL-terminated; null matches no attribute.
+//
+// Reads the tag token by token: first the tag name, which is never compared,
+// then attribute names, '=' and values. A value is quoted (' or ", running to
+// the same quote or to the end of the text) or unquoted, running up to white
+// space, '>' or the end of the text, so in <a href=x/> the value is "x/". The
+// tag ends at the first '>', '/' or '?' met outside a value. Names compare by
+// TokenMatches: exact, case-sensitive. The first attribute whose name matches
+// decides; later ones are never looked at.
+//
+// True when found. tokenStart..tokenEnd is then the value without its quotes,
+// CURSOR_QUOTED in options says whether it stood in quotes, and pos is just
+// after it (after the closing quote). An attribute without a value (<a k>,
+// <a k b="1">, <a k "1">) reports its own name as the span, unquoted; one that
+// the text ends just after (<a k=) reports an empty span at the end. savedPos
+// is where the white space before the matched name begins and spaceLength its
+// length, so the name begins at savedPos + spaceLength.
+//
+// False when the tag has no such attribute; pos is then the insertion point for
+// a new one: just after the tag's last token, in front of any white space
+// before the '>', '/' or '?' that ends it, or the end of the text when the tag
+// is not closed.
+//
+// Allocates nothing; options bits other than CURSOR_QUOTED are kept.
+bool LocateAttribute(ScanCursor& cursor, const char16_t* name);
