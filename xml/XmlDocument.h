@@ -1,0 +1,187 @@
+// CXmlDocument: one XML text and a flat, paged index of the elements in it.
+//
+// Parsing builds no tree of node objects and copies no names. Every element
+// gets one ElementRecord saying where it lies in the text and which elements
+// are its parent, first child and neighbours; names and attribute values are
+// always read back from the text at the record's offsets. Every offset and
+// length counts UTF-16 code units from the start of the text, and a unit of
+// value 0 ends any text the engine is given.
+//
+// The parse never gives up on malformed markup: it recovers in a fixed way
+// (see SetText) and describes what it met in the document's parse report, so
+// callers may use the index of a document that is not well formed.
+//
+// A document is used by one thread at a time. It is not copyable: the index
+// pages are owned through raw pointers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "xml/Scanner.h"
+
+// A record number in the element index. Page = id >> 16, slot = id & 0xFFFF.
+// Id 0 is record 0, the document itself: as a parent it means the document; as
+// a first child, next sibling, current element or current child it means none.
+using ElementId = int32_t;
+
+// ElementRecord::flags: nesting depth in bits 0-15, then the flag bits.
+inline constexpr uint32_t ELEM_LEVEL_MASK = 0xFFFF;
+// The element is its parent's first child, so its prevId names the last child.
+inline constexpr uint32_t ELEM_FIRST_CHILD = 0x80000;
+// The element had no end tag and was closed implicitly by the parse.
+inline constexpr uint32_t ELEM_UNENDED = 0x100000;
+// A markup error was met directly in this element's content (record 0: at top
+// level, outside every element).
+inline constexpr uint32_t ELEM_HAS_ERROR = 0x200000;
+// Record 0 only: the last parse met a markup error.
+inline constexpr uint32_t DOC_MALFORMED = 0x800000;
+
+// Records per index page. Pages keep ElementIds stable while the index grows.
+inline constexpr int32_t INDEX_PAGE_RECORDS = 65536;
+inline constexpr int32_t INDEX_PAGE_SHIFT = 16;
+
+// One element of the index: eight 32-bit words. Record 0 stands for the
+// document (start 0, length of the whole text, both tag lengths 0).
+struct ElementRecord {
+  int32_t start;                // offset of the '<' of the start tag
+  int32_t length;               // markup length, '<' through the end tag's '>';
+                                // the start tag's length when there is no end tag
+  uint32_t startTagLength : 22; // tagLengths bits 0-21: '<' through '>' of the start tag
+  uint32_t endTagLength : 10;   // tagLengths bits 22-31: the end tag's length; 0 when none
+  uint32_t flags;               // level (ELEM_LEVEL_MASK) and the ELEM_/DOC_ bits; others 0
+  ElementId parentId;           // the parent; 0 for a top-level element
+  ElementId firstChildId;       // the first child; 0 when none
+  ElementId nextId;             // the next sibling in document order; 0 for the last child
+  ElementId prevId;             // the previous sibling; in the first child, the last
+                                // child instead (an only child names itself)
+
+  // Nesting depth when the record was filled: 0 for a top-level element. An
+  // element that the recovery moves up keeps its old level.
+  uint32_t Level() const { return flags & ELEM_LEVEL_MASK; }
+};
+static_assert(sizeof(ElementRecord) == 32, "an element record is eight 32-bit words");
+
+// The paged array of records. Every page but the last holds INDEX_PAGE_RECORDS
+// records; the last, number (capacity - 1) >> 16, holds the rest, so a small
+// document costs only the records it may need. Entries of `pages` after the
+// last page hold null.
+struct ElementIndex {
+  ElementRecord** pages = nullptr; // page table, pageSlots entries, owned with its pages
+  int32_t capacity = 0;            // records allocated over all pages; 0 before the first parse
+  int32_t pageSlots = 0;           // entries in `pages`
+};
+
+class CNameStack;
+
+class CXmlDocument {
+ public:
+  // The empty document: empty text and report, an index of 8 records in one
+  // page (a page table of 4 entries), record 0 all zero.
+  CXmlDocument();
+  // The same, then SetText(text).
+  explicit CXmlDocument(const char16_t* text);
+  ~CXmlDocument();
+
+  CXmlDocument(const CXmlDocument&) = delete;
+  CXmlDocument& operator=(const CXmlDocument&) = delete;
+
+  // Replaces the text with a copy of the NUL-terminated `text` and rebuilds the
+  // index in one pass; null empties the text, giving up its storage, and drops
+  // the index back to 8 records. Every call starts from scratch: earlier
+  // records, position and report entries are gone. The position is clear
+  // afterwards. Returns true when the document is well formed: no markup error,
+  // exactly one top-level element.
+  //
+  // Recovery, which shapes the index of a malformed text:
+  //  - an end tag names the innermost open element whose name equals it, or
+  //    continues it with '=', '[' or ']' (the name test of TokenMatches);
+  //  - an end tag naming no open element is reported and ignored;
+  //  - open elements above the one an end tag closes, and all open elements at
+  //    the end of the text, are closed implicitly: each becomes a leaf whose
+  //    length is its start tag's (ELEM_UNENDED), and its content follows it as
+  //    its siblings, keeping their levels;
+  //  - malformed markup is reported and skipped; the open element (record 0 at
+  //    top level) gets ELEM_HAS_ERROR, passed up to the element that finally
+  //    holds the content when that one is closed implicitly.
+  // Costs time linear in the text length on every input.
+  bool SetText(const char16_t* text);
+
+  // Navigation (among the siblings of the current level): makes the next
+  // element whose tag name matches the first step of `path` current. False,
+  // changing nothing, when none does.
+  bool FindElement(const char16_t* path);
+
+  // The decoded value of the named attribute of the current element; the empty
+  // string when there is no current element or no such attribute.
+  std::u16string ReadAttribute(const char16_t* name) const;
+
+  // Appends <name/> as the last top-level element and makes it current.
+  // REQUIRES: the position is at document level with no current element.
+  bool AddElement(const char16_t* name);
+
+  // Gives `element` the attribute name="value" (value escaped), replacing the
+  // value of an existing one. False, changing nothing, when `element` is 0 or
+  // the current node is not an element.
+  bool SetAttribute(ElementId element, const char16_t* name, const char16_t* value);
+
+  // SetAttribute on the current element with `value` in decimal.
+  bool SetIntAttribute(const char16_t* name, int32_t value);
+
+  // The document text and the parse report of the last parse.
+  const std::u16string& Text() const { return m_text; }
+  const std::u16string& Report() const { return m_report; }
+
+ private:
+  friend struct CXmlDocumentTestAccess;
+
+  // REQUIRES: id < m_nextRecord. No check.
+  ElementRecord& RecordAt(ElementId id) {
+    return m_index->pages[id >> INDEX_PAGE_SHIFT][id & (INDEX_PAGE_RECORDS - 1)];
+  }
+  const ElementRecord& RecordAt(ElementId id) const {
+    return m_index->pages[id >> INDEX_PAGE_SHIFT][id & (INDEX_PAGE_RECORDS - 1)];
+  }
+
+  // Hands out record m_nextRecord (its fields are left for the caller to fill),
+  // growing the index by half of m_nextRecord first when it is full.
+  ElementId NewRecord();
+  // Enlarges the index to `records` records, adding at most one page after the
+  // current last page per call. REQUIRES: records > capacity.
+  void GrowIndex(int32_t records);
+  // Frees every page and the page table; capacity and pageSlots become 0.
+  void ReleaseIndex();
+  // Parent, current element, current child and current node all become 0.
+  void ClearPosition();
+
+  // Rebuilds the index from m_text; returns IsWellFormed().
+  bool ParseDocument();
+  // The scan loop; returns the first element created, 0 when none.
+  ElementId ParseElements(ScanCursor& cursor);
+  // Links a new record for the start tag just scanned; returns it.
+  ElementId OpenElement(CNameStack& names, ElementId parent, const ScanCursor& cursor,
+                        const ScanToken& token);
+  // Closes the elements of name-stack entries above `entry` implicitly, in one
+  // pass: each moved child is linked once into its final place.
+  void CloseImplicitly(CNameStack& names, int32_t entry, int32_t closingOffset,
+                       std::u16string& nameBuffer);
+  // No DOC_MALFORMED, record 0 has a first child, and that child has no sibling.
+  bool IsWellFormed() const;
+
+  // Insertion: moves the offsets of every element after an edit of `delta`
+  // units at or in the start tag of `element`, and grows its ancestors.
+  void ShiftPositions(ElementId element, int32_t delta);
+  // Links `element` as the child of `parent` after `after` (0: none).
+  void LinkElement(ElementId parent, ElementId after, ElementId element);
+
+  std::u16string m_text;   // the document text
+  std::u16string m_report; // parse report of the last parse; emptied by SetText
+  ElementId m_parentId = 0;  // parent position; 0 is the document
+  ElementId m_currentId = 0; // current element; 0 none
+  ElementId m_childId = 0;   // current child; 0 none
+  int32_t m_nextRecord = 1;  // records 1 .. m_nextRecord - 1 are in use
+  int32_t m_nodeKind = 0;    // kind of the current node: 0 none, START_TAG an element
+  int32_t m_nodeStart = 0;   // offset of a current node that is not an element; always 0
+  int32_t m_nodeLength = 0;  // length of that node; always 0
+  ElementIndex* m_index;     // owned; never null after construction
+};
