@@ -1,0 +1,228 @@
+#include "saclient/ConnectionState.h"
+
+#include <errmsg.h>
+#include <mysql.h>
+#include <mysqld_error.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "platform/Utf.h"
+#include "saclient/ClientLibrary.h"
+#include "saclient/ConnectionText.h"
+#include "saclient/SAConnection.h"
+#include "saclient/SAException.h"
+#include "saclient/SocketProbe.h"
+
+namespace {
+
+constexpr unsigned int kConnectTimeoutSeconds = 10;
+constexpr unsigned int kReadTimeoutSeconds = 30;
+constexpr unsigned int kWriteTimeoutSeconds = 30;
+// Runs again after every automatic reconnect, unlike mysql_autocommit(0).
+constexpr const char* kInitCommand = "SET autocommit=0";
+constexpr const char* kDefaultCharacterSet = "utf8mb4";
+
+struct MysqlCloser {
+  void operator()(MYSQL* mysql) const { mysql_close(mysql); }
+};
+struct StatementCloser {
+  void operator()(MYSQL_STMT* statement) const { mysql_stmt_close(statement); }
+};
+
+SAString FromUtf8(const char* text) { return SAString(platform::Utf8ToUtf16(text ? text : "")); }
+
+SAException LayerError(const SAString& message) { return SAException(SAException::kClientLayerError, message); }
+
+SAException ClientError(MYSQL* mysql) {
+  return SAException(static_cast<int32_t>(mysql_errno(mysql)), FromUtf8(mysql_error(mysql)));
+}
+
+SAException StatementError(MYSQL_STMT* statement) {
+  return SAException(static_cast<int32_t>(mysql_stmt_errno(statement)), FromUtf8(mysql_stmt_error(statement)));
+}
+
+bool EqualsAsciiNoCase(std::u16string_view text, std::u16string_view lowerAscii) {
+  return std::equal(text.begin(), text.end(), lowerAscii.begin(), lowerAscii.end(),
+                    [](char16_t unit, char16_t lower) {
+                      return (unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit) == lower;
+                    });
+}
+
+bool IsTrue(std::u16string_view value) { return EqualsAsciiNoCase(value, u"true") || value == u"1"; }
+bool IsFalse(std::u16string_view value) { return EqualsAsciiNoCase(value, u"false") || value == u"0"; }
+
+// Errors that mean a kept statement handle is no longer valid and the
+// statement was not run: the server does not know the handle (it was prepared
+// in a session that has ended), or the client invalidated it when it
+// reconnected. Retrying such a statement cannot run it twice.
+bool IsStaleStatement(unsigned int error) {
+  return error == ER_UNKNOWN_STMT_HANDLER || error == CR_NO_PREPARE_STMT || error == CR_COMMANDS_OUT_OF_SYNC ||
+         error == CR_STMT_CLOSED;
+}
+
+void SetClientOption(MYSQL* mysql, mysql_option option, const void* value) {
+  if (mysql_optionsv(mysql, option, value) != 0) throw ClientError(mysql);
+}
+
+// Binds `values` to the placeholders of `statement` and runs it. Returns false
+// when the client or server reports an error (read it from the statement);
+// throws SAException when the values do not match the placeholders.
+bool RunStatement(MYSQL_STMT* statement, const std::vector<BoundValue>& values) {
+  const unsigned long placeholders = mysql_stmt_param_count(statement);
+  if (placeholders != values.size()) {
+    throw LayerError(SAString().Format(u"SACommand::Execute: the statement has %lu placeholders, %lu values are set",
+                                       placeholders, static_cast<unsigned long>(values.size())));
+  }
+  std::vector<MYSQL_BIND> binds(values.size());
+  std::vector<unsigned long> lengths(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    const BoundValue& value = values[i];
+    MYSQL_BIND& bind = binds[i];
+    // Connector/C only reads input buffers; its field is not const.
+    switch (value.kind) {
+    case BoundValue::Kind::Unset:
+      throw LayerError(SAString().Format(u"SACommand::Execute: parameter %lu has no value",
+                                         static_cast<unsigned long>(i + 1)));
+    case BoundValue::Kind::Text:
+      lengths[i] = value.text.size();
+      bind.buffer_type = MYSQL_TYPE_STRING;
+      bind.buffer = const_cast<char*>(value.text.data());
+      bind.buffer_length = value.text.size();
+      bind.length = &lengths[i];
+      break;
+    case BoundValue::Kind::Int32:
+      bind.buffer_type = MYSQL_TYPE_LONG;
+      bind.buffer = const_cast<int32_t*>(&value.int32);
+      break;
+    case BoundValue::Kind::UInt32:
+      bind.buffer_type = MYSQL_TYPE_LONG;
+      bind.buffer = const_cast<uint32_t*>(&value.uint32);
+      bind.is_unsigned = 1;
+      break;
+    }
+  }
+  if (!binds.empty() && mysql_stmt_bind_param(statement, binds.data())) return false;
+  if (mysql_stmt_execute(statement)) return false;
+  if (mysql_stmt_field_count(statement) > 0) {
+    if (mysql_stmt_store_result(statement)) return false;
+    mysql_stmt_free_result(statement);
+  }
+  return true;
+}
+
+} // namespace
+
+CConnectionState::CConnectionState() : m_statementCache(SAConnection::kStatementCacheCapacity) {}
+
+CConnectionState::~CConnectionState() { Close(); }
+
+std::u16string_view CConnectionState::Option(std::u16string_view name) const {
+  const auto found = m_mapOptions.find(name);
+  return found == m_mapOptions.end() ? std::u16string_view() : found->second.View();
+}
+
+void CConnectionState::Open(std::u16string_view connectionText, const SAString& user, const SAString& password) {
+  if (m_pMysql) throw LayerError(u"SAConnection::Connect: the connection is already open");
+  const std::optional<ConnectionTarget> target = ParseConnectionText(connectionText);
+  if (!target) throw LayerError(u"SAConnection::Connect: the connection text is not host[:port]@database");
+
+  EnsureClientLibrary();
+  std::unique_ptr<MYSQL, MysqlCloser> mysql(mysql_init(nullptr));
+  if (!mysql) throw SAException(CR_OUT_OF_MEMORY, u"SAConnection::Connect: out of memory");
+
+  const std::u16string_view characterSet = Option(u"CharacterSet");
+  const std::string characterSetName = characterSet.empty() ? kDefaultCharacterSet : platform::Utf16ToUtf8(characterSet);
+  const my_bool reconnect = IsTrue(Option(u"MYSQL_OPT_RECONNECT")) ? 1 : 0;
+  const unsigned int localInfile = 0;
+  SetClientOption(mysql.get(), MYSQL_SET_CHARSET_NAME, characterSetName.c_str());
+  SetClientOption(mysql.get(), MYSQL_OPT_RECONNECT, &reconnect);
+  SetClientOption(mysql.get(), MYSQL_INIT_COMMAND, kInitCommand);
+  SetClientOption(mysql.get(), MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
+  SetClientOption(mysql.get(), MYSQL_OPT_READ_TIMEOUT, &kReadTimeoutSeconds);
+  SetClientOption(mysql.get(), MYSQL_OPT_WRITE_TIMEOUT, &kWriteTimeoutSeconds);
+  SetClientOption(mysql.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
+
+  const std::string userName = user.ToUtf8();
+  std::string secret = password.ToUtf8();
+  const bool connected =
+      mysql_real_connect(mysql.get(), target->host.empty() ? nullptr : target->host.c_str(), userName.c_str(),
+                         secret.c_str(), target->database.empty() ? nullptr : target->database.c_str(),
+                         target->port, nullptr, 0) != nullptr;
+  std::fill(secret.begin(), secret.end(), '\0');
+  if (!connected) throw ClientError(mysql.get());
+
+  m_bCacheStatements = !IsFalse(Option(u"PreparedStatementCache"));
+  m_bTransactionHasWork = false;
+  m_pMysql = mysql.release();
+}
+
+void CConnectionState::Close() {
+  if (!m_pMysql) return;
+  // Closing a kept statement talks to the server; on a dead connection that
+  // must not turn into a reconnect (and its timeout) per statement.
+  const my_bool noReconnect = 0;
+  mysql_optionsv(m_pMysql, MYSQL_OPT_RECONNECT, &noReconnect);
+  m_statementCache.Clear();
+  mysql_close(m_pMysql);
+  m_pMysql = nullptr;
+  m_bTransactionHasWork = false;
+}
+
+void CConnectionState::RequireOpen(const char16_t* operation) const {
+  if (!m_pMysql) throw LayerError(SAString().Format(u"%s: the connection is not open", operation));
+}
+
+void CConnectionState::RequireSessionOfTransaction() {
+  if (!m_bTransactionHasWork || !SessionEndedByServer(mysql_get_socket(m_pMysql))) return;
+  m_bTransactionHasWork = false;
+  throw SAException(CR_SERVER_LOST, u"Lost connection to server: the open transaction is gone");
+}
+
+void CConnectionState::Commit() {
+  RequireOpen(u"SAConnection::Commit");
+  RequireSessionOfTransaction();
+  if (mysql_commit(m_pMysql)) throw ClientError(m_pMysql);
+  m_bTransactionHasWork = false;
+}
+
+void CConnectionState::Rollback() {
+  RequireOpen(u"SAConnection::Rollback");
+  m_bTransactionHasWork = false;
+  if (mysql_rollback(m_pMysql)) throw ClientError(m_pMysql);
+}
+
+MYSQL_STMT* CConnectionState::Prepare(const std::string& statement) {
+  std::unique_ptr<MYSQL_STMT, StatementCloser> prepared(mysql_stmt_init(m_pMysql));
+  if (!prepared) throw ClientError(m_pMysql);
+  if (mysql_stmt_prepare(prepared.get(), statement.data(), statement.size())) throw StatementError(prepared.get());
+  return prepared.release();
+}
+
+void CConnectionState::Execute(const std::string& statement, const std::vector<BoundValue>& values) {
+  RequireOpen(u"SACommand::Execute");
+  RequireSessionOfTransaction();
+  if (!m_bCacheStatements) {
+    const std::unique_ptr<MYSQL_STMT, StatementCloser> prepared(Prepare(statement));
+    if (!RunStatement(prepared.get(), values)) throw StatementError(prepared.get());
+    m_bTransactionHasWork = true;
+    return;
+  }
+
+  MYSQL_STMT* prepared = m_statementCache.Find(statement);
+  const bool wasKept = prepared != nullptr;
+  if (!prepared) {
+    prepared = Prepare(statement);
+    m_statementCache.Insert(statement, prepared);
+  }
+  bool done = RunStatement(prepared, values);
+  if (!done && wasKept && IsStaleStatement(mysql_stmt_errno(prepared))) {
+    m_statementCache.Erase(statement);
+    prepared = Prepare(statement);
+    m_statementCache.Insert(statement, prepared);
+    done = RunStatement(prepared, values);
+  }
+  if (!done) throw StatementError(prepared);
+  m_bTransactionHasWork = true;
+}

@@ -1,0 +1,52 @@
+// The state behind an SAConnection: the Connector/C handle, the options and
+// the prepared statements. Internal to the client layer; SAConnection and
+// SACommand are its only users.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "saclient/BoundValue.h"
+#include "saclient/SAString.h"
+#include "saclient/StatementCache.h"
+
+struct st_mysql;
+
+class CConnectionState {
+public:
+  CConnectionState();
+  ~CConnectionState();
+  CConnectionState(const CConnectionState&) = delete;
+  CConnectionState& operator=(const CConnectionState&) = delete;
+
+  bool IsOpen() const { return m_pMysql != nullptr; }
+
+  // Connects with the options in m_mapOptions; throws SAException.
+  void Open(std::u16string_view connectionText, const SAString& user, const SAString& password);
+  void Close();
+
+  void Commit();
+  void Rollback();
+
+  // Runs `statement` (UTF-8) with `values` for its placeholders, in order.
+  void Execute(const std::string& statement, const std::vector<BoundValue>& values);
+
+  std::map<std::u16string, SAString, std::less<>> m_mapOptions;
+
+private:
+  std::u16string_view Option(std::u16string_view name) const;
+  void RequireOpen(const char16_t* operation) const;
+  // Throws when the server ended the session while a transaction held work:
+  // the client would reconnect by itself and carry on in a fresh session, so a
+  // later Commit would report success for changes that are gone.
+  void RequireSessionOfTransaction();
+  st_mysql_stmt* Prepare(const std::string& statement);
+
+  st_mysql* m_pMysql = nullptr;
+  bool m_bCacheStatements = true;
+  bool m_bTransactionHasWork = false; // a statement ran since the last Commit or Rollback
+  CStatementCache m_statementCache;
+};

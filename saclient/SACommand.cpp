@@ -1,0 +1,76 @@
+#include "saclient/SACommand.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/Utf.h"
+#include "saclient/BoundValue.h"
+#include "saclient/ConnectionState.h"
+#include "saclient/SAConnection.h"
+#include "saclient/SAException.h"
+
+class CCommandState {
+public:
+  SAConnection* m_pConnection = nullptr;
+  SAString m_strCommandText;
+  std::string m_strStatementUtf8;
+  std::vector<BoundValue> m_vecValues; // index 0 is position 1
+
+  BoundValue& ValueAt(size_t position) {
+    if (position == 0) {
+      throw SAException(SAException::kClientLayerError, u"SACommand: parameter positions start at 1");
+    }
+    if (m_vecValues.size() < position) m_vecValues.resize(position);
+    return m_vecValues[position - 1];
+  }
+};
+
+SACommand::SACommand() : m_pState(std::make_unique<CCommandState>()) {}
+
+SACommand::SACommand(SAConnection* pConnection, const SAString& commandText, SACommandType_t commandType)
+    : SACommand() {
+  m_pState->m_pConnection = pConnection;
+  setCommandText(commandText, commandType);
+}
+
+SACommand::~SACommand() = default;
+
+SAConnection* SACommand::Connection() const { return m_pState->m_pConnection; }
+
+void SACommand::setConnection(SAConnection* pConnection) { m_pState->m_pConnection = pConnection; }
+
+void SACommand::setCommandText(const SAString& commandText, SACommandType_t commandType) {
+  if (commandType != SA_CmdUnknown && commandType != SA_CmdSQLStmt) {
+    throw SAException(SAException::kClientLayerError, u"SACommand: only SQL statements are supported");
+  }
+  m_pState->m_strStatementUtf8 = commandText.ToUtf8();
+  m_pState->m_strCommandText = commandText;
+  m_pState->m_vecValues.clear();
+}
+
+const SAString& SACommand::CommandText() const { return m_pState->m_strCommandText; }
+
+void SACommand::SetParamText(size_t position, std::u16string_view value) {
+  BoundValue& bound = m_pState->ValueAt(position);
+  bound.kind = BoundValue::Kind::Text;
+  bound.text = platform::Utf16ToUtf8(value);
+}
+
+void SACommand::SetParamInt32(size_t position, int32_t value) {
+  BoundValue& bound = m_pState->ValueAt(position);
+  bound.kind = BoundValue::Kind::Int32;
+  bound.int32 = value;
+}
+
+void SACommand::SetParamUInt32(size_t position, uint32_t value) {
+  BoundValue& bound = m_pState->ValueAt(position);
+  bound.kind = BoundValue::Kind::UInt32;
+  bound.uint32 = value;
+}
+
+void SACommand::Execute() {
+  if (!m_pState->m_pConnection) {
+    throw SAException(SAException::kClientLayerError, u"SACommand::Execute: no connection is bound");
+  }
+  m_pState->m_pConnection->m_pState->Execute(m_pState->m_strStatementUtf8, m_pState->m_vecValues);
+}

@@ -1,0 +1,64 @@
+// SACommand: one SQL statement with positional parameters, run on a connection.
+//
+// The statement uses MySQL's '?' placeholders; parameter positions count from
+// 1 in the order of the placeholders. Every execution is a prepared statement
+// with bound values: no value is ever pasted into the statement text. Texts
+// are sent as UTF-8 (a lone surrogate becomes U+FFFD).
+//
+// Execute runs statements that return no rows (INSERT, UPDATE, DDL, ...); rows
+// a statement does return are read and dropped.
+//
+// The command does not own its connection; the connection must outlive every
+// Execute. Not thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "saclient/Export.h"
+#include "saclient/SAString.h"
+
+class SAConnection;
+
+// How the command text is to be taken. Both values mean an SQL statement.
+enum SACommandType_t {
+  SA_CmdUnknown = 0,
+  SA_CmdSQLStmt = 1,
+};
+
+class CCommandState;
+
+class QV_SACLIENT_API SACommand {
+public:
+  SACommand();
+  explicit SACommand(SAConnection* pConnection, const SAString& commandText = SAString(),
+                     SACommandType_t commandType = SA_CmdUnknown);
+  virtual ~SACommand();
+  SACommand(const SACommand&) = delete;
+  SACommand& operator=(const SACommand&) = delete;
+
+  SAConnection* Connection() const;
+  void setConnection(SAConnection* pConnection);
+
+  // Sets the statement and clears every parameter value. Throws SAException
+  // for a command type other than the two above.
+  void setCommandText(const SAString& commandText, SACommandType_t commandType = SA_CmdUnknown);
+  const SAString& CommandText() const;
+
+  // Set the value of parameter `position` (1 for the first '?'). Throw
+  // SAException for position 0.
+  void SetParamText(size_t position, std::u16string_view value);
+  void SetParamInt32(size_t position, int32_t value);
+  void SetParamUInt32(size_t position, uint32_t value);
+
+  // Runs the statement on the bound connection. Throws SAException when no
+  // connection is bound or it is closed, when the statement has a different
+  // number of placeholders than values set or a placeholder without a value,
+  // and for every error of the client or the server. Commits nothing.
+  virtual void Execute();
+
+private:
+  std::unique_ptr<CCommandState> m_pState;
+};

@@ -1,0 +1,84 @@
+// SAConnection: one connection to a MySQL-protocol server (MySQL, MariaDB).
+//
+// Connection text: "host[:port]@database", e.g. "127.0.0.1:3306@seclog"; port
+// 0 or no port means the client's default (3306); host "localhost" means the
+// local socket, as with every MySQL client.
+//
+// After Connect, autocommit is off: every change waits for Commit or Rollback.
+// This is set through the client's init command, which the client runs again
+// whenever it reconnects by itself, so it holds across automatic reconnects.
+// Timeouts: 10 s to connect, 30 s for each read and write, so an unreachable
+// server cannot hold a thread forever.
+//
+// Options, set with setOption before Connect and applied by it:
+//   "CharacterSet"          the connection's character set; utf8mb4 when unset.
+//                           Texts are always sent as UTF-8, so anything but
+//                           utf8mb4 (or utf8, its three-byte subset) garbles them.
+//   "MYSQL_OPT_RECONNECT"   "true" or "1": reconnect by itself when the server
+//                           went away (the uncommitted transaction is lost).
+//   "PreparedStatementCache" "false" or "0": prepare every statement anew on
+//                           each execution instead of keeping it prepared.
+// Other names are kept and ignored.
+//
+// Prepared statements are kept per connection, keyed by statement text (at most
+// kStatementCacheCapacity, least recently used dropped first). A kept statement
+// that the server no longer knows (after a reconnect) is prepared again and
+// executed once more; that is the only retry the layer makes.
+//
+// Not thread-safe: one connection serves one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "saclient/Export.h"
+#include "saclient/SAString.h"
+
+// The database client to connect through; only MySQL is supported.
+enum SAClient_t {
+  SA_Client_NotSpecified = 0,
+  SA_MySQL_Client = 9,
+};
+
+class SAConnection;
+// Called once after the connection opened, before Connect returns. An exception
+// it throws closes the connection again and leaves Connect.
+using SAConnectionHandler_t = void (*)(SAConnection& connection);
+
+class CConnectionState;
+
+class QV_SACLIENT_API SAConnection {
+public:
+  static constexpr size_t kStatementCacheCapacity = 32;
+
+  SAConnection();
+  ~SAConnection(); // closes the connection; an open transaction is rolled back by the server
+  SAConnection(const SAConnection&) = delete;
+  SAConnection& operator=(const SAConnection&) = delete;
+
+  bool isConnected() const;
+
+  // Opens the connection. Throws SAException when it is already open, when the
+  // client is not SA_MySQL_Client (SA_Client_NotSpecified is taken as MySQL),
+  // when the connection text is malformed, or when the server refuses or cannot
+  // be reached; the connection is closed afterwards in every failure.
+  void Connect(const SAString& connectionText, const SAString& user, const SAString& password,
+               SAClient_t client = SA_Client_NotSpecified, SAConnectionHandler_t handler = nullptr);
+
+  // Closes the connection (nothing happens when it is closed). Uncommitted
+  // changes are dropped by the server.
+  void Disconnect();
+
+  // The value text of option `name`, created empty on first use, for assignment.
+  SAString& setOption(const SAString& name);
+  // The value of option `name`, empty when never set.
+  SAString Option(const SAString& name) const;
+
+  // End the current transaction. Throw SAException on failure or when closed.
+  void Commit();
+  void Rollback();
+
+private:
+  friend class SACommand;
+  std::unique_ptr<CConnectionState> m_pState;
+};
