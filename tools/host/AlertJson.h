@@ -1,0 +1,11 @@
+// An alert packet as one line of JSON with the packet's field names.
+#pragma once
+
+#include <string>
+
+#include "module/ChangeRecords.h"
+
+// One JSON object in the packet's field order, ended by a line feed. Texts are
+// read up to their terminator or slot width and written as UTF-8 (a lone
+// surrogate becomes U+FFFD).
+std::string AlertToJsonLine(const ChangeAlertPacket& packet);

@@ -1,0 +1,48 @@
+// Buffered, thread-safe output of alert lines.
+//
+// Lines written on a thread that holds a CAlertWriter::CThreadBuffer for this
+// writer collect in that buffer and go out in large pieces, each made of whole
+// lines, so lines of different threads never interleave and the writer's lock
+// is taken once per piece, not once per alert. Lines from other threads are
+// written directly under the lock.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+class CAlertWriter {
+public:
+  // Writes to `pOutput`, which the caller keeps open until the writer is gone.
+  explicit CAlertWriter(std::FILE* pOutput) : m_pOutput(pOutput) {}
+
+  void Write(std::string_view line);
+
+  // Flushes the output stream; false when anything failed to be written.
+  bool Finish();
+
+  // Binds a buffer to the constructing thread for its lifetime; flushes on
+  // destruction. One per thread at a time.
+  class CThreadBuffer {
+  public:
+    explicit CThreadBuffer(CAlertWriter& writer);
+    ~CThreadBuffer();
+    CThreadBuffer(const CThreadBuffer&) = delete;
+    CThreadBuffer& operator=(const CThreadBuffer&) = delete;
+
+  private:
+    friend class CAlertWriter;
+    CAlertWriter& m_writer;
+    std::string m_strPending;
+  };
+
+private:
+  static constexpr size_t kFlushSize = 64 * 1024;
+
+  void WriteLocked(std::string_view text);
+
+  std::FILE* m_pOutput;
+  std::mutex m_mutex;
+  bool m_bFailed = false;
+};

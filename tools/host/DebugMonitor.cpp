@@ -1,0 +1,51 @@
+#include "tools/host/DebugMonitor.h"
+
+#include <string>
+
+#include "platform/DebugOutput.h"
+#include "platform/Utf.h"
+#include "tools/host/Console.h"
+#include "tools/host/TraceLog.h"
+
+namespace {
+
+// Set on a thread whose last text was a shown insert failure: the rendering
+// that follows it on the same thread is shown too.
+thread_local bool t_bShowStatement = false;
+
+} // namespace
+
+CDebugMonitor::CDebugMonitor(CConsole& console, CTraceLog* pTraceLog) : m_console(console), m_pTraceLog(pTraceLog) {
+  platform::SetDebugOutputSink(&CDebugMonitor::Receive, this);
+}
+
+CDebugMonitor::~CDebugMonitor() { platform::SetDebugOutputSink(nullptr, nullptr); }
+
+void CDebugMonitor::Receive(std::u16string_view text, void* context) {
+  auto* self = static_cast<CDebugMonitor*>(context);
+  if (self->m_pTraceLog) self->m_pTraceLog->WriteDebug(text);
+
+  const bool bConnectFailure = text == kConnectFailureText;
+  const bool bInsertFailure = !bConnectFailure && text == kInsertFailureText;
+  if (bConnectFailure || bInsertFailure) {
+    (bConnectFailure ? self->m_nConnectFailures : self->m_nInsertFailures).fetch_add(1, std::memory_order_relaxed);
+    const uint64_t number = self->m_nFailuresSeen.fetch_add(1, std::memory_order_relaxed) + 1;
+    self->Show(text, number);
+    t_bShowStatement = bInsertFailure && number <= kFailuresShown;
+    return;
+  }
+  if (t_bShowStatement) {
+    t_bShowStatement = false;
+    self->m_console.Line("  statement: " + platform::Utf16ToUtf8(text));
+  }
+}
+
+void CDebugMonitor::Show(std::u16string_view text, uint64_t failureNumber) {
+  if (failureNumber <= kFailuresShown) {
+    m_console.Line("database failure reported by the module: " + platform::Utf16ToUtf8(text));
+  }
+  if (failureNumber == kFailuresShown + 1) {
+    m_console.Line(m_pTraceLog ? "further database failures are counted; every text is in the trace log"
+                               : "further database failures are counted, not shown (--trace-log keeps them all)");
+  }
+}

@@ -1,0 +1,45 @@
+// Watches the module's debugger output channel while it exists: counts the
+// database failures the module reports there, shows the first few of them on
+// the console (with the statement rendering that follows each failed insert),
+// and copies every text to the trace log when there is one.
+//
+// Without a trace log a text costs two comparisons and no lock, so a run of
+// stored rows, each reporting its statement, stays cheap.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+class CConsole;
+class CTraceLog;
+
+// The module's texts for a connection that could not be opened and for an
+// insert or commit that failed.
+inline constexpr std::u16string_view kConnectFailureText = u"InsertLog SecLog011103 连接数据库失败!";
+inline constexpr std::u16string_view kInsertFailureText = u"SecLog011103 插入数据库失败";
+
+class CDebugMonitor {
+public:
+  // Installs itself as the channel's sink; one monitor at a time.
+  CDebugMonitor(CConsole& console, CTraceLog* pTraceLog);
+  // Restores the channel's standard error output.
+  ~CDebugMonitor();
+  CDebugMonitor(const CDebugMonitor&) = delete;
+  CDebugMonitor& operator=(const CDebugMonitor&) = delete;
+
+  uint64_t ConnectFailures() const { return m_nConnectFailures.load(std::memory_order_relaxed); }
+  uint64_t InsertFailures() const { return m_nInsertFailures.load(std::memory_order_relaxed); }
+
+  static constexpr uint64_t kFailuresShown = 5;
+
+private:
+  static void Receive(std::u16string_view text, void* context);
+  void Show(std::u16string_view text, uint64_t failureNumber);
+
+  CConsole& m_console;
+  CTraceLog* m_pTraceLog;
+  std::atomic<uint64_t> m_nConnectFailures{0};
+  std::atomic<uint64_t> m_nInsertFailures{0};
+  std::atomic<uint64_t> m_nFailuresSeen{0};
+};

@@ -1,0 +1,248 @@
+#include "tools/host/Runner.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "module/ChangeRecords.h"
+#include "saclient/SAConnection.h"
+#include "tools/host/AlertWriter.h"
+#include "tools/host/BatchQueue.h"
+#include "tools/host/Console.h"
+#include "tools/host/DebugMonitor.h"
+#include "tools/host/HostObjects.h"
+#include "tools/host/ModuleLibrary.h"
+#include "tools/host/Progress.h"
+#include "tools/host/RecordReader.h"
+#include "tools/host/TraceLog.h"
+
+namespace {
+
+constexpr size_t kBatchSize = 64;
+constexpr size_t kBatchesPerThread = 4;
+constexpr uint64_t kThrowsShown = 5;
+
+constexpr char kPrefix[] = "quarvelin-host: ";
+
+std::string HostMessage(const std::string& text) { return kPrefix + text; }
+
+// Reads every named file through once; the first unusable record is reported.
+bool CheckInputs(const RunOptions& options, CConsole& console) {
+  size_t standardInputs = 0;
+  for (const std::string& path : options.inputs) {
+    if (path == "-") {
+      ++standardInputs;
+      continue;
+    }
+    try {
+      CRecordReader reader(path, options.bBinary);
+      CRecordBody body;
+      while (reader.Next(body)) {
+      }
+    } catch (const CInputError& error) {
+      console.Line(HostMessage(error.what()));
+      return false;
+    }
+  }
+  if (standardInputs > 1) {
+    console.Line(HostMessage("standard input (-) can be named only once"));
+    return false;
+  }
+  return true;
+}
+
+// The counters the workers share; each is touched once per message at most.
+struct WorkerCounts {
+  std::atomic<uint64_t> messages{0};
+  std::atomic<uint64_t> refused{0};
+  std::atomic<uint64_t> threw{0};
+};
+
+// One worker: its own connection, messages from the queue until it closes.
+void Work(CClientCommand& handler, CBatchQueue& queue, CAlertWriter& writer, WorkerCounts& counts,
+          CConsole& console) {
+  CAlertWriter::CThreadBuffer alertBuffer(writer);
+  SAConnection connection;
+  RecordBatch batch;
+  while (queue.Pop(batch)) {
+    for (const CRecordBody& body : batch) {
+      CHostMessage message(body);
+      std::optional<std::string> failure;
+      try {
+        if (handler.DoMessage(&message, 0, &connection) != 0) counts.refused.fetch_add(1, std::memory_order_relaxed);
+      } catch (const std::exception& error) {
+        failure = error.what();
+      } catch (...) {
+        failure = "an exception of unknown type";
+      }
+      if (failure && counts.threw.fetch_add(1, std::memory_order_relaxed) < kThrowsShown) {
+        console.Line(HostMessage("DoMessage threw: " + *failure));
+      }
+      counts.messages.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+}
+
+// Reads every input into the queue; false after an unusable record.
+bool Feed(const RunOptions& options, CBatchQueue& queue, CConsole& console) {
+  RecordBatch batch;
+  batch.reserve(kBatchSize);
+  try {
+    for (const std::string& path : options.inputs) {
+      CRecordReader reader(path, options.bBinary);
+      CRecordBody body;
+      while (reader.Next(body)) {
+        batch.push_back(std::move(body));
+        if (batch.size() == kBatchSize) {
+          queue.Push(std::move(batch));
+          batch = RecordBatch();
+          batch.reserve(kBatchSize);
+        }
+      }
+    }
+  } catch (const CInputError& error) {
+    console.Line(HostMessage(error.what()));
+    console.Line(HostMessage("stopped reading; the records before this one were handed to the module"));
+    if (!batch.empty()) queue.Push(std::move(batch));
+    return false;
+  }
+  if (!batch.empty()) queue.Push(std::move(batch));
+  return true;
+}
+
+struct AlertOutput {
+  std::FILE* pFile = nullptr;
+  bool bOwned = false;
+  ~AlertOutput() {
+    if (bOwned) std::fclose(pFile);
+  }
+};
+
+} // namespace
+
+std::string FormatSummary(const RunCounts& counts) {
+  const double rate = counts.seconds > 0 ? static_cast<double>(counts.messages) / counts.seconds : 0.0;
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "messages             %llu\n"
+                "alerts               %llu\n"
+                "database failures    %llu (connect %llu, insert %llu)\n"
+                "elapsed              %.3f s\n"
+                "messages per second  %.1f\n",
+                static_cast<unsigned long long>(counts.messages), static_cast<unsigned long long>(counts.alerts),
+                static_cast<unsigned long long>(counts.connectFailures + counts.insertFailures),
+                static_cast<unsigned long long>(counts.connectFailures),
+                static_cast<unsigned long long>(counts.insertFailures), counts.seconds, rate);
+  std::string summary = text;
+  const auto extra = [&summary](const char* label, uint64_t value) {
+    if (value == 0) return;
+    char line[128];
+    std::snprintf(line, sizeof line, "%-20s %llu\n", label, static_cast<unsigned long long>(value));
+    summary += line;
+  };
+  extra("refused (-1)", counts.refused);
+  extra("handler threw", counts.threw);
+  extra("malformed packets", counts.malformedPackets);
+  extra("packets never sent", counts.unsentPackets);
+  return summary;
+}
+
+int RunRecords(const RunOptions& options, CConsole& console) {
+  if (options.threads < 1 || options.threads > kMaxThreads) {
+    console.Line(HostMessage("--threads must lie between 1 and " + std::to_string(kMaxThreads)));
+    return 1;
+  }
+  if (!CheckInputs(options, console)) return 1;
+
+  AlertOutput alertOutput;
+  if (options.alertsPath.empty()) {
+    alertOutput.pFile = stdout;
+  } else {
+    alertOutput.pFile = std::fopen(options.alertsPath.c_str(), "w");
+    if (!alertOutput.pFile) {
+      console.Line(HostMessage("cannot write alerts to " + options.alertsPath + ": " + std::strerror(errno)));
+      return 1;
+    }
+    alertOutput.bOwned = true;
+  }
+  CAlertWriter alertWriter(alertOutput.pFile);
+
+  std::unique_ptr<CTraceLog> traceLog;
+  try {
+    if (!options.traceLogPath.empty()) {
+      traceLog = std::make_unique<CTraceLog>(options.traceLogPath);
+      traceLog->CaptureTraces();
+    }
+  } catch (const std::exception& error) {
+    console.Line(HostMessage(error.what()));
+    return 1;
+  }
+  CDebugMonitor debugMonitor(console, traceLog.get());
+
+  std::unique_ptr<CModuleLibrary> module;
+  try {
+    module = CModuleLibrary::Open(options.modulePath);
+  } catch (const CModuleError& error) {
+    console.Line(HostMessage(error.what()));
+    return 1;
+  }
+  const char* name = module->GetName();
+  console.Line(HostMessage("module " + std::string(name ? name : "") + " (" + module->DescriptionUtf8() + ") from " +
+                       module->Path()));
+
+  CHostServer server(alertWriter, console);
+  module->LoadModuleData(&server.serverObject);
+  CClientCommand* pHandler = server.messageManager.HandlerFor(kChangeLogCommand);
+  if (!pHandler) {
+    console.Line(HostMessage("the module registered no handler for command " + std::to_string(kChangeLogCommand)));
+    module->UnLoadModuleData();
+    return 1;
+  }
+
+  CBatchQueue queue(options.threads * kBatchesPerThread);
+  WorkerCounts workerCounts;
+  bool bInputComplete = false;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    CProgress progress(console, workerCounts.messages);
+    std::vector<std::thread> workers;
+    workers.reserve(options.threads);
+    for (unsigned index = 0; index < options.threads; ++index) {
+      workers.emplace_back(Work, std::ref(*pHandler), std::ref(queue), std::ref(alertWriter), std::ref(workerCounts),
+                           std::ref(console));
+    }
+    bInputComplete = Feed(options, queue, console);
+    queue.Close();
+    for (std::thread& worker : workers) worker.join();
+  }
+  const auto end = std::chrono::steady_clock::now();
+
+  module->UnLoadModuleData();
+  const bool bAlertsWritten = alertWriter.Finish();
+  const bool bTraceLogWritten = !traceLog || traceLog->Finish();
+  module.reset();
+
+  RunCounts counts;
+  counts.messages = workerCounts.messages.load();
+  counts.alerts = server.connectManager.Delivered();
+  counts.connectFailures = debugMonitor.ConnectFailures();
+  counts.insertFailures = debugMonitor.InsertFailures();
+  counts.refused = workerCounts.refused.load();
+  counts.threw = workerCounts.threw.load();
+  counts.malformedPackets = server.connectManager.Malformed();
+  counts.unsentPackets = server.packetFactory.Created() - counts.alerts - counts.malformedPackets;
+  counts.seconds = std::chrono::duration<double>(end - start).count();
+  std::string summary = FormatSummary(counts);
+  summary.pop_back();
+  console.Line(summary);
+
+  if (!bAlertsWritten) console.Line(HostMessage("writing the alerts failed"));
+  if (!bTraceLogWritten) console.Line(HostMessage("writing the trace log failed"));
+  return bInputComplete && counts.threw == 0 && bAlertsWritten && bTraceLogWritten ? 0 : 1;
+}

@@ -1,0 +1,31 @@
+// What the module will connect with, and where each value comes from: the
+// settings are loaded by the module's own code, then every key is probed to
+// tell a value of the file from a fallback.
+#pragma once
+
+#include <string>
+
+#include "module/DbSettings.h"
+#include "module/IniFile.h"
+
+enum class SettingSource { File, Fallback };
+
+struct SettingsReport {
+  std::string settingsPath;  // UTF-8; empty when none could be derived
+  bool bFileReadable = false;
+  DbSettings settings{};     // exactly what the module loads
+  SettingSource addr = SettingSource::Fallback;
+  SettingSource port = SettingSource::Fallback;
+  SettingSource user = SettingSource::Fallback;
+  SettingSource pass = SettingSource::Fallback;
+  size_t addrFileLength = 0; // UTF-16 units of the file's value, before the cut to the slot
+  size_t userFileLength = 0;
+  size_t passFileLength = 0;
+  std::string portFileText;  // the file's text of the port, as read
+};
+
+SettingsReport InspectSettings(const CIniFile& iniFile, const FallbackCredentials& fallback);
+
+// One line per fact: the file, then each setting with its value and source.
+// The password is never shown: only whether it is empty and where it comes from.
+std::string FormatSettingsReport(const SettingsReport& report);
