@@ -1,0 +1,78 @@
+#include "db/Database.h"
+
+#include "saclient/SAException.h"
+#include "saclient/SAString.h"
+
+namespace {
+
+constexpr const char16_t* kDatabaseName = u"seclog";
+
+void RollbackIgnoringErrors(SAConnection& connection) {
+  try {
+    connection.Rollback();
+  } catch (const SAException&) {
+  }
+}
+
+struct ParamBinder {
+  SACommand& command;
+  size_t position;
+  void operator()(std::u16string_view text) const { command.SetParamText(position, text); }
+  void operator()(int32_t value) const { command.SetParamInt32(position, value); }
+  void operator()(uint32_t value) const { command.SetParamUInt32(position, value); }
+};
+
+} // namespace
+
+int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_t* user, const char16_t* pass,
+                  int32_t port) {
+  if (!pConnection) return 0;
+  if (pConnection->isConnected()) {
+    try {
+      pConnection->Disconnect();
+    } catch (const SAException&) {
+      return 0;
+    }
+  }
+
+  SAString portText;
+  portText.Format(u"%d", port);
+  const SAString connectionText = SAString(addr) + u":" + portText + u"@" + kDatabaseName;
+
+  try {
+    // utf8mb4, not MySQL's three-byte "utf8": with that, a text holding one
+    // character outside the Basic Multilingual Plane makes the server reject
+    // the whole row.
+    pConnection->setOption(u"CharacterSet") = u"utf8mb4";
+    pConnection->setOption(u"MYSQL_OPT_RECONNECT") = u"true";
+    pConnection->Connect(connectionText, SAString(user), SAString(pass), SA_MySQL_Client, nullptr);
+  } catch (const SAException&) {
+    RollbackIgnoringErrors(*pConnection);
+    return 0;
+  }
+  return pConnection->isConnected() ? 1 : 0;
+}
+
+int32_t ExecuteSql(SACommand* pCommand, const char16_t* statement, std::span<const SqlParam> params,
+                   SAConnection* pConnection) {
+  if (!pConnection || !statement || *statement == 0) return -1;
+
+  SACommand localCommand;
+  try {
+    SACommand* pUsed = pCommand;
+    if (!pUsed) {
+      localCommand.setConnection(pConnection);
+      pUsed = &localCommand;
+    } else if (pUsed->Connection() != pConnection) {
+      pUsed->setConnection(pConnection);
+    }
+    pUsed->setCommandText(statement, SA_CmdUnknown);
+    for (size_t i = 0; i < params.size(); ++i) std::visit(ParamBinder{*pUsed, i + 1}, params[i]);
+    pUsed->Execute();
+    pConnection->Commit();
+  } catch (const SAException&) {
+    RollbackIgnoringErrors(*pConnection);
+    return -1;
+  }
+  return 1;
+}

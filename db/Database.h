@@ -1,0 +1,35 @@
+// Connecting the host's connection to the module's database, and running one
+// statement as one transaction.
+//
+// Neither operation lets an exception of the client layer (SAException) leave
+// it; results are plain codes. Both work on the connection they are given and
+// take no locks: one connection must not be used by two calls at once.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "saclient/SACommand.h"
+#include "saclient/SAConnection.h"
+
+// The value for one '?' placeholder: a text (UTF-16, sent as UTF-8), a signed
+// or an unsigned 32-bit integer. A text is a view: it must outlive the call.
+using SqlParam = std::variant<std::u16string_view, int32_t, uint32_t>;
+
+// Opens `pConnection` to database seclog at `addr`:`port` with `user` and
+// `pass`, with character set utf8mb4 and automatic reconnection. An open
+// connection is closed first. Returns 1 when the connection is open afterwards,
+// 0 otherwise (null connection, a failed close, a refused or failed connect).
+int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_t* user, const char16_t* pass,
+                  int32_t port);
+
+// Runs `statement` with `params` bound to its placeholders in order, on
+// `pConnection`, and commits. `pCommand` may be null (a local command is used);
+// a command bound to another connection is bound to `pConnection` first.
+// Returns 1 on success; -1 when the connection is null or the statement null or
+// empty (the connection is then not touched), or when a step fails, after a
+// rollback whose own failure is ignored.
+int32_t ExecuteSql(SACommand* pCommand, const char16_t* statement, std::span<const SqlParam> params,
+                   SAConnection* pConnection);
