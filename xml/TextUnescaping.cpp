@@ -82,16 +82,21 @@ std::u16string DecodeMarkupText(const char16_t* text, int32_t length) {
   if (text == nullptr) return result;
   if (length < 0) length = static_cast<int32_t>(std::char_traits<char16_t>::length(text));
   result.reserve(static_cast<size_t>(length));
-  for (int32_t i = 0; i < length && text[i] != 0;) {
-    if (text[i] == u'&') {
-      const int32_t covered = DecodeReference(text + i, length - i, result);
-      if (covered > 0) {
-        i += covered;
-        continue;
-      }
+  for (int32_t i = 0; i < length;) {
+    // Copy the run up to the next '&' in one piece.
+    int32_t runEnd = i;
+    while (runEnd < length && text[runEnd] != u'&' && text[runEnd] != 0) ++runEnd;
+    result.append(text + i, static_cast<size_t>(runEnd - i));
+    i = runEnd;
+    if (i == length || text[i] == 0) break;
+
+    const int32_t covered = DecodeReference(text + i, length - i, result);
+    if (covered > 0) {
+      i += covered;
+    } else {
+      result.push_back(u'&');
+      ++i;
     }
-    result.push_back(text[i]);
-    ++i;
   }
   return result;
 }
