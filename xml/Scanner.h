@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "xml/CharacterClasses.h"
+
 // Kinds of markup node, shared by the scanner, the parse and m_nodeKind.
 enum NodeKind : int32_t {
   END_TAG = 0,
@@ -78,6 +80,4 @@ bool TokenMatches(const ScanCursor& cursor, const char16_t* name);
 int32_t CompareNames(const char16_t* first, const char16_t* second, int32_t n);
 
 // True for the units that may end a name in a name test: NUL, space, / = [ ].
-inline bool IsNameEnd(char16_t unit) {
-  return unit == 0 || unit == u' ' || unit == u'/' || unit == u'=' || unit == u'[' || unit == u']';
-}
+inline bool IsNameEnd(char16_t unit) { return unit == 0 || HasClass(unit, CC_NAME_END); }

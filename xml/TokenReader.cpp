@@ -1,24 +1,7 @@
 #include "xml/Scanner.h"
 
-namespace {
-
-bool IsSpace(char16_t unit) { return unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u' '; }
-
-bool IsTokenDelimiter(char16_t unit) {
-  switch (unit) {
-    case u'\t': case u'\n': case u'\r': case u' ':
-    case u'!': case u'"': case u'\'': case u'/': case u';':
-    case u'<': case u'=': case u'>': case u'?': case u'\\':
-      return true;
-    default:
-      return false;
-  }
-}
-
-} // namespace
-
 bool SkipSpace(ScanCursor& cursor) {
-  while (IsSpace(cursor.text[cursor.pos])) ++cursor.pos;
+  while (HasClass(cursor.text[cursor.pos], CC_SPACE)) ++cursor.pos;
   cursor.tokenStart = cursor.pos;
   cursor.tokenEnd = cursor.pos - 1;
   return cursor.text[cursor.pos] != 0;
@@ -26,7 +9,8 @@ bool SkipSpace(ScanCursor& cursor) {
 
 bool ReadToken(ScanCursor& cursor) {
   if (!SkipSpace(cursor)) return false;
-  while (cursor.text[cursor.pos] != 0 && !IsTokenDelimiter(cursor.text[cursor.pos])) ++cursor.pos;
+  while (cursor.text[cursor.pos] != 0 && !HasClass(cursor.text[cursor.pos], CC_TOKEN_DELIMITER)) ++cursor.pos;
+  // A delimiter forms a token of its own.
   if (cursor.pos == cursor.tokenStart) ++cursor.pos;
   cursor.tokenEnd = cursor.pos - 1;
   return true;
@@ -39,7 +23,7 @@ std::u16string TokenText(const ScanCursor& cursor) {
 
 int32_t CompareNames(const char16_t* first, const char16_t* second, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
-    if (first[i] != second[i]) return static_cast<int32_t>(uint16_t(second[i])) - static_cast<int32_t>(uint16_t(first[i]));
+    if (first[i] != second[i]) return static_cast<int32_t>(second[i]) - static_cast<int32_t>(first[i]);
   }
   return 0;
 }

@@ -159,8 +159,7 @@ class CXmlDocument {
   // The scan loop; returns the first element created, 0 when none.
   ElementId ParseElements(ScanCursor& cursor);
   // Links a new record for the start tag just scanned; returns it.
-  ElementId OpenElement(CNameStack& names, ElementId parent, const ScanCursor& cursor,
-                        const ScanToken& token);
+  ElementId OpenElement(const CNameStack& names, ElementId parent, const ScanToken& token);
   // Closes the elements of name-stack entries above `entry` implicitly, in one
   // pass: each moved child is linked once into its final place.
   void CloseImplicitly(CNameStack& names, int32_t entry, int32_t closingOffset,

@@ -1,0 +1,157 @@
+#include "xml/NameStack.h"
+
+#include <algorithm>
+#include <random>
+
+#include "xml/Scanner.h"
+
+namespace {
+
+// The prefix hash, one unit at a time. Seeded per process, so that a text
+// cannot be made to collide for every run: the table's cost stays linear only
+// while colliding names are rare.
+uint64_t HashUnit(uint64_t hash, char16_t unit) {
+  hash = (hash ^ unit) * 0x9E3779B97F4A7C15ull;
+  return hash ^ (hash >> 32);
+}
+
+// Spreads a prefix hash and its length over all 64 bits for the slot choice.
+uint64_t SlotHash(uint64_t hash, int32_t length) {
+  uint64_t value = hash + static_cast<uint64_t>(static_cast<uint32_t>(length)) * 0xC2B2AE3D27D4EB4Full;
+  value ^= value >> 33;
+  value *= 0xFF51AFD7ED558CCDull;
+  value ^= value >> 33;
+  value *= 0xC4CEB9FE1A85EC53ull;
+  value ^= value >> 33;
+  return value;
+}
+
+uint64_t ProcessSeed() {
+  static const uint64_t seed = [] {
+    std::random_device device;
+    return (static_cast<uint64_t>(device()) << 32) ^ device();
+  }();
+  return seed;
+}
+
+} // namespace
+
+CNameStack::CNameStack(const char16_t* text) : m_pText(text), m_pEntries(m_inlineEntries), m_seed(ProcessSeed()) {}
+
+void CNameStack::Push(int32_t nameStart, int32_t nameLength, ElementId element) {
+  if (m_top + 1 == m_capacity) {
+    const int32_t capacity = 2 * m_capacity;
+    std::vector<Entry> grown(static_cast<size_t>(capacity));
+    std::copy(m_pEntries, m_pEntries + m_capacity, grown.begin());
+    m_grownEntries.swap(grown);
+    m_pEntries = m_grownEntries.data();
+    m_capacity = capacity;
+  }
+  ++m_top;
+  Entry& entry = m_pEntries[m_top];
+  entry.nameStart = nameStart;
+  entry.nameLength = nameLength;
+  entry.element = element;
+}
+
+void CNameStack::Pop() {
+  if (m_top <= m_indexedTop) {
+    const int32_t firstKey = m_pEntries[m_top].firstKey;
+    for (int32_t key = static_cast<int32_t>(m_keys.size()) - 1; key >= firstKey; --key) {
+      const Key& removed = m_keys[static_cast<size_t>(key)];
+      m_slots[static_cast<size_t>(removed.slot)] = removed.outer;
+      if (removed.outer < 0) --m_distinctKeys;
+    }
+    m_keys.resize(static_cast<size_t>(firstKey));
+    m_indexedTop = m_top - 1;
+  }
+  --m_top;
+}
+
+bool CNameStack::Matches(int32_t entry, int32_t nameStart, int32_t nameLength) const {
+  const Entry& candidate = m_pEntries[entry];
+  if (candidate.nameLength < nameLength) return false;
+  if (CompareNames(m_pText + candidate.nameStart, m_pText + nameStart, nameLength) != 0) return false;
+  return candidate.nameLength == nameLength || IsNameEnd(m_pText[candidate.nameStart + nameLength]);
+}
+
+int32_t CNameStack::FindInnermost(int32_t nameStart, int32_t nameLength) {
+  if (m_top == 0) return 0;
+  if (Matches(m_top, nameStart, nameLength)) return m_top;
+
+  IndexUpToTop();
+  uint64_t hash = m_seed;
+  for (int32_t i = 0; i < nameLength; ++i) hash = HashUnit(hash, m_pText[nameStart + i]);
+  const int32_t slot = FindSlot(hash, nameLength);
+  if (slot < 0) return 0;
+  // Keys of equal hash and length but other units share the chain: check each.
+  for (int32_t key = m_slots[static_cast<size_t>(slot)]; key >= 0; key = m_keys[static_cast<size_t>(key)].outer) {
+    const int32_t entry = m_keys[static_cast<size_t>(key)].entry;
+    if (Matches(entry, nameStart, nameLength)) return entry;
+  }
+  return 0;
+}
+
+void CNameStack::IndexUpToTop() {
+  while (m_indexedTop < m_top) {
+    const int32_t entryNumber = ++m_indexedTop;
+    Entry& entry = m_pEntries[entryNumber];
+    entry.firstKey = static_cast<int32_t>(m_keys.size());
+    // A prefix is a key when the name continues with a name-end unit there;
+    // the whole name is always one.
+    uint64_t hash = m_seed;
+    for (int32_t i = 0; i < entry.nameLength; ++i) {
+      const char16_t unit = m_pText[entry.nameStart + i];
+      if (IsNameEnd(unit)) AddKey(hash, i, entryNumber);
+      hash = HashUnit(hash, unit);
+    }
+    AddKey(hash, entry.nameLength, entryNumber);
+  }
+}
+
+void CNameStack::AddKey(uint64_t hash, int32_t length, int32_t entry) {
+  if (2 * (m_distinctKeys + 1) > static_cast<int32_t>(m_slots.size())) GrowTable();
+  m_keys.push_back(Key{hash, length, entry, -1, -1});
+  LinkKey(static_cast<int32_t>(m_keys.size()) - 1);
+}
+
+void CNameStack::LinkKey(int32_t keyNumber) {
+  Key& key = m_keys[static_cast<size_t>(keyNumber)];
+  const size_t mask = m_slots.size() - 1;
+  size_t slot = SlotHash(key.hash, key.length) & mask;
+  for (;;) {
+    const int32_t occupant = m_slots[slot];
+    if (occupant < 0) {
+      key.outer = -1;
+      ++m_distinctKeys;
+      break;
+    }
+    const Key& other = m_keys[static_cast<size_t>(occupant)];
+    if (other.hash == key.hash && other.length == key.length) {
+      key.outer = occupant;
+      break;
+    }
+    slot = (slot + 1) & mask;
+  }
+  m_slots[slot] = keyNumber;
+  key.slot = static_cast<int32_t>(slot);
+}
+
+// Linear probing with removals only in the reverse order of insertion keeps
+// every probe path intact without tombstones; rebuilding in key order keeps
+// that true after growth.
+void CNameStack::GrowTable() {
+  m_slots.assign(std::max<size_t>(64, 2 * m_slots.size()), -1);
+  m_distinctKeys = 0;
+  for (int32_t key = 0; key < static_cast<int32_t>(m_keys.size()); ++key) LinkKey(key);
+}
+
+int32_t CNameStack::FindSlot(uint64_t hash, int32_t length) const {
+  const size_t mask = m_slots.size() - 1;
+  for (size_t slot = SlotHash(hash, length) & mask;; slot = (slot + 1) & mask) {
+    const int32_t occupant = m_slots[slot];
+    if (occupant < 0) return -1;
+    const Key& key = m_keys[static_cast<size_t>(occupant)];
+    if (key.hash == hash && key.length == length) return static_cast<int32_t>(slot);
+  }
+}

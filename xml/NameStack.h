@@ -1,0 +1,87 @@
+// The names of the elements still open during one parse, innermost on top,
+// and the search that matches an end tag against them.
+//
+// Internal to the parse. Names are not copied: an entry holds the range of
+// its name in the document text, which does not change while a parse runs.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+using ElementId = int32_t;
+
+class CNameStack {
+ public:
+  // Room for this many entries at the start. Entry 0 holds no name, so six
+  // names fit before the first growth, which doubles the room.
+  static constexpr int32_t INITIAL_ENTRIES = 7;
+
+  // REQUIRES: `text` outlives the stack and is not changed while it is used.
+  explicit CNameStack(const char16_t* text);
+
+  CNameStack(const CNameStack&) = delete;
+  CNameStack& operator=(const CNameStack&) = delete;
+
+  // The number of open elements; they are entries 1 to Top().
+  int32_t Top() const { return m_top; }
+  // The number of entries the stack has room for before it grows again.
+  int32_t Capacity() const { return m_capacity; }
+
+  // Opens `element`, whose name is the `nameLength` units at `nameStart`.
+  void Push(int32_t nameStart, int32_t nameLength, ElementId element);
+  // REQUIRES: Top() > 0.
+  void Pop();
+
+  // The element of entry `entry`; 0 (the document) for entry 0.
+  ElementId Element(int32_t entry) const { return m_pEntries[entry].element; }
+  int32_t NameStart(int32_t entry) const { return m_pEntries[entry].nameStart; }
+  int32_t NameLength(int32_t entry) const { return m_pEntries[entry].nameLength; }
+
+  // The innermost entry whose name an end tag naming the `nameLength` units at
+  // `nameStart` closes: its name begins with those units and ends there or
+  // continues with a name-end unit (space / = [ ]). 0 when no entry matches.
+  //
+  // Costs O(nameLength) plus, once per entry pushed, O(its name length): the
+  // names are indexed by every prefix that an end tag can match, but only when
+  // an end tag does not match the top entry, so a well-formed text pays
+  // nothing for the index.
+  int32_t FindInnermost(int32_t nameStart, int32_t nameLength);
+
+ private:
+  struct Entry {
+    int32_t nameStart = 0;
+    int32_t nameLength = 0;
+    ElementId element = 0;
+    int32_t firstKey = 0; // its first key in m_keys, once indexed
+  };
+
+  // One name prefix that an end tag can match, for one entry. Keys are added
+  // and removed in stack order, so every table chain is a stack too.
+  struct Key {
+    uint64_t hash;
+    int32_t length;
+    int32_t entry;
+    int32_t outer; // the key of the next entry down with the same prefix; -1 none
+    int32_t slot;  // its slot in m_slots
+  };
+
+  bool Matches(int32_t entry, int32_t nameStart, int32_t nameLength) const;
+  void IndexUpToTop();
+  void AddKey(uint64_t hash, int32_t length, int32_t entry);
+  void LinkKey(int32_t key);
+  void GrowTable();
+  int32_t FindSlot(uint64_t hash, int32_t length) const;
+
+  const char16_t* m_pText;
+  Entry m_inlineEntries[INITIAL_ENTRIES];
+  std::vector<Entry> m_grownEntries;
+  Entry* m_pEntries;
+  int32_t m_capacity = INITIAL_ENTRIES;
+  int32_t m_top = 0;
+
+  int32_t m_indexedTop = 0;       // entries 1 .. m_indexedTop have their keys indexed
+  std::vector<Key> m_keys;        // in the order of their entries
+  std::vector<int32_t> m_slots;   // open addressing; a key index or -1; size a power of two
+  int32_t m_distinctKeys = 0;     // occupied slots
+  uint64_t m_seed;
+};

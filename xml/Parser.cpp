@@ -1,0 +1,203 @@
+// Setting a text and building its element index in one pass of the scanner,
+// with the fixed recovery from malformed markup.
+#include <string>
+
+#include "xml/NameStack.h"
+#include "xml/ParseReport.h"
+#include "xml/XmlDocument.h"
+
+namespace {
+
+// A NUL-terminated copy of a name in the text, for a report entry. The buffer
+// is reused, so reporting costs no allocation once it has grown.
+const char16_t* NameText(std::u16string& buffer, const std::u16string& text, int32_t start, int32_t length) {
+  buffer.assign(text, static_cast<size_t>(start), static_cast<size_t>(length));
+  return buffer.c_str();
+}
+
+} // namespace
+
+bool CXmlDocument::SetText(const char16_t* text) {
+  if (text != nullptr) {
+    m_text.assign(text);
+  } else {
+    std::u16string().swap(m_text);
+    ReleaseIndex();
+  }
+  m_report.clear();
+  return ParseDocument();
+}
+
+bool CXmlDocument::ParseDocument() {
+  ClearPosition();
+  const int32_t length = static_cast<int32_t>(m_text.size());
+  m_nextRecord = 1;
+  // One record per 64 units plus 8: a typical fragment parses without growth.
+  const int32_t estimate = length / 64 + 8;
+  if (m_index->capacity < estimate) GrowIndex(estimate);
+  RecordAt(0) = ElementRecord{};
+
+  if (length != 0) {
+    ScanCursor cursor;
+    cursor.text = m_text.c_str();
+    const ElementId first = ParseElements(cursor);
+    RecordAt(0).length = length;
+    if (first == 0) {
+      AddReportEntry(m_report, u"no_root_element", nullptr, ReportTextAttribute::TagName, -1, -1);
+    } else if (RecordAt(first).nextId != 0) {
+      AddReportEntry(m_report, u"root_has_sibling", nullptr, ReportTextAttribute::TagName, -1, -1);
+    }
+  }
+  ClearPosition();
+  return IsWellFormed();
+}
+
+bool CXmlDocument::IsWellFormed() const {
+  const ElementRecord& document = RecordAt(0);
+  return (document.flags & DOC_MALFORMED) == 0 && document.firstChildId != 0 &&
+         RecordAt(document.firstChildId).nextId == 0;
+}
+
+ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
+  CNameStack names(m_text.c_str());
+  ScanToken token;
+  std::u16string nameBuffer;
+  ElementId parent = 0;
+  ElementId first = 0;
+
+  for (;;) {
+    switch (ScanNode(cursor, token)) {
+      case START_TAG: {
+        const ElementId element = OpenElement(names, parent, token);
+        if (first == 0) first = element;
+        if ((token.tokenFlags & TOKEN_EMPTY_ELEMENT) == 0) {
+          names.Push(cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1, element);
+          parent = element;
+        }
+        break;
+      }
+      case END_TAG: {
+        const int32_t nameLength = cursor.tokenEnd - cursor.tokenStart + 1;
+        const int32_t entry = names.FindInnermost(cursor.tokenStart, nameLength);
+        if (entry == 0) {
+          RecordAt(0).flags |= DOC_MALFORMED;
+          RecordAt(parent).flags |= ELEM_HAS_ERROR;
+          AddReportEntry(m_report, u"lone_end_tag", NameText(nameBuffer, m_text, cursor.tokenStart, nameLength),
+                         ReportTextAttribute::TagName, token.start, -1);
+          break;
+        }
+        const ElementId closed = names.Element(entry);
+        ElementRecord& record = RecordAt(closed);
+        record.length = token.start + token.length - record.start;
+        record.endTagLength = static_cast<uint32_t>(token.length);
+        // The '/' of this end tag closes the elements opened inside it.
+        if (entry < names.Top()) CloseImplicitly(names, entry, cursor.tokenStart - 1, nameBuffer);
+        parent = record.parentId;
+        names.Pop();
+        break;
+      }
+      case SCAN_MALFORMED:
+        RecordAt(0).flags |= DOC_MALFORMED;
+        RecordAt(parent).flags |= ELEM_HAS_ERROR;
+        // Emptied once appended, so each entry reaches the report once.
+        m_report.append(token.diagnostics);
+        token.diagnostics.clear();
+        break;
+      case SCAN_END:
+        if (names.Top() > 0) CloseImplicitly(names, 0, static_cast<int32_t>(m_text.size()), nameBuffer);
+        return first;
+      default:
+        break;
+    }
+  }
+}
+
+ElementId CXmlDocument::OpenElement(const CNameStack& names, ElementId parent, const ScanToken& token) {
+  const ElementId element = NewRecord();
+  ElementRecord& record = RecordAt(element);
+  record.parentId = parent;
+  record.nextId = 0;
+  record.firstChildId = 0;
+
+  // Linked as the last child of the parent.
+  ElementRecord& parentRecord = RecordAt(parent);
+  if (parentRecord.firstChildId != 0) {
+    ElementRecord& firstChild = RecordAt(parentRecord.firstChildId);
+    RecordAt(firstChild.prevId).nextId = element;
+    record.prevId = firstChild.prevId;
+    firstChild.prevId = element;
+    record.flags = 0;
+  } else {
+    parentRecord.firstChildId = element;
+    record.prevId = element;
+    record.flags = ELEM_FIRST_CHILD;
+  }
+  record.flags |= static_cast<uint32_t>(names.Top()) & ELEM_LEVEL_MASK;
+
+  record.start = token.start;
+  record.startTagLength = static_cast<uint32_t>(token.length);
+  record.endTagLength = 0;
+  if ((token.tokenFlags & TOKEN_EMPTY_ELEMENT) != 0) record.length = token.length;
+  return element;
+}
+
+// Closing the open elements E(top) .. E(entry + 1) one at a time, innermost
+// first, would move each one's children up to its parent and link them after
+// it, so a child of E(top) would be moved once per level. The result is the
+// same as one splice: the child chains of E(entry + 1) .. E(top), in that
+// order, appended to the chain of M = E(entry), which ends with E(entry + 1),
+// since an open element is always its parent's last child. Each moved child is
+// linked once, into its final place.
+void CXmlDocument::CloseImplicitly(CNameStack& names, int32_t entry, int32_t closingOffset,
+                                   std::u16string& nameBuffer) {
+  RecordAt(0).flags |= DOC_MALFORMED;
+  const ElementId holder = names.Element(entry);
+  bool hadError = false;
+  ElementId tailFirst = 0; // the moved children gathered so far, in final order
+  ElementId tailLast = 0;
+
+  while (names.Top() > entry) {
+    const int32_t top = names.Top();
+    const ElementId element = names.Element(top);
+    ElementRecord& record = RecordAt(element);
+    record.endTagLength = 0;
+    record.length = static_cast<int32_t>(record.startTagLength);
+    record.flags |= ELEM_UNENDED;
+    // An error in the content goes with the content to the element that
+    // finally holds it.
+    if ((record.flags & ELEM_HAS_ERROR) != 0) {
+      record.flags &= ~ELEM_HAS_ERROR;
+      hadError = true;
+    }
+
+    const ElementId firstChild = record.firstChildId;
+    if (firstChild != 0) {
+      ElementRecord& firstRecord = RecordAt(firstChild);
+      const ElementId lastChild = firstRecord.prevId;
+      for (ElementId child = firstChild; child != 0; child = RecordAt(child).nextId) RecordAt(child).parentId = holder;
+      firstRecord.flags &= ~ELEM_FIRST_CHILD;
+      firstRecord.prevId = element;
+      if (tailFirst != 0) {
+        RecordAt(lastChild).nextId = tailFirst;
+        RecordAt(tailFirst).prevId = lastChild;
+      } else {
+        tailLast = lastChild;
+      }
+      tailFirst = firstChild;
+      record.firstChildId = 0;
+    }
+
+    AddReportEntry(m_report, u"unended_start_tag",
+                   NameText(nameBuffer, m_text, names.NameStart(top), names.NameLength(top)),
+                   ReportTextAttribute::TagName, record.start, closingOffset);
+    names.Pop();
+  }
+
+  ElementRecord& holderRecord = RecordAt(holder);
+  if (hadError) holderRecord.flags |= ELEM_HAS_ERROR;
+  if (tailFirst != 0) {
+    const ElementId opened = RecordAt(tailFirst).prevId; // E(entry + 1), the holder's last child
+    RecordAt(opened).nextId = tailFirst;
+    RecordAt(holderRecord.firstChildId).prevId = tailLast;
+  }
+}
