@@ -1,0 +1,174 @@
+#include "bench/xml/ParserJobs.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <expat.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlversion.h>
+#include <pugixml.hpp>
+#include <rapidxml/rapidxml.hpp>
+#include <tinyxml2.h>
+
+#include "platform/WideConvert.h"
+#include "xml/XmlDocument.h"
+
+namespace bench {
+namespace {
+
+// Decimal text to int32 for the peers: leading white space, a sign, digits;
+// 0 for no text or no digits; saturated outside 32 bits, as _wtoi does.
+int32_t ToInt(const char* pszValue) {
+  if (pszValue == nullptr) return 0;
+  errno = 0;
+  const long nValue = std::strtol(pszValue, nullptr, 10);
+  if (nValue > INT32_MAX) return INT32_MAX;
+  if (nValue < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(nValue);
+}
+
+bool Always(const BenchDocument&) { return true; }
+
+ChangeNumbers RunQuarvelin(const BenchDocument& document) {
+  ChangeNumbers result;
+  CXmlDocument xml;
+  xml.SetText(document.m_strUtf16.c_str());
+  if (xml.FindElement(u"Item")) {
+    const std::u16string strType = xml.ReadAttribute(u"ChangType");
+    const std::u16string strProject = xml.ReadAttribute(u"ChangProject");
+    result.m_nProject = platform::_wtoi(strProject.c_str());
+    result.m_nType = platform::_wtoi(strType.c_str());
+  }
+  return result;
+}
+
+template <unsigned int kOptions>
+ChangeNumbers RunPugixml(const BenchDocument& document) {
+  pugi::xml_document xml;
+  xml.load_buffer(document.m_strUtf8.data(), document.m_strUtf8.size(), kOptions, pugi::encoding_utf8);
+  const pugi::xml_node item = xml.child("Item");
+  if (!item) return {};
+  return {ToInt(item.attribute("ChangType").value()), ToInt(item.attribute("ChangProject").value())};
+}
+
+ChangeNumbers RunRapidXml(const BenchDocument& document) {
+  // The in-situ parse writes into its input, so every run works on a new copy.
+  std::vector<char> text(document.m_strUtf8.begin(), document.m_strUtf8.end());
+  text.push_back('\0');
+  rapidxml::xml_document<> xml;
+  try {
+    xml.parse<0>(text.data());
+  } catch (const rapidxml::parse_error&) {
+    return {};
+  }
+  const rapidxml::xml_node<>* pItem = xml.first_node("Item");
+  if (pItem == nullptr) return {};
+  const rapidxml::xml_attribute<>* pType = pItem->first_attribute("ChangType");
+  const rapidxml::xml_attribute<>* pProject = pItem->first_attribute("ChangProject");
+  return {ToInt(pType ? pType->value() : nullptr), ToInt(pProject ? pProject->value() : nullptr)};
+}
+
+// RapidXML descends recursively, three stack frames per level of nesting: the
+// deep shapes (tens of thousands of open elements) overflow the 8 MiB stack.
+bool RapidXmlCanRun(const BenchDocument& document) {
+  return document.m_strShape != "deep_nesting" && document.m_strShape != "unclosed" &&
+         document.m_strShape != "lone_end_tags";
+}
+
+ChangeNumbers RunTinyXml2(const BenchDocument& document) {
+  tinyxml2::XMLDocument xml;
+  xml.Parse(document.m_strUtf8.data(), document.m_strUtf8.size());
+  const tinyxml2::XMLElement* pItem = xml.FirstChildElement("Item");
+  if (pItem == nullptr) return {};
+  return {ToInt(pItem->Attribute("ChangType")), ToInt(pItem->Attribute("ChangProject"))};
+}
+
+ChangeNumbers RunLibXml2(const BenchDocument& document) {
+  xmlDocPtr pXml = xmlReadMemory(document.m_strUtf8.data(), static_cast<int>(document.m_strUtf8.size()), nullptr,
+                                 "UTF-8", XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (pXml == nullptr) return {};
+  ChangeNumbers result;
+  xmlNodePtr pRoot = xmlDocGetRootElement(pXml);
+  if (pRoot != nullptr && xmlStrEqual(pRoot->name, reinterpret_cast<const xmlChar*>("Item"))) {
+    xmlChar* pType = xmlGetProp(pRoot, reinterpret_cast<const xmlChar*>("ChangType"));
+    xmlChar* pProject = xmlGetProp(pRoot, reinterpret_cast<const xmlChar*>("ChangProject"));
+    result = {ToInt(reinterpret_cast<const char*>(pType)), ToInt(reinterpret_cast<const char*>(pProject))};
+    xmlFree(pType);
+    xmlFree(pProject);
+  }
+  xmlFreeDoc(pXml);
+  return result;
+}
+
+struct ExpatState {
+  XML_Parser m_parser;
+  ChangeNumbers m_result;
+  bool m_bDone = false;
+};
+
+void XMLCALL OnExpatStart(void* pUserData, const XML_Char* pszName, const XML_Char** ppAttributes) {
+  auto* pState = static_cast<ExpatState*>(pUserData);
+  if (std::strcmp(pszName, "Item") == 0) {
+    for (int i = 0; ppAttributes[i] != nullptr; i += 2) {
+      if (std::strcmp(ppAttributes[i], "ChangType") == 0) pState->m_result.m_nType = ToInt(ppAttributes[i + 1]);
+      if (std::strcmp(ppAttributes[i], "ChangProject") == 0) pState->m_result.m_nProject = ToInt(ppAttributes[i + 1]);
+    }
+  }
+  // The first start element is the top-level one: nothing after it matters.
+  pState->m_bDone = true;
+  XML_StopParser(pState->m_parser, XML_FALSE);
+}
+
+ChangeNumbers RunExpat(const BenchDocument& document) {
+  constexpr size_t kChunk = 4096;
+  ExpatState state{XML_ParserCreate("UTF-8"), {}};
+  XML_SetUserData(state.m_parser, &state);
+  XML_SetStartElementHandler(state.m_parser, OnExpatStart);
+  const std::string& strText = document.m_strUtf8;
+  for (size_t nOffset = 0; !state.m_bDone;) {
+    const size_t nLength = std::min(kChunk, strText.size() - nOffset);
+    const bool bFinal = nOffset + nLength == strText.size();
+    if (XML_Parse(state.m_parser, strText.data() + nOffset, static_cast<int>(nLength), bFinal) != XML_STATUS_OK) break;
+    nOffset += nLength;
+    if (bFinal) break;
+  }
+  XML_ParserFree(state.m_parser);
+  return state.m_result;
+}
+
+} // namespace
+
+void InitialiseParsers() { xmlInitParser(); }
+
+const std::vector<ParserEntry>& Parsers() {
+  static const std::vector<ParserEntry> parsers = {
+      {"quarvelin", RunQuarvelin, Always},
+      {"pugixml", RunPugixml<pugi::parse_default>, Always},
+      {"pugixml_minimal", RunPugixml<pugi::parse_minimal>, Always},
+      {"rapidxml", RunRapidXml, RapidXmlCanRun},
+      {"tinyxml2", RunTinyXml2, Always},
+      {"libxml2", RunLibXml2, Always},
+      {"expat", RunExpat, Always},
+  };
+  return parsers;
+}
+
+std::string PeerVersions() {
+  std::string strOut = "pugixml " + std::to_string(PUGIXML_VERSION / 1000) + "." +
+                       std::to_string(PUGIXML_VERSION % 1000 / 10);
+  strOut += ", tinyxml2 " + std::to_string(TIXML2_MAJOR_VERSION) + "." +
+            std::to_string(TIXML2_MINOR_VERSION) + "." + std::to_string(TIXML2_PATCH_VERSION);
+  strOut += ", libxml2 " LIBXML_DOTTED_VERSION;
+  const XML_Expat_Version expat = XML_ExpatVersionInfo();
+  strOut += ", expat " + std::to_string(expat.major) + "." + std::to_string(expat.minor) + "." +
+            std::to_string(expat.micro);
+  strOut += ", rapidxml (header only, no version in its header)";
+  return strOut;
+}
+
+} // namespace bench

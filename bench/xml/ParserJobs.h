@@ -1,0 +1,37 @@
+// The module's XML job, done by each parser under test: parse the details,
+// find the top-level Item element, read ChangType and ChangProject and turn
+// both into integers.
+//
+// CXmlDocument reads the UTF-16 form of a document, exactly as the module does
+// (SetText, FindElement, ReadAttribute, _wtoi). Every peer reads the UTF-8
+// form through its ordinary entry point and converts the values with strtol,
+// so the comparison is of parsing, not of number conversion.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bench/xml/BenchDocuments.h"
+
+namespace bench {
+
+using ParserJob = ChangeNumbers (*)(const BenchDocument& document);
+
+struct ParserEntry {
+  const char* m_pszName;    // row name in the benchmark output
+  ParserJob m_pfnJob;
+  // False where the parser cannot take the document at all (it would exhaust
+  // the stack); such a pair is neither checked nor timed.
+  bool (*m_pfnCanRun)(const BenchDocument& document);
+};
+
+// Once per process, before the first job: the peers' global set-up.
+void InitialiseParsers();
+
+// Ours first, then the peers.
+const std::vector<ParserEntry>& Parsers();
+
+// "pugixml 1.13, tinyxml2 9.0.0, ..." as the headers and libraries say.
+std::string PeerVersions();
+
+} // namespace bench

@@ -1,0 +1,119 @@
+// The module's XML job timed with CXmlDocument and with peer parsers, side by
+// side in one run, on change details of every size and on hostile texts.
+//
+// Before timing anything, every parser runs the job once on every document and
+// the program stops when a well-formed document gives any parser other numbers
+// than the ones it was made with, or when CXmlDocument misses them anywhere
+// (its recovery still finds the Item at the front of every hostile text).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/xml/BenchDocuments.h"
+#include "bench/xml/ParserJobs.h"
+#include "platform/Utf.h"
+
+namespace bench {
+namespace {
+
+constexpr size_t kKiB = 1024;
+constexpr size_t kMiB = 1024 * kKiB;
+
+std::vector<BenchDocument> MakeDocuments() {
+  std::vector<BenchDocument> documents;
+  documents.push_back(MakeTinyDocument());
+  documents.push_back(MakeTypicalDocument());
+  for (size_t nBytes : {16 * kKiB, 64 * kKiB, 256 * kKiB, 512 * kKiB, 1 * kMiB, 4 * kMiB, 16 * kMiB})
+    documents.push_back(MakeLargeDocument(nBytes));
+  for (const std::string& strShape : HostileShapes())
+    for (size_t nBytes : {256 * kKiB, 512 * kKiB, 1 * kMiB}) documents.push_back(MakeHostileDocument(strShape, nBytes));
+  return documents;
+}
+
+// Where a peer must agree: every document that is not hostile. Hostile texts
+// that are well formed are shown, but a peer may refuse them (depth limits).
+bool PeerMustAgree(const BenchDocument& document) { return document.m_family != DocumentFamily::Hostile; }
+
+bool CheckEveryParser(const std::vector<BenchDocument>& documents) {
+  bool bAllAgree = true;
+  std::printf("%-36s", "start-up check (ChangType,ChangProject)");
+  for (const ParserEntry& parser : Parsers()) std::printf(" %16s", parser.m_pszName);
+  std::printf("\n");
+  for (const BenchDocument& document : documents) {
+    std::printf("%-36s", document.m_strName.c_str());
+    for (const ParserEntry& parser : Parsers()) {
+      if (!parser.m_pfnCanRun(document)) {
+        std::printf(" %16s", "not run");
+        continue;
+      }
+      const ChangeNumbers numbers = parser.m_pfnJob(document);
+      const bool bRequired = parser.m_pfnJob == Parsers().front().m_pfnJob || PeerMustAgree(document);
+      const bool bWrong = numbers != document.m_expected;
+      if (bRequired && bWrong) bAllAgree = false;
+      char szCell[48];
+      std::snprintf(szCell, sizeof szCell, "%s%d,%d", bWrong ? (bRequired ? "WRONG " : "~") : "", numbers.m_nType,
+                    numbers.m_nProject);
+      std::printf(" %16s", szCell);
+    }
+    std::printf("\n");
+  }
+  std::printf("%s\n\n", bAllAgree ? "every parser found the numbers each document was made with"
+                                   : "MISMATCH: a parser found other numbers (WRONG above)");
+  std::fflush(stdout);
+  return bAllAgree;
+}
+
+void SetCounters(benchmark::State& state, const BenchDocument& document) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(document.m_strUtf8.size()));
+  state.counters["doc_bytes"] = static_cast<double>(document.m_strUtf8.size());
+}
+
+void TimeJob(benchmark::State& state, const BenchDocument* pDocument, ParserJob pfnJob) {
+  for (auto _ : state) {
+    ChangeNumbers numbers = pfnJob(*pDocument);
+    benchmark::DoNotOptimize(numbers);
+  }
+  SetCounters(state, *pDocument);
+}
+
+void TimeConversion(benchmark::State& state, const BenchDocument* pDocument) {
+  for (auto _ : state) {
+    std::u16string strUtf16 = platform::Utf8ToUtf16(pDocument->m_strUtf8);
+    benchmark::DoNotOptimize(strUtf16.data());
+  }
+  SetCounters(state, *pDocument);
+}
+
+void RegisterAll(const std::vector<BenchDocument>& documents) {
+  for (const BenchDocument& document : documents) {
+    const bool bSmall = document.m_family == DocumentFamily::Tiny || document.m_family == DocumentFamily::Typical;
+    const benchmark::TimeUnit unit = bSmall ? benchmark::kNanosecond : benchmark::kMicrosecond;
+    for (const ParserEntry& parser : Parsers()) {
+      if (!parser.m_pfnCanRun(document)) continue;
+      const std::string strName = "xml/" + document.m_strName + "/" + parser.m_pszName;
+      benchmark::RegisterBenchmark(strName.c_str(), TimeJob, &document, parser.m_pfnJob)->Unit(unit);
+    }
+    const std::string strName = "xml/" + document.m_strName + "/utf8_to_utf16";
+    benchmark::RegisterBenchmark(strName.c_str(), TimeConversion, &document)->Unit(unit);
+  }
+}
+
+} // namespace
+} // namespace bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::InitialiseParsers();
+
+  const std::vector<bench::BenchDocument> documents = bench::MakeDocuments();
+  if (!bench::CheckEveryParser(documents)) return 1;
+
+  benchmark::AddCustomContext("peers", bench::PeerVersions());
+  bench::RegisterAll(documents);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
