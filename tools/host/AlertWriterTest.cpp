@@ -1,0 +1,84 @@
+#include "tools/host/AlertWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string LineOf(int thread, int number) {
+  return "thread " + std::to_string(thread) + " line " + std::to_string(number) + " " + std::string(80, 'x') + "\n";
+}
+
+std::string ReadAll(std::FILE* pFile) {
+  std::rewind(pFile);
+  std::string text;
+  char buffer[65536];
+  size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, pFile)) > 0) text.append(buffer, count);
+  return text;
+}
+
+// Buffered threads flush many times over; one thread writes without a buffer.
+// Every line must come out whole, exactly once.
+TEST(AlertWriter, LinesOfManyThreadsNeverInterleave) {
+  std::FILE* pFile = std::tmpfile();
+  ASSERT_NE(pFile, nullptr);
+  constexpr int kThreads = 8;
+  constexpr int kLines = 5000;
+  {
+    CAlertWriter writer(pFile);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread <= kThreads; ++thread) {
+      threads.emplace_back([&writer, thread] {
+        if (thread == kThreads) {
+          for (int number = 0; number < kLines; ++number) writer.Write(LineOf(thread, number));
+          return;
+        }
+        CAlertWriter::CThreadBuffer buffer(writer);
+        for (int number = 0; number < kLines; ++number) writer.Write(LineOf(thread, number));
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_TRUE(writer.Finish());
+  }
+  const std::string text = ReadAll(pFile);
+  std::fclose(pFile);
+
+  std::set<std::string> expected;
+  for (int thread = 0; thread <= kThreads; ++thread) {
+    for (int number = 0; number < kLines; ++number) expected.insert(LineOf(thread, number));
+  }
+  std::multiset<std::string> seen;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "the output ends inside a line";
+    seen.insert(text.substr(start, end - start + 1));
+    start = end + 1;
+  }
+  EXPECT_EQ(seen.size(), expected.size());
+  EXPECT_TRUE(std::equal(seen.begin(), seen.end(), expected.begin(), expected.end()));
+}
+
+TEST(AlertWriter, ABufferIsFlushedWhenItsThreadEnds) {
+  std::FILE* pFile = std::tmpfile();
+  ASSERT_NE(pFile, nullptr);
+  CAlertWriter writer(pFile);
+  {
+    CAlertWriter::CThreadBuffer buffer(writer);
+    writer.Write("one\n");
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_EQ(ReadAll(pFile), "") << "a small buffer waits";
+    std::fseek(pFile, 0, SEEK_END);
+  }
+  ASSERT_TRUE(writer.Finish());
+  EXPECT_EQ(ReadAll(pFile), "one\n");
+  std::fclose(pFile);
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#include "tools/host/DebugMonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/DebugOutput.h"
+#include "tools/host/Console.h"
+#include "tools/host/TraceLog.h"
+
+namespace {
+
+const std::u16string kConnectFailure(kConnectFailureText);
+const std::u16string kInsertFailure(kInsertFailureText);
+
+void Send(const std::u16string& text) { platform::OutputDebugString(text.c_str()); }
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Threads report what the module reports: a connect failure alone, an insert
+// failure followed by two renderings, a success by one.
+TEST(DebugMonitor, CountsTheModulesFailuresFromEveryThread) {
+  CConsole console(false);
+  CDebugMonitor monitor(console, nullptr);
+  testing::internal::CaptureStderr();
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < 4; ++thread) {
+    threads.emplace_back([] {
+      for (int round = 0; round < 100; ++round) {
+        Send(kConnectFailure);
+        Send(kInsertFailure);
+        Send(u"INSERT ... 'failed row'");
+        Send(u"INSERT ... 'failed row'");
+        Send(u"INSERT ... 'stored row'");
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(monitor.ConnectFailures(), 400u);
+  EXPECT_EQ(monitor.InsertFailures(), 400u);
+  EXPECT_EQ(Occurrences(shown, "database failure reported by the module"), CDebugMonitor::kFailuresShown) << shown;
+  EXPECT_EQ(Occurrences(shown, "further database failures are counted"), 1u) << shown;
+  EXPECT_EQ(Occurrences(shown, "stored row"), 0u) << "renderings of stored rows are not shown";
+}
+
+TEST(DebugMonitor, TheStatementOfAShownInsertFailureFollowsIt) {
+  CConsole console(false);
+  CDebugMonitor monitor(console, nullptr);
+  testing::internal::CaptureStderr();
+  Send(u"INSERT ... 'stored'");
+  Send(kInsertFailure);
+  Send(u"INSERT ... 'lost'");
+  Send(u"INSERT ... 'lost'");
+  const std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(shown,
+            "database failure reported by the module: SecLog011103 插入数据库失败\n"
+            "  statement: INSERT ... 'lost'\n");
+}
+
+TEST(DebugMonitor, TheTraceLogKeepsEveryText) {
+  const std::string path = (std::filesystem::temp_directory_path() / "quarvelin-debug-monitor.log").string();
+  {
+    CTraceLog traceLog(path);
+    CConsole console(false);
+    CDebugMonitor monitor(console, &traceLog);
+    testing::internal::CaptureStderr();
+    Send(u"INSERT ... 'a'");
+    Send(kConnectFailure);
+    Send(u"two\nlines");
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(traceLog.Finish());
+  }
+  std::ifstream file(path);
+  std::stringstream content;
+  content << file.rdbuf();
+  EXPECT_EQ(content.str(),
+            "debug INSERT ... 'a'\n"
+            "debug InsertLog SecLog011103 连接数据库失败!\n"
+            "debug two\\nlines\n");
+  std::filesystem::remove(path);
+}
+
+} // namespace
