@@ -1,0 +1,54 @@
+#include "db/InsertLog.h"
+
+#include <string>
+
+#include "db/Database.h"
+#include "db/SecLogRow.h"
+#include "module/DbSettings.h"
+#include "module/ParseXml.h"
+#include "platform/DebugOutput.h"
+
+namespace {
+
+constexpr char16_t kConnectFailed[] = u"InsertLog SecLog011103 \u8FDE\u63A5\u6570\u636E\u5E93\u5931\u8D25!";
+constexpr char16_t kInsertFailed[] = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
+
+std::u16string_view View(const char16_t* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
+
+} // namespace
+
+int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConnection* pConnection,
+                  const char16_t* szId, int32_t LogGrade, const char16_t* szMachineGroupID,
+                  const char16_t* szMachineIP, const char16_t* szUserId, const char16_t* szUserGroupId,
+                  const char16_t* szModDetails) {
+  if (!pConnection ||
+      (!pConnection->isConnected() &&
+       ConnectDb(pConnection, g_dbSettings.addr, g_dbSettings.user, g_dbSettings.pass, g_dbSettings.port) == 0)) {
+    platform::OutputDebugString(kConnectFailed);
+    return 0;
+  }
+
+  SACommand command(pConnection, SAString(), SA_CmdUnknown);
+
+  int32_t ModProject = 0;
+  int32_t ModType = 0;
+  CParseXml().ParseChangeInfo(szModDetails, ModType, ModProject);
+
+  const SecLogRow row{szId,     szMachineID, szMachineGroupID, szMachineIP,  MachineIpToInt(szMachineIP),
+                      szUserId, szUserGroupId, ModProject,     ModType,      szModDetails,
+                      LogGrade, szAddTime};
+  const SqlParam params[] = {View(row.szId),       View(row.szMachineID), View(row.szMachineGroupID),
+                             View(row.szMachineIP), row.IntIP,            View(row.szUserId),
+                             View(row.szUserGroupId), row.ModProject,     row.ModType,
+                             View(row.szModDetails), row.LogGrade,        View(row.szAddTime)};
+
+  int32_t result = 1;
+  const std::u16string rendering = RenderSecLogInsert(row);
+  if (ExecuteSql(&command, kInsertSecLogStatement, params, pConnection) != 1) {
+    platform::OutputDebugString(kInsertFailed);
+    platform::OutputDebugString(rendering.c_str());
+    result = 0;
+  }
+  platform::OutputDebugString(rendering.c_str());
+  return result;
+}

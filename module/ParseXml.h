@@ -1,0 +1,16 @@
+// Taking the change type and project out of a record's XML change details.
+#pragma once
+
+#include <cstdint>
+
+class CParseXml {
+public:
+  virtual ~CParseXml() = default;
+
+  // Parses `szDetails` and, when the document has a top-level element named
+  // exactly Item, sets ModType from its ChangType attribute and ModProject from
+  // its ChangProject attribute (decimal, leading white space and a sign allowed,
+  // 0 when absent or not a number, saturated outside 32 bits). Without such an
+  // element both outputs keep their values. Markup errors do not stop the search.
+  void ParseChangeInfo(const char16_t* szDetails, int32_t& ModType, int32_t& ModProject);
+};
