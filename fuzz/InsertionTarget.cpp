@@ -1,0 +1,177 @@
+// Fuzz target: element and attribute insertion on parsed documents.
+//
+// Input: UTF-16LE units cut at zero units. Piece 0 is the document text. Each
+// later piece is a command: its first unit chooses the operation and its
+// options, the rest is the name (or path) it uses; SetAttribute and
+// SetIntAttribute take their value from the piece after the command.
+//
+//   unit & 3        0 FindElement, 1 AddElement, 2 SetAttribute, 3 SetIntAttribute
+//   unit & 4        the name is made a plain name (see PlainName)
+//   unit >> 8       SetAttribute: the element, modulo the records in use
+//
+// After every edit the index invariants are checked. Where the edit can be
+// compared — the text was parsed without markup errors, every name written so
+// far is a plain name and the edited text reparses without markup errors —
+// a fresh parse of the edited text must give the very index the edits kept.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/CheckedNavigation.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzInput.h"
+#include "fuzz/IndexComparison.h"
+#include "xml/XmlDocument.h"
+#include "xml/testing/XmlDocumentTestAccess.h"
+
+namespace {
+
+using Access = CXmlDocumentTestAccess;
+
+bool IsNameStart(char16_t unit) {
+  return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') || unit == u'_' || unit == u':' ||
+         unit >= 0x80;
+}
+
+bool IsNameUnit(char16_t unit) {
+  return IsNameStart(unit) || (unit >= u'0' && unit <= u'9') || unit == u'-' || unit == u'.';
+}
+
+// Names are written into the text literally, so only a name the markup reads
+// back as one name can keep the index and a reparse alike. A plain name is
+// not empty, starts with a letter, '_', ':' or a unit from U+0080 up, and goes
+// on with those, digits, '-' and '.'.
+bool IsPlainName(const std::u16string& name) {
+  if (name.empty() || !IsNameStart(name[0])) return false;
+  for (char16_t unit : name) {
+    if (!IsNameUnit(unit)) return false;
+  }
+  return true;
+}
+
+std::u16string PlainName(std::u16string name) {
+  for (char16_t& unit : name) {
+    if (!IsNameUnit(unit)) unit = u'n';
+  }
+  if (name.empty() || !IsNameStart(name[0])) name.insert(name.begin(), u'n');
+  return name;
+}
+
+bool ParsedWithoutMarkupErrors(const CXmlDocument& document) {
+  return (Access::Record(document, 0).flags & DOC_MALFORMED) == 0;
+}
+
+class CEditSession {
+ public:
+  explicit CEditSession(const std::u16string& text) {
+    m_document.SetText(text.c_str());
+    fuzz::CheckDocument(m_document, "after SetText");
+    m_comparable = ParsedWithoutMarkupErrors(m_document);
+  }
+
+  void Run(fuzz::CPieceReader& reader) {
+    while (!reader.AtEnd()) {
+      const std::u16string& command = reader.Next();
+      const char16_t unit = command.empty() ? 0 : command[0];
+      std::u16string name = command.empty() ? std::u16string() : command.substr(1);
+      if ((unit & 4) != 0) name = PlainName(std::move(name));
+      switch (unit & 3) {
+        case 0: Find(name); break;
+        case 1: Add(name); break;
+        case 2: Set(static_cast<ElementId>(unit >> 8), name, reader.Next()); break;
+        default: SetInt(name, fuzz::IntegerOf(reader.Next())); break;
+      }
+    }
+  }
+
+ private:
+  void Find(const std::u16string& path) {
+    if (fuzz::CheckedFindElement(m_document, path)) m_atDocumentLevel = false;
+    fuzz::CheckDocument(m_document, "after FindElement");
+  }
+
+  // AddElement requires the position SetText leaves: document level, nothing
+  // current. Each parsed document gets at most one, as the report does it.
+  void Add(const std::u16string& name) {
+    if (!m_atDocumentLevel) return;
+    m_atDocumentLevel = false;
+    const std::u16string before = m_document.Text();
+    const int32_t records = Access::NextRecord(m_document);
+    FUZZ_CHECK(m_document.AddElement(name.c_str()), "AddElement succeeds");
+    FUZZ_CHECK(m_document.Text() == before + u"<" + name + u"/>", "AddElement appends <name/> to the text");
+    FUZZ_CHECK(Access::NextRecord(m_document) == records + 1, "AddElement takes one new record");
+    FUZZ_CHECK(Access::CurrentId(m_document) == records && Access::ParentId(m_document) == 0 &&
+                   Access::NodeKind(m_document) == START_TAG,
+               "the new element is current, at document level");
+    AfterEdit(name, "after AddElement");
+  }
+
+  void Set(ElementId choice, const std::u16string& name, const std::u16string& value) {
+    const ElementId element = choice % Access::NextRecord(m_document);
+    const bool refused = element == 0 || Access::NodeKind(m_document) != START_TAG;
+    const std::u16string before = m_document.Text();
+    const bool edited = m_document.SetAttribute(element, name.c_str(), value.c_str());
+    CheckEditResult(edited, refused, before, name, "after SetAttribute");
+    if (edited && element == Access::CurrentId(m_document) && IsPlainName(name) && ReadsBackByName(element, name)) {
+      FUZZ_CHECK(m_document.ReadAttribute(name.c_str()) == value, "an attribute reads back the value it was set to");
+    }
+  }
+
+  void SetInt(const std::u16string& name, int32_t value) {
+    const bool refused = Access::CurrentId(m_document) == 0 || Access::NodeKind(m_document) != START_TAG;
+    const std::u16string before = m_document.Text();
+    const bool edited = m_document.SetIntAttribute(name.c_str(), value);
+    CheckEditResult(edited, refused, before, name, "after SetIntAttribute");
+    if (edited && IsPlainName(name) && ReadsBackByName(Access::CurrentId(m_document), name)) {
+      const std::string digits = std::to_string(value);
+      FUZZ_CHECK(m_document.ReadAttribute(name.c_str()) == std::u16string(digits.begin(), digits.end()),
+                 "an integer attribute reads back in decimal");
+    }
+  }
+
+  void CheckEditResult(bool edited, bool refused, const std::u16string& before, const std::u16string& name,
+                       const char* when) {
+    FUZZ_CHECK(edited == !refused, "an attribute is refused exactly for element 0 or a current node that is no element");
+    if (!edited) {
+      FUZZ_CHECK(m_document.Text() == before, "a refused edit changes nothing");
+      fuzz::CheckDocument(m_document, when);
+      return;
+    }
+    AfterEdit(name, when);
+  }
+
+  // Whether the start tag now holds name="..." as the first appearance of the
+  // name anywhere in it, so that no earlier token can be the attribute that
+  // ReadAttribute finds. This leaves out an attribute that stood without a
+  // value (<x k/>): what replacing its value writes is not fixed.
+  bool ReadsBackByName(ElementId element, const std::u16string& name) const {
+    const ElementRecord& record = Access::Record(m_document, element);
+    const std::u16string_view tag(m_document.Text().data() + record.start, record.startTagLength);
+    const size_t at = tag.find(u" " + name + u"=\"");
+    return at != std::u16string_view::npos && tag.find(name) == at + 1;
+  }
+
+  void AfterEdit(const std::u16string& name, const char* when) {
+    fuzz::CheckDocument(m_document, when);
+    m_comparable = m_comparable && IsPlainName(name);
+    if (!m_comparable) return;
+    CXmlDocument reparsed(m_document.Text().c_str());
+    if (!ParsedWithoutMarkupErrors(reparsed)) return;
+    FUZZ_CHECK_EMPTY(CompareIndexes(m_document, reparsed), "an edit keeps the index a reparse of the text builds");
+  }
+
+  CXmlDocument m_document;
+  bool m_atDocumentLevel = true;
+  bool m_comparable = false;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<std::u16string> pieces = fuzz::PiecesOf(fuzz::UnitsOf(data, size));
+  CEditSession session(pieces[0]);
+  fuzz::CPieceReader reader(pieces, 1);
+  session.Run(reader);
+  return 0;
+}
