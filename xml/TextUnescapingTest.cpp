@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "xml/TextEscaping.h"
 
 namespace {
 
@@ -95,6 +98,39 @@ TEST(DecodeMarkupText, ReadsOnlyTheGivenLengthAndStopsAtNul) {
   EXPECT_EQ(DecodeMarkupText(withNul, 7), u"a&lt");
   EXPECT_EQ(DecodeMarkupText(nullptr), u"");
   EXPECT_EQ(DecodeMarkupText(nullptr, 3), u"");
+}
+
+// Texts rich in what the two directions treat specially: the reserved
+// characters, reference-like fragments, control characters and surrogates,
+// lone or paired. Never a NUL, which would end the text.
+std::u16string GenerateText(std::mt19937& random) {
+  static const char16_t* const fragments[] = {u"amp;", u"#65;", u"#x41;", u"lt;", u"alpha;", u"Alpha;",
+                                               u"#x1F600;", u"#0;", u"&", u";", u"&#", u"thetasym;"};
+  std::uniform_int_distribution<int> length(0, 48);
+  std::uniform_int_distribution<int> kind(0, 9);
+  std::u16string text;
+  for (int n = length(random); n > 0; --n) {
+    switch (kind(random)) {
+      case 0: case 1: case 2: text.push_back(u"\"&'<>;#x"[random() % 8]); break;
+      case 3: case 4: text.push_back(static_cast<char16_t>(0x20 + random() % 0x5F)); break;
+      case 5: text.push_back(static_cast<char16_t>(1 + random() % 0x20)); break; // 0x01-0x20
+      case 6: text.push_back(static_cast<char16_t>(0xD800 + random() % 0x800)); break;
+      case 7: text.append(u"\U0001F600"); break;
+      case 8: text.push_back(static_cast<char16_t>(0x80 + random() % (0xD800 - 0x80))); break;
+      default: text.append(fragments[random() % std::size(fragments)]); break;
+    }
+  }
+  return text;
+}
+
+TEST(DecodeMarkupText, UndoesEncodeMarkupText) {
+  std::mt19937 random(4126);
+  for (int i = 0; i < 20000; ++i) {
+    const std::u16string text = GenerateText(random);
+    const std::u16string encoded = EncodeMarkupText(text.c_str());
+    ASSERT_EQ(DecodeMarkupText(encoded.c_str()), text) << "text " << i << ", encoded " << ::testing::PrintToString(encoded);
+    ASSERT_EQ(DecodeMarkupText(encoded.data(), static_cast<int32_t>(encoded.size())), text) << "text " << i;
+  }
 }
 
 } // namespace

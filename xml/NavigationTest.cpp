@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "xml/XmlDocument.h"
+#include "xml/testing/XmlDocumentTestAccess.h"
+
+namespace {
+
+using Access = CXmlDocumentTestAccess;
+
+struct Position {
+  ElementId parent, current, child;
+  int32_t kind, nodeStart, nodeLength;
+  bool operator==(const Position&) const = default;
+};
+
+Position PositionOf(const CXmlDocument& document) {
+  return {Access::ParentId(document), Access::CurrentId(document), Access::ChildId(document),
+          Access::NodeKind(document), Access::NodeStart(document), Access::NodeLength(document)};
+}
+
+void PrintTo(const Position& p, std::ostream* os) {
+  *os << "{parent " << p.parent << ", current " << p.current << ", child " << p.child << ", kind " << p.kind
+      << ", node " << p.nodeStart << "/" << p.nodeLength << "}";
+}
+
+const Position CLEAR{0, 0, 0, 0, 0, 0};
+
+Position CurrentElement(ElementId element) { return {0, element, 0, START_TAG, 0, 0}; }
+
+struct PathCase {
+  const char16_t* path;
+  bool found;
+};
+
+TEST(FindElement, SearchesByTheFirstStepOfAWellFormedRelativePath) {
+  const PathCase cases[] = {
+      {u"Item", true}, {u"Item/Sub", true}, {u"Item[1]", true}, {u"Item[0]", true}, {u"Item[]", true},
+      {u"Item[@a]", true}, {u"Item[@a=b]", true}, {u"Item[@a='x]y']", true}, {u"Item/@ChangType", true},
+      {u"Item//Sub", true},
+      // Rooted and // paths are well formed but never find anything.
+      {u"/Item", false}, {u"//Item", false}, {u"/Item/Sub", false},
+      // Malformed paths.
+      {u"/", false}, {u"//", false}, {u"Item/", false}, {u"Item[", false}, {u"Item[1a]", false},
+      {u"Item[a=b]", false}, {u"Item[@a='x", false}, {u"Item x", false}, {u"Item=x", false},
+      {u"//Item/Sub", false}, {u"Item/@a/b", false}, {u" Item", false},
+      // The name compares exactly over the whole token.
+      {u"item", false}, {u"Ite", false}, {u"Items", false}, {u"ITEM", false},
+  };
+  for (const PathCase& c : cases) {
+    CXmlDocument document(u"<Item ChangType=\"2\"/>");
+    SCOPED_TRACE(::testing::PrintToString(c.path));
+    EXPECT_EQ(document.FindElement(c.path), c.found);
+    EXPECT_EQ(PositionOf(document), c.found ? CurrentElement(1) : CLEAR);
+  }
+}
+
+TEST(FindElement, RepeatedCallsStepThroughSameNamedSiblings) {
+  CXmlDocument single(u"<Item ChangType=\"2\" ChangProject=\"7\"/>");
+  EXPECT_TRUE(single.FindElement(u"Item"));
+  EXPECT_EQ(PositionOf(single), CurrentElement(1));
+  EXPECT_FALSE(single.FindElement(u"Item"));
+  EXPECT_EQ(PositionOf(single), CurrentElement(1)) << "a failed search keeps the match";
+
+  // Several top-level elements: the document is not well formed, but its index is usable.
+  CXmlDocument siblings(u"<a/><b/><a x='1'/><c><a/></c><a/>");
+  EXPECT_TRUE(siblings.FindElement(u"a"));
+  EXPECT_EQ(Access::CurrentId(siblings), 1);
+  EXPECT_TRUE(siblings.FindElement(u"a[2]")); // predicates do not narrow
+  EXPECT_EQ(Access::CurrentId(siblings), 3);
+  EXPECT_TRUE(siblings.FindElement(u"a"));    // the a inside c is not searched
+  EXPECT_EQ(Access::CurrentId(siblings), 6);
+  EXPECT_FALSE(siblings.FindElement(u"a"));
+  EXPECT_EQ(PositionOf(siblings), CurrentElement(6));
+  EXPECT_FALSE(siblings.FindElement(u"b"));   // b lies behind the current element
+  EXPECT_EQ(PositionOf(siblings), CurrentElement(6));
+}
+
+TEST(FindElement, NeverDescendsOrClimbs) {
+  CXmlDocument document(u"<Root><Item/></Root>");
+  EXPECT_FALSE(document.FindElement(u"Item"));
+  EXPECT_EQ(PositionOf(document), CLEAR);
+  EXPECT_TRUE(document.FindElement(u"Root"));
+  EXPECT_FALSE(document.FindElement(u"Item"));
+  EXPECT_EQ(PositionOf(document), CurrentElement(1));
+}
+
+TEST(FindElement, NullOrEmptyPathTakesTheNextElementWhateverItsName) {
+  for (const char16_t* path : {static_cast<const char16_t*>(nullptr), u""}) {
+    SCOPED_TRACE(path == nullptr ? "null" : "empty");
+    CXmlDocument document(u"<a><x/></a><b/>");
+    EXPECT_TRUE(document.FindElement(path));
+    EXPECT_EQ(PositionOf(document), CurrentElement(1));
+    EXPECT_TRUE(document.FindElement(path));
+    EXPECT_EQ(PositionOf(document), CurrentElement(3));
+    EXPECT_FALSE(document.FindElement(path));
+    EXPECT_EQ(PositionOf(document), CurrentElement(3));
+
+    CXmlDocument empty;
+    EXPECT_FALSE(empty.FindElement(path));
+    EXPECT_EQ(PositionOf(empty), CLEAR);
+  }
+}
+
+TEST(FindElement, ComparesTheWholeQualifiedName) {
+  CXmlDocument document(u"<ns:Item a=\"1\"/>");
+  EXPECT_FALSE(document.FindElement(u"Item"));
+  EXPECT_FALSE(document.FindElement(u"ns"));
+  EXPECT_TRUE(document.FindElement(u"ns:Item"));
+}
+
+TEST(FindElement, FindsNothingInAnIndexThatWasNeverBuilt) {
+  CXmlDocument document(u"<Item/>");
+  ElementIndex& index = const_cast<ElementIndex&>(Access::Index(document));
+  const int32_t capacity = index.capacity;
+  index.capacity = 0;
+  EXPECT_FALSE(document.FindElement(u"Item"));
+  EXPECT_FALSE(document.FindElement(nullptr));
+  EXPECT_EQ(PositionOf(document), CLEAR);
+  index.capacity = capacity;
+}
+
+} // namespace
