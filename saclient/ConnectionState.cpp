@@ -13,7 +13,6 @@
 #include "saclient/ConnectionText.h"
 #include "saclient/SAConnection.h"
 #include "saclient/SAException.h"
-#include "saclient/SocketProbe.h"
 
 namespace {
 
@@ -154,7 +153,6 @@ void CConnectionState::Open(std::u16string_view connectionText, const SAString& 
   if (!connected) throw ClientError(mysql.get());
 
   m_bCacheStatements = !IsFalse(Option(u"PreparedStatementCache"));
-  m_bTransactionHasWork = false;
   m_pMysql = mysql.release();
 }
 
@@ -167,29 +165,19 @@ void CConnectionState::Close() {
   m_statementCache.Clear();
   mysql_close(m_pMysql);
   m_pMysql = nullptr;
-  m_bTransactionHasWork = false;
 }
 
 void CConnectionState::RequireOpen(const char16_t* operation) const {
   if (!m_pMysql) throw LayerError(SAString().Format(u"%s: the connection is not open", operation));
 }
 
-void CConnectionState::RequireSessionOfTransaction() {
-  if (!m_bTransactionHasWork || !SessionEndedByServer(mysql_get_socket(m_pMysql))) return;
-  m_bTransactionHasWork = false;
-  throw SAException(CR_SERVER_LOST, u"Lost connection to server: the open transaction is gone");
-}
-
 void CConnectionState::Commit() {
   RequireOpen(u"SAConnection::Commit");
-  RequireSessionOfTransaction();
   if (mysql_commit(m_pMysql)) throw ClientError(m_pMysql);
-  m_bTransactionHasWork = false;
 }
 
 void CConnectionState::Rollback() {
   RequireOpen(u"SAConnection::Rollback");
-  m_bTransactionHasWork = false;
   if (mysql_rollback(m_pMysql)) throw ClientError(m_pMysql);
 }
 
@@ -202,11 +190,9 @@ MYSQL_STMT* CConnectionState::Prepare(const std::string& statement) {
 
 void CConnectionState::Execute(const std::string& statement, const std::vector<BoundValue>& values) {
   RequireOpen(u"SACommand::Execute");
-  RequireSessionOfTransaction();
   if (!m_bCacheStatements) {
     const std::unique_ptr<MYSQL_STMT, StatementCloser> prepared(Prepare(statement));
     if (!RunStatement(prepared.get(), values)) throw StatementError(prepared.get());
-    m_bTransactionHasWork = true;
     return;
   }
 
@@ -224,5 +210,4 @@ void CConnectionState::Execute(const std::string& statement, const std::vector<B
     done = RunStatement(prepared, values);
   }
   if (!done) throw StatementError(prepared);
-  m_bTransactionHasWork = true;
 }

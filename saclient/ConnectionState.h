@@ -39,14 +39,9 @@ public:
 private:
   std::u16string_view Option(std::u16string_view name) const;
   void RequireOpen(const char16_t* operation) const;
-  // Throws when the server ended the session while a transaction held work:
-  // the client would reconnect by itself and carry on in a fresh session, so a
-  // later Commit would report success for changes that are gone.
-  void RequireSessionOfTransaction();
   st_mysql_stmt* Prepare(const std::string& statement);
 
   st_mysql* m_pMysql = nullptr;
   bool m_bCacheStatements = true;
-  bool m_bTransactionHasWork = false; // a statement ran since the last Commit or Rollback
   CStatementCache m_statementCache;
 };

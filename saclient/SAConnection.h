@@ -15,7 +15,10 @@
 //                           Texts are always sent as UTF-8, so anything but
 //                           utf8mb4 (or utf8, its three-byte subset) garbles them.
 //   "MYSQL_OPT_RECONNECT"   "true" or "1": reconnect by itself when the server
-//                           went away (the uncommitted transaction is lost).
+//                           went away. A session lost inside an open transaction
+//                           is not silently replaced: the next command fails
+//                           (the transaction's work is gone), the one after it
+//                           reconnects.
 //   "PreparedStatementCache" "false" or "0": prepare every statement anew on
 //                           each execution instead of keeping it prepared.
 // Other names are kept and ignored.

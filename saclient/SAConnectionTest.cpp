@@ -1,0 +1,242 @@
+// SAConnection and SACommand against the fixture's MariaDB server.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "saclient/SAClient.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+
+using testdb::CRawConnection;
+using testdb::FixtureSettings;
+using testdb::Utf16;
+
+void Open(SAConnection& connection, const char16_t* characterSet = u"utf8mb4") {
+  const testdb::TestDbSettings& settings = FixtureSettings();
+  connection.setOption(u"CharacterSet") = characterSet;
+  connection.setOption(u"MYSQL_OPT_RECONNECT") = u"true";
+  connection.Connect(testdb::ConnectionText(settings), Utf16(settings.user), Utf16(settings.password),
+                     SA_MySQL_Client);
+}
+
+class SAConnectionTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_table = testdb::TableForCurrentTest();
+    m_raw.Query("DROP TABLE IF EXISTS `" + m_table + "`");
+    m_raw.Query("CREATE TABLE `" + m_table + "` (Id VARCHAR(64) PRIMARY KEY, Value VARCHAR(64)) CHARSET utf8mb4");
+  }
+
+  SAString InsertSql() const { return SAString(Utf16("INSERT INTO `" + m_table + "` (Id, Value) VALUES (?, ?)")); }
+
+  void Insert(SAConnection& connection, const std::u16string& id, const std::u16string& value = u"v") {
+    SACommand command(&connection, InsertSql());
+    command.SetParamText(1, id);
+    command.SetParamText(2, value);
+    command.Execute();
+  }
+
+  std::vector<std::string> StoredIds() {
+    std::vector<std::string> ids;
+    for (const auto& row : m_raw.Query("SELECT Id FROM `" + m_table + "` ORDER BY Id")) ids.push_back(*row[0]);
+    return ids;
+  }
+
+  std::string m_table;
+  CRawConnection m_raw;
+};
+
+int32_t ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const SAException& error) {
+    return error.ErrorNumber();
+  }
+  ADD_FAILURE() << "no SAException";
+  return 0;
+}
+
+TEST_F(SAConnectionTest, RefusesMisuseWithClientLayerErrors) {
+  SAConnection closed;
+  SAConnection open;
+  Open(open);
+  const testdb::TestDbSettings& settings = FixtureSettings();
+  const std::u16string user = Utf16(settings.user);
+  const std::u16string password = Utf16(settings.password);
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"Commit when closed", [&] { closed.Commit(); }},
+      {"Rollback when closed", [&] { closed.Rollback(); }},
+      {"Execute without connection", [&] { SACommand(nullptr, u"DO 1").Execute(); }},
+      {"Execute when closed", [&] { SACommand(&closed, u"DO 1").Execute(); }},
+      {"Connect when open", [&] { open.Connect(testdb::ConnectionText(settings), user, password, SA_MySQL_Client); }},
+      {"another client", [&] { closed.Connect(testdb::ConnectionText(settings), user, password, SAClient_t(1)); }},
+      {"malformed connection text", [&] { closed.Connect(u"127.0.0.1:port@seclog", user, password, SA_MySQL_Client); }},
+      {"another command type", [&] { SACommand(&open).setCommandText(u"DO 1", SACommandType_t(6)); }},
+      {"parameter position 0", [&] { SACommand(&open, u"DO ?").SetParamInt32(0, 1); }},
+  };
+  for (const auto& [what, action] : cases) EXPECT_EQ(ErrorOf(action), SAException::kClientLayerError) << what;
+  EXPECT_FALSE(closed.isConnected());
+  EXPECT_TRUE(open.isConnected());
+}
+
+TEST_F(SAConnectionTest, ValuesMustMatchThePlaceholders) {
+  SAConnection connection;
+  Open(connection);
+  SACommand command(&connection, InsertSql());
+  command.SetParamText(1, u"only one");
+  EXPECT_EQ(ErrorOf([&] { command.Execute(); }), SAException::kClientLayerError);
+  command.SetParamText(3, u"one too many");
+  EXPECT_EQ(ErrorOf([&] { command.Execute(); }), SAException::kClientLayerError); // position 2 unset too
+
+  command.setCommandText(InsertSql()); // clears the values
+  command.SetParamText(1, u"a");
+  command.SetParamText(2, u"b");
+  command.setCommandText(InsertSql());
+  EXPECT_EQ(ErrorOf([&] { command.Execute(); }), SAException::kClientLayerError);
+
+  command.SetParamText(2, u"b");
+  command.SetParamText(1, u"a"); // any order
+  command.Execute();
+  connection.Commit();
+  EXPECT_EQ(StoredIds(), std::vector<std::string>{"a"});
+}
+
+TEST_F(SAConnectionTest, ServerErrorsCarryTheirNumberAndMessage) {
+  SAConnection connection;
+  Open(connection);
+  Insert(connection, u"dup");
+  try {
+    Insert(connection, u"dup");
+    FAIL() << "duplicate accepted";
+  } catch (const SAException& error) {
+    EXPECT_EQ(error.ErrorNumber(), 1062);
+    EXPECT_NE(std::string(error.what()).find("Duplicate entry 'dup'"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(ErrorOf([&] { SACommand(&connection, u"SELEKT 1").Execute(); }), 1064);
+  EXPECT_EQ(ErrorOf([&] { SACommand(&connection, u"").Execute(); }), 1065);
+
+  const testdb::TestDbSettings& settings = FixtureSettings();
+  const std::u16string wrongPassword = Utf16(settings.password) + u"-wrong";
+  SAConnection refused;
+  try {
+    refused.Connect(testdb::ConnectionText(settings), Utf16(settings.user), wrongPassword, SA_MySQL_Client);
+    FAIL() << "login accepted";
+  } catch (const SAException& error) {
+    EXPECT_EQ(error.ErrorNumber(), 1045);
+    EXPECT_EQ(std::string(error.what()).find(settings.password), std::string::npos);
+  }
+  EXPECT_FALSE(refused.isConnected());
+}
+
+// MySQL's "utf8" holds three bytes per character at most: a character outside
+// the Basic Multilingual Plane makes the server reject the whole row.
+TEST_F(SAConnectionTest, TheCharacterSetOptionIsApplied) {
+  SAConnection threeByte;
+  Open(threeByte, u"utf8");
+  EXPECT_EQ(ErrorOf([&] { Insert(threeByte, u"emoji", u"\U0001F600"); }), 1366);
+
+  SAConnection full;
+  Open(full);
+  Insert(full, u"emoji", u"\U0001F600\U00020BB7");
+  full.Commit();
+  EXPECT_EQ(m_raw.QueryValue("SELECT Value FROM `" + m_table + "` WHERE Id = ?", {"emoji"}),
+            "\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7");
+
+  SAConnection unknown;
+  EXPECT_NE(ErrorOf([&] { Open(unknown, u"no-such-charset"); }), 0);
+  EXPECT_FALSE(unknown.isConnected());
+}
+
+TEST_F(SAConnectionTest, RollbackDropsAndCommitKeeps) {
+  SAConnection connection;
+  Open(connection);
+  Insert(connection, u"dropped");
+  connection.Rollback();
+  Insert(connection, u"kept");
+  EXPECT_TRUE(StoredIds().empty());
+  connection.Commit();
+  EXPECT_EQ(StoredIds(), std::vector<std::string>{"kept"});
+  Insert(connection, u"open at close");
+  connection.Disconnect();
+  EXPECT_FALSE(connection.isConnected());
+  EXPECT_EQ(StoredIds(), std::vector<std::string>{"kept"});
+}
+
+TEST_F(SAConnectionTest, RowsOfAStatementAreDropped) {
+  SAConnection connection;
+  Open(connection);
+  SACommand(&connection, u"SELECT 1 UNION SELECT 2").Execute();
+  SACommand select(&connection, Utf16("SELECT Id FROM `" + m_table + "` WHERE Id <> ?"));
+  select.SetParamText(1, u"x");
+  select.Execute();
+  Insert(connection, u"after");
+  connection.Commit();
+  EXPECT_EQ(StoredIds(), std::vector<std::string>{"after"});
+}
+
+TEST_F(SAConnectionTest, TheHandlerRunsOnceOnTheOpenConnection) {
+  static int s_calls = 0;
+  static bool s_wasOpen = false;
+  const testdb::TestDbSettings& settings = FixtureSettings();
+  SAConnection connection;
+  connection.Connect(testdb::ConnectionText(settings), Utf16(settings.user), Utf16(settings.password),
+                     SA_MySQL_Client, [](SAConnection& opened) {
+                       ++s_calls;
+                       s_wasOpen = opened.isConnected();
+                     });
+  EXPECT_EQ(s_calls, 1);
+  EXPECT_TRUE(s_wasOpen);
+
+  SAConnection refusing;
+  EXPECT_EQ(ErrorOf([&] {
+              refusing.Connect(testdb::ConnectionText(settings), Utf16(settings.user), Utf16(settings.password),
+                               SA_MySQL_Client, [](SAConnection&) { throw SAException(7, u"refused"); });
+            }),
+            7);
+  EXPECT_FALSE(refusing.isConnected());
+}
+
+// The server ends the session; the client reconnects on the next statement,
+// which invalidates the statements it kept. Those are prepared again.
+TEST_F(SAConnectionTest, KeptStatementsSurviveAReconnect) {
+  SAConnection connection;
+  Open(connection);
+  const std::string probe = testdb::TableForCurrentTest("_probe");
+  m_raw.ResetProbeTable(probe);
+  const SAString record(Utf16(testdb::RecordSessionSql(probe)));
+  SACommand(&connection, record).Execute();
+  Insert(connection, u"before");
+  connection.Commit();
+
+  m_raw.KillConnection(m_raw.RecordedSessions(probe).at(0).connectionId);
+  SACommand(&connection, record).Execute(); // reconnects
+  Insert(connection, u"after");             // a kept statement, invalidated by the reconnect
+  EXPECT_EQ(StoredIds(), std::vector<std::string>{"before"}); // autocommit is still off
+  connection.Commit();
+  EXPECT_EQ(StoredIds(), (std::vector<std::string>{"after", "before"}));
+
+  const auto sessions = m_raw.RecordedSessions(probe);
+  ASSERT_EQ(sessions.size(), 2u);
+  EXPECT_NE(sessions[0].connectionId, sessions[1].connectionId);
+  EXPECT_EQ(sessions[1].autocommit, "0");
+}
+
+// Without the reconnect option a killed session stays gone.
+TEST_F(SAConnectionTest, WithoutTheReconnectOptionALostSessionFails) {
+  const testdb::TestDbSettings& settings = FixtureSettings();
+  SAConnection connection;
+  connection.Connect(testdb::ConnectionText(settings), Utf16(settings.user), Utf16(settings.password),
+                     SA_MySQL_Client);
+  const std::string probe = testdb::TableForCurrentTest("_probe");
+  m_raw.ResetProbeTable(probe);
+  SACommand(&connection, Utf16(testdb::RecordSessionSql(probe))).Execute();
+  connection.Commit();
+  m_raw.KillConnection(m_raw.RecordedSessions(probe).at(0).connectionId);
+  EXPECT_NE(ErrorOf([&] { Insert(connection, u"lost"); }), 0);
+  EXPECT_TRUE(StoredIds().empty());
+}
+
+} // namespace
