@@ -93,6 +93,11 @@ int32_t CNameStack::FindInnermost(int32_t nameStart, int32_t nameLength) {
 }
 
 void CNameStack::IndexUpToTop() {
+  // Every entry adds at least one key: make room for them in one growth.
+  const size_t newEntries = static_cast<size_t>(m_top - m_indexedTop);
+  m_keys.reserve(m_keys.size() + newEntries);
+  if (2 * (static_cast<size_t>(m_distinctKeys) + newEntries) > m_slots.size())
+    GrowTable(2 * (static_cast<size_t>(m_distinctKeys) + newEntries));
   while (m_indexedTop < m_top) {
     const int32_t entryNumber = ++m_indexedTop;
     Entry& entry = m_pEntries[entryNumber];
@@ -110,7 +115,7 @@ void CNameStack::IndexUpToTop() {
 }
 
 void CNameStack::AddKey(uint64_t hash, int32_t length, int32_t entry) {
-  if (2 * (m_distinctKeys + 1) > static_cast<int32_t>(m_slots.size())) GrowTable();
+  if (2 * (static_cast<size_t>(m_distinctKeys) + 1) > m_slots.size()) GrowTable(2 * m_slots.size());
   m_keys.push_back(Key{hash, length, entry, -1, -1});
   LinkKey(static_cast<int32_t>(m_keys.size()) - 1);
 }
@@ -140,8 +145,10 @@ void CNameStack::LinkKey(int32_t keyNumber) {
 // Linear probing with removals only in the reverse order of insertion keeps
 // every probe path intact without tombstones; rebuilding in key order keeps
 // that true after growth.
-void CNameStack::GrowTable() {
-  m_slots.assign(std::max<size_t>(64, 2 * m_slots.size()), -1);
+void CNameStack::GrowTable(size_t minimumSlots) {
+  size_t slots = 64;
+  while (slots < minimumSlots) slots *= 2;
+  m_slots.assign(slots, -1);
   m_distinctKeys = 0;
   for (int32_t key = 0; key < static_cast<int32_t>(m_keys.size()); ++key) LinkKey(key);
 }

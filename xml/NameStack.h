@@ -5,6 +5,7 @@
 // its name in the document text, which does not change while a parse runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -69,7 +70,7 @@ class CNameStack {
   void IndexUpToTop();
   void AddKey(uint64_t hash, int32_t length, int32_t entry);
   void LinkKey(int32_t key);
-  void GrowTable();
+  void GrowTable(size_t minimumSlots);
   int32_t FindSlot(uint64_t hash, int32_t length) const;
 
   const char16_t* m_pText;

@@ -26,7 +26,7 @@ void AppendNumberAttribute(std::u16string& report, const char16_t* name, int32_t
 
 void AddReportEntry(std::u16string& report, const char16_t* name, const char16_t* text,
                     ReportTextAttribute textAttribute, int32_t offset, int32_t offset2) {
-  if (report.size() >= REPORT_SIZE_LIMIT) return;
+  if (ReportIsFull(report)) return;
   report.push_back(u'<');
   report.append(name);
   if (text != nullptr) {

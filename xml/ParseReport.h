@@ -16,6 +16,9 @@
 // length of its last entry.
 inline constexpr size_t REPORT_SIZE_LIMIT = 1000;
 
+// Whether `report` takes no further entry.
+inline bool ReportIsFull(const std::u16string& report) { return report.size() >= REPORT_SIZE_LIMIT; }
+
 // The name under which an entry's text value is written.
 enum class ReportTextAttribute { Type, TagName };
 

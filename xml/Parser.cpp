@@ -82,8 +82,10 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         if (entry == 0) {
           RecordAt(0).flags |= DOC_MALFORMED;
           RecordAt(parent).flags |= ELEM_HAS_ERROR;
-          AddReportEntry(m_report, u"lone_end_tag", NameText(nameBuffer, m_text, cursor.tokenStart, nameLength),
-                         ReportTextAttribute::TagName, token.start, -1);
+          if (!ReportIsFull(m_report)) {
+            AddReportEntry(m_report, u"lone_end_tag", NameText(nameBuffer, m_text, cursor.tokenStart, nameLength),
+                           ReportTextAttribute::TagName, token.start, -1);
+          }
           break;
         }
         const ElementId closed = names.Element(entry);
@@ -187,9 +189,11 @@ void CXmlDocument::CloseImplicitly(CNameStack& names, int32_t entry, int32_t clo
       record.firstChildId = 0;
     }
 
-    AddReportEntry(m_report, u"unended_start_tag",
-                   NameText(nameBuffer, m_text, names.NameStart(top), names.NameLength(top)),
-                   ReportTextAttribute::TagName, record.start, closingOffset);
+    if (!ReportIsFull(m_report)) {
+      AddReportEntry(m_report, u"unended_start_tag",
+                     NameText(nameBuffer, m_text, names.NameStart(top), names.NameLength(top)),
+                     ReportTextAttribute::TagName, record.start, closingOffset);
+    }
     names.Pop();
   }
 

@@ -37,6 +37,31 @@ AttributeState NextAttributeState(AttributeState state, char16_t unit) {
   return state;
 }
 
+// The end of the run of units from `p` that leave `state` unchanged and that
+// no earlier rule acts on: a '>' outside quotes, the end of the text, and in
+// skipped markup a '<' all end it. Returns `p` when the unit at p changes the
+// state.
+int32_t SkipAttributeRun(const char16_t* text, int32_t p, AttributeState state, bool endsBeforeLess) {
+  auto ends = [&](char16_t unit) { return unit == 0 || (endsBeforeLess && unit == u'<'); };
+  switch (state) {
+    case AttributeState::Plain:
+      while (!ends(text[p]) && text[p] != u'=' && text[p] != u'>') ++p;
+      break;
+    case AttributeState::DoubleQuoted:
+      while (!ends(text[p]) && text[p] != u'"') ++p;
+      break;
+    case AttributeState::SingleQuoted:
+      while (!ends(text[p]) && text[p] != u'\'') ++p;
+      break;
+    case AttributeState::Unquoted:
+      while (!ends(text[p]) && text[p] != u'>' && !HasClass(text[p], CC_SPACE)) ++p;
+      break;
+    case AttributeState::AfterEquals:
+      break;
+  }
+  return p;
+}
+
 // Quotes of a markup declaration: each kind opens or closes its own value
 // unless the other kind is open.
 AttributeState NextDeclarationState(AttributeState state, char16_t unit) {
@@ -110,8 +135,19 @@ int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
 
   int32_t p = cursor.pos;
   for (;;) {
-    const char16_t unit = text[p];
+    if (namePending) {
+      // '<', '=', quotes and '?' are name units too.
+      while (text[p] != 0 && !HasClass(text[p], CC_TAG_NAME_END)) ++p;
+      if (text[p] != 0) {
+        cursor.tokenStart = nameStart;
+        cursor.tokenEnd = p - 1;
+        before1 = 0;
+        before2 = 0;
+        namePending = false;
+      }
+    }
 
+    const char16_t unit = text[p];
     if (unit == 0) {
       cursor.pos = p;
       if (cursor.pos == token.start) {
@@ -124,18 +160,6 @@ int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
                      ReportTextAttribute::Type, token.start, -1);
       kind = SCAN_MALFORMED;
       return finish();
-    }
-
-    if (namePending) {
-      if (!HasClass(unit, CC_TAG_NAME_END)) {
-        ++p;
-        continue;
-      }
-      cursor.tokenStart = nameStart;
-      cursor.tokenEnd = p - 1;
-      before1 = 0;
-      before2 = 0;
-      namePending = false;
     }
 
     if (terminator != Terminator::None) {
@@ -165,13 +189,29 @@ int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
         return finish();
       }
       if (kind == START_TAG || kind == SCAN_MALFORMED) {
+        // A run of units that leaves the attribute state as it is goes at
+        // once; the remembered units are then the run's last two.
+        const int32_t runStart = p;
+        p = SkipAttributeRun(text, p, attributes, kind == SCAN_MALFORMED);
+        if (p > runStart) {
+          before2 = p - runStart >= 2 ? text[p - 2] : before1;
+          before1 = text[p - 1];
+          continue;
+        }
         attributes = NextAttributeState(attributes, unit);
         before2 = before1;
         before1 = unit;
-      } else if (kind == DOCUMENT_TYPE) {
-        attributes = NextDeclarationState(attributes, unit);
+        ++p;
+        continue;
       }
+      if (kind == DOCUMENT_TYPE) {
+        attributes = NextDeclarationState(attributes, unit);
+        ++p;
+        continue;
+      }
+      // Any other kind: only '>', and '<' for text, can end the node.
       ++p;
+      while (text[p] != 0 && text[p] != u'>' && !(text[p] == u'<' && kind == TEXT)) ++p;
       continue;
     }
 
