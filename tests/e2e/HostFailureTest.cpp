@@ -1,0 +1,151 @@
+// How the deployed host deals with input, modules and databases it cannot use.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "module/ChangeRecords.h"
+#include "module/FixedText.h"
+#include "tests/e2e/HostDeployment.h"
+#include "tests/e2e/HostOutput.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestHost.h"
+
+namespace {
+
+const std::string kSamples = QUARVELIN_SAMPLES;
+
+uint64_t RowCount(const testdb::TestDbSettings& settings) {
+  testdb::CRawConnection connection(settings);
+  return std::stoull(connection.QueryValue("SELECT COUNT(*) FROM SecLog011103").value_or("0"));
+}
+
+// A named file is read through before the module loads, so a bad record in it
+// stores nothing; standard input streams, so the records before it are stored.
+TEST(HostInput, AnUnusableRecordStopsTheRun) {
+  testdb::CScratchServer server("e2e-input");
+  CHostDeployment deployment;
+  deployment.WriteSettingsFor(server.Settings());
+  const std::string path = deployment.Scratch("bad.jsonl");
+  WriteFile(path, "{\"LogGrade\":2,\"UserId\":\"a\"}\n{\"LogGrade\":0}\n\n{\"LogGrade\":\"high\"}\n{\"LogGrade\":1}\n");
+
+  const ProcessOutput named = deployment.Run({"run", path});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_NE(named.err.find(path + ":4: field \"LogGrade\": expected an integer, found a text"), std::string::npos)
+      << named.err;
+  EXPECT_EQ(named.err.find("module Quarvelin"), std::string::npos) << "the module was loaded: " << named.err;
+  EXPECT_EQ(RowCount(server.Settings()), 0u);
+
+  const ProcessOutput streamed = deployment.Run({"run", "-"}, {}, path);
+  EXPECT_EQ(streamed.status, 1);
+  EXPECT_NE(streamed.err.find("<stdin>:4: field \"LogGrade\""), std::string::npos) << streamed.err;
+  EXPECT_EQ(ParseSummary(streamed.err).messages, 2u) << streamed.err;
+  EXPECT_EQ(RowCount(server.Settings()), 2u);
+  EXPECT_EQ(JsonLines(streamed.out).size(), 1u) << "the grade-2 record's alert";
+}
+
+TEST(HostModule, AModuleThatCannotBeUsedIsNamed) {
+  struct Case {
+    std::string module;
+    std::string message;
+  };
+  const Case cases[] = {
+      {QUARVELIN_NOT_A_MODULE, std::string(QUARVELIN_NOT_A_MODULE) + " is not a processing module: it does not "
+                                                                     "export LoadModuleData, UnLoadModuleData, "
+                                                                     "GetDesc, GetName, GetModuleKey"},
+      {"/nonexistent/Quarvelin.so", "cannot load module /nonexistent/Quarvelin.so: "},
+  };
+  CHostDeployment deployment;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    const ProcessOutput run = deployment.Run({"run", "--module", c.module, kSamples});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// Every record still reaches the module, which reports each lost row; none is
+// alerted.
+TEST(HostDatabase, AnUnreachableServerIsCountedNotFatal) {
+  CHostDeployment deployment;
+  deployment.WriteSettings({{"addr", "127.0.0.1"}, {"port", std::to_string(ClosedPort())}, {"user", "nobody"}});
+  const ProcessOutput run = deployment.Run({"run", "--threads", "3", kSamples});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const RunSummary summary = ParseSummary(run.err);
+  const size_t samples = JsonLines(ReadFile(kSamples)).size();
+  EXPECT_EQ(summary.messages, samples);
+  EXPECT_EQ(summary.connectFailures, samples);
+  EXPECT_EQ(summary.alerts, 0u);
+  EXPECT_EQ(run.out, "") << "no alert without a stored row";
+  EXPECT_NE(run.err.find("database failure reported by the module: InsertLog SecLog011103 连接数据库失败!"),
+            std::string::npos)
+      << run.err;
+}
+
+template <size_t Width>
+void Fill(char16_t (&slot)[Width], char16_t unit) {
+  for (char16_t& place : slot) place = unit;
+}
+
+void WriteBody(const std::string& path, const std::vector<unsigned char>& body) {
+  WriteFile(path, std::string(body.begin(), body.end()));
+}
+
+// Raw bodies as the log server receives them, one per file; a slot filled to
+// its width without a terminator is read as its width minus one.
+TEST(HostInput, RawBodiesAreReplayed) {
+  testdb::CScratchServer server("e2e-binary");
+  CHostDeployment deployment;
+  deployment.WriteSettingsFor(server.Settings());
+
+  ChangeLogRecord plain;
+  std::memset(&plain, 0, sizeof plain);
+  plain.LogGrade = 3;
+  CopyToSlot(plain.AddTime, u"2024-03-04 10:00:00");
+  CopyToSlot(plain.MachineIP, u"10.0.0.1");
+  CopyToSlot(plain.UserId, u"吉𠮷祥");
+  ChangeLogRecord full;
+  std::memset(&full, 0, sizeof full);
+  full.LogGrade = 2;
+  Fill(full.AddTime, u'T');
+  Fill(full.MachineIP, u'9');
+  Fill(full.MachineID, u'M');
+  Fill(full.ExtraText1, u'E');
+  Fill(full.MachineGroupID, u'G');
+  Fill(full.UserId, u'U');
+  Fill(full.UserGroupId, u'g');
+  Fill(full.ExtraText2, u'X');
+  const std::string plainPath = deployment.Scratch("plain.bin");
+  const std::string fullPath = deployment.Scratch("full.bin");
+  WriteBody(plainPath, MakeBody(plain, u"<Item ChangType=\"2\" ChangProject=\"6\"/>"));
+  WriteBody(fullPath, MakeBody(full, u""));
+
+  const ProcessOutput run = deployment.Run({"run", "--binary", plainPath, fullPath});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ParseSummary(run.err).databaseFailures, 0u) << run.err;
+
+  testdb::CRawConnection connection(server.Settings());
+  const std::vector<testdb::Row> rows =
+      connection.Query("SELECT AddTime, MachineID, UserId, ModProject, ModType FROM SecLog011103 ORDER BY LogGrade");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], std::string(31, 'T'));
+  EXPECT_EQ(rows[0][1], std::string(63, 'M'));
+  EXPECT_EQ(rows[0][2], std::string(63, 'U'));
+  EXPECT_EQ(rows[1][0], "2024-03-04 10:00:00");
+  EXPECT_EQ(rows[1][2], "吉𠮷祥");
+  EXPECT_EQ(rows[1][3], "6");
+  EXPECT_EQ(rows[1][4], "2");
+
+  const std::vector<nlohmann::json> alerts = JsonLines(run.out);
+  ASSERT_EQ(alerts.size(), 2u);
+  const nlohmann::json& fullAlert = alerts[0]["LogGrade"] == 2 ? alerts[0] : alerts[1];
+  EXPECT_EQ(fullAlert["ExtraText1"], std::string(63, 'E'));
+  EXPECT_EQ(fullAlert["ExtraText2"], std::string(575, 'X'));
+  EXPECT_EQ(fullAlert["UserGroupId"], std::string(63, 'g'));
+}
+
+} // namespace
