@@ -112,6 +112,7 @@ TEST(ElementIndex, GrowsByHalfWhenFull) {
   // 8th element grows the index to 12.
   CXmlDocument seven(u"<a/><a/><a/><a/><a/><a/><a/>");
   EXPECT_EQ(Access::Index(seven).capacity, 8);
+  EXPECT_EQ(CheckIndexInvariants(seven), "");
   CXmlDocument eight(u"<a/><a/><a/><a/><a/><a/><a/><a/>");
   EXPECT_EQ(Access::Index(eight).capacity, 12);
   EXPECT_EQ(Access::NextRecord(eight), 9);
@@ -176,6 +177,7 @@ TEST(ElementIndex, SetTextKeepsALargerIndexUntilTheTextIsDropped) {
   longText += u"</a>";
   CXmlDocument document(longText.c_str());
   const int32_t longCapacity = Access::Index(document).capacity;
+  EXPECT_EQ(CheckIndexInvariants(document), "");
   EXPECT_EQ(longCapacity, 6407 / 64 + 8);
 
   EXPECT_TRUE(document.SetText(u"<b/>"));
@@ -186,6 +188,7 @@ TEST(ElementIndex, SetTextKeepsALargerIndexUntilTheTextIsDropped) {
   EXPECT_EQ(Access::Index(document).capacity, longCapacity) << "an empty text does not release the index";
   EXPECT_EQ(Access::NextRecord(document), 1);
   EXPECT_TRUE(IsAllZero(Access::Record(document, 0)));
+  EXPECT_EQ(CheckIndexInvariants(document), "");
 
   EXPECT_FALSE(document.SetText(nullptr));
   EXPECT_EQ(Access::Index(document).capacity, 8);
@@ -193,6 +196,7 @@ TEST(ElementIndex, SetTextKeepsALargerIndexUntilTheTextIsDropped) {
   EXPECT_TRUE(document.Text().empty());
   EXPECT_TRUE(document.Report().empty());
   EXPECT_TRUE(IsAllZero(Access::Record(document, 0)));
+  EXPECT_EQ(CheckIndexInvariants(document), "");
 }
 
 } // namespace

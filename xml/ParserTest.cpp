@@ -151,12 +151,15 @@ TEST(Parser, RootHasSiblingIsNotReportedForOneTopLevelElement) {
   // Only the first element's next sibling counts: one element, then text.
   CXmlDocument document(u"<a/>text");
   EXPECT_EQ(Narrow(document.Report()), "");
+  EXPECT_EQ(CheckIndexInvariants(document), "");
 }
 
 TEST(Parser, SetTextStartsFromScratch) {
   CXmlDocument document(u"<a><b/></a></x>");
   EXPECT_FALSE(document.Report().empty());
+  EXPECT_EQ(CheckIndexInvariants(document), "");
   EXPECT_TRUE(document.SetText(u"<c/>"));
+  EXPECT_EQ(CheckIndexInvariants(document), "");
   EXPECT_EQ(Narrow(document.Report()), "");
   EXPECT_EQ(Records(document), (std::vector<std::string>{"s0 l4 t0/0 L0 p0 c1 n0 v0", "s0 l4 t4/0 L0 p0 c0 n0 v1 F"}));
 
@@ -165,6 +168,7 @@ TEST(Parser, SetTextStartsFromScratch) {
   EXPECT_EQ(Narrow(document.Report()), "");
   EXPECT_EQ(Access::Index(document).capacity, 8);
   EXPECT_EQ(Records(document), (std::vector<std::string>{"s0 l0 t0/0 L0 p0 c0 n0 v0"}));
+  EXPECT_EQ(CheckIndexInvariants(document), "");
 }
 
 TEST(Parser, CopiesTheTextUpToItsNul) {
@@ -176,6 +180,7 @@ TEST(Parser, CopiesTheTextUpToItsNul) {
   text[1] = u'x'; // the document keeps no pointer to the caller's text
   EXPECT_EQ(document.Text(), u"<a/>");
   EXPECT_EQ(Access::NextRecord(document), 2);
+  EXPECT_EQ(CheckIndexInvariants(document), "");
 }
 
 TEST(Parser, NestsSevenLevelsThroughTheFirstNameStackGrowth) {
@@ -204,6 +209,7 @@ TEST(Parser, ReportEntriesStopAtTheLimitButScannerEntriesDoNot) {
   EXPECT_GE(report.size(), 1000u);
   EXPECT_LT(report.size(), 1000u + 40u);
   EXPECT_EQ(report.substr(0, 38), u"<lone_end_tag tagname=\"b\" offset=\"3\"/>");
+  EXPECT_EQ(CheckIndexInvariants(lone), "");
 
   // 100 malformed nodes: their entries are appended whole.
   text = u"<a>";
@@ -213,6 +219,7 @@ TEST(Parser, ReportEntriesStopAtTheLimitButScannerEntriesDoNot) {
   std::string expected;
   for (int i = 0; i < 100; ++i) expected += "<exclamation_tag_syntax offset=\"" + std::to_string(3 + 4 * i) + "\"/>";
   EXPECT_EQ(Narrow(malformed.Report()), expected);
+  EXPECT_EQ(CheckIndexInvariants(malformed), "");
 }
 
 TEST(Parser, FieldsKeepTheLowBitsOfWideValues) {
@@ -221,6 +228,7 @@ TEST(Parser, FieldsKeepTheLowBitsOfWideValues) {
   CXmlDocument document(text.c_str());
   EXPECT_EQ(Access::Record(document, 1).endTagLength, 1030u & 1023u);
   EXPECT_EQ(Access::Record(document, 1).length, 1033);
+  EXPECT_EQ(CheckIndexInvariants(document), "");
 
   // 65537 nested elements: the innermost has level 65536, kept as 0.
   std::u16string deep;

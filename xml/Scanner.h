@@ -54,8 +54,11 @@ struct ScanToken {
 
 // Scans one node from cursor.pos; sets the token, moves cursor.pos to the node's
 // end and, for start tags, end tags and processing instructions, sets the
-// cursor's token range to the (target) name. Returns token.kind. Never fails:
-// every call consumes at least one unit unless it returns SCAN_END.
+// cursor's token range to the (target) name. Returns token.kind; at the end of
+// the text it returns SCAN_END and leaves token.kind and token.length 0.
+// Never fails: malformed markup comes back as SCAN_MALFORMED with its entries
+// appended to token.diagnostics, and every call consumes at least one unit
+// unless it returns SCAN_END.
 int32_t ScanNode(ScanCursor& cursor, ScanToken& token);
 
 // Advances pos over white space (tab, line feed, carriage return, space), then
