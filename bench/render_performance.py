@@ -1,0 +1,439 @@
+#!/usr/bin/env python3
+"""Writes docs/performance.md (and its throughput plot) from one run of the
+benchmarks: the JSON of bench_xml, bench_report and bench_message, the output
+of bench_xml_memory and of the host's memory run, and facts about the machine.
+
+Every ratio is taken between rows of the same run. Times are the median of the
+run's repetitions. Throughput counts bytes of the UTF-8 form of a document for
+every parser, so a throughput ratio is the inverse of a time ratio.
+"""
+
+import argparse
+import json
+import math
+import os
+import platform
+import re
+import subprocess
+import sys
+
+PARSERS = ["quarvelin", "pugixml", "pugixml_minimal", "rapidxml", "tinyxml2", "libxml2", "expat"]
+PARSER_LABELS = {
+    "quarvelin": "CXmlDocument",
+    "pugixml": "pugixml (default)",
+    "pugixml_minimal": "pugixml (parse_minimal)",
+    "rapidxml": "RapidXML (in situ, copy per run)",
+    "tinyxml2": "tinyxml2",
+    "libxml2": "libxml2 (xmlReadMemory)",
+    "expat": "expat (to first start element, 4 KiB chunks)",
+}
+PEER_PACKAGES = ["libpugixml-dev", "librapidxml-dev", "libtinyxml2-dev", "libxml2-dev", "libexpat1-dev",
+                 "libbenchmark-dev", "libmariadb-dev", "mariadb-server", "g++", "gnuplot-nox"]
+HOSTILE_SHAPES = [
+    ("unclosed", "`<a>` repeated, none closed"),
+    ("lone_end_tags", "`<a>` × k, then `</z>` × k"),
+    ("lt_lt", "`<<` repeated"),
+    ("lt_space", "`< ` repeated"),
+    ("many_attributes", "one start tag, 50 000 attributes"),
+    ("huge_value", "one attribute value of 1 MiB"),
+    ("comments_pis", "100 000 comments and processing instructions"),
+    ("deep_nesting", "100 000 levels of well-formed nesting"),
+]
+HOSTILE_SIZES = ["256KiB", "512KiB", "1MiB"]
+LARGE_SIZES = ["16KiB", "64KiB", "256KiB", "512KiB", "1MiB", "4MiB", "16MiB"]
+
+
+def load_json(path):
+    if not path or not os.path.exists(path):
+        return None
+    with open(path, encoding="utf-8") as handle:
+        return json.load(handle)
+
+
+def medians(run):
+    """name -> row of the median aggregate (or the single run)."""
+    rows = {}
+    if run is None:
+        return rows
+    for row in run["benchmarks"]:
+        if row.get("run_type") == "aggregate":
+            if row.get("aggregate_name") == "median":
+                rows[row["run_name"]] = row
+        else:
+            rows.setdefault(row["run_name"], row)
+    return rows
+
+
+def seconds(row):
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[row["time_unit"]]
+    return row["real_time"] * scale
+
+
+def fmt_time(value):
+    if value is None:
+        return "—"
+    if value < 1e-6:
+        return f"{value * 1e9:.0f} ns"
+    if value < 1e-3:
+        return f"{value * 1e6:.2f} µs"
+    if value < 1:
+        return f"{value * 1e3:.2f} ms"
+    return f"{value:.2f} s"
+
+
+def fmt_rate(value):
+    return "—" if value is None else f"{value / 1e6:,.0f}"
+
+
+def fmt_ratio(value):
+    return "—" if value is None else f"{value:.2f}×"
+
+
+def run_text(command):
+    try:
+        return subprocess.run(command, check=True, capture_output=True, text=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return ""
+
+
+def package_versions():
+    out = []
+    for package in PEER_PACKAGES:
+        version = run_text(["dpkg-query", "-W", "-f=${Version}", package])
+        out.append((package, version or "not installed"))
+    return out
+
+
+def machine_facts():
+    model = ""
+    for line in run_text(["lscpu"]).splitlines():
+        if line.startswith("Model name:"):
+            model = line.split(":", 1)[1].strip()
+    with open("/proc/meminfo", encoding="ascii") as handle:
+        memory_kib = int(re.search(r"MemTotal:\s+(\d+)", handle.read()).group(1))
+    return {
+        "model": model or platform.processor() or "unknown",
+        "cores": os.cpu_count(),
+        "memory": f"{memory_kib / 1024 / 1024:.1f} GiB",
+        "kernel": platform.release(),
+        "compiler": run_text(["c++", "--version"]).splitlines()[0] if run_text(["c++", "--version"]) else "unknown",
+    }
+
+
+class Targets:
+    """Collects each target with its measured ratio and whether it was met."""
+
+    def __init__(self):
+        self.rows = []
+
+    def add(self, name, measured, limit, at_most=True, shown=None, unit="×"):
+        required = limit_text(limit, at_most, unit)
+        if measured is None:
+            self.rows.append((name, "not measured", required, "not measured"))
+            return
+        met = measured <= limit if at_most else measured >= limit
+        self.rows.append((name, shown or fmt_ratio(measured), required, "met" if met else "**missed**"))
+
+    def missed(self):
+        return [row for row in self.rows if row[3] != "met"]
+
+
+def limit_text(limit, at_most, unit="×"):
+    return ("≤ " if at_most else "≥ ") + f"{limit:.2f}{unit}"
+
+
+def xml_time(rows, document, parser):
+    row = rows.get(f"xml/{document}/{parser}")
+    return seconds(row) if row else None
+
+
+def ratio(numerator, denominator):
+    if numerator is None or denominator is None or denominator == 0:
+        return None
+    return numerator / denominator
+
+
+def parse_memory(path):
+    peaks = {}
+    if not path or not os.path.exists(path):
+        return peaks, ""
+    header = ""
+    with open(path, encoding="utf-8") as handle:
+        for line in handle:
+            line = line.strip()
+            if line.startswith("#"):
+                header = line.lstrip("# ")
+                continue
+            parts = line.split()
+            if len(parts) == 2:
+                peaks[parts[0]] = None if parts[1] == "failed" else int(parts[1])
+    return peaks, header
+
+
+def write_plot(rows, docs_dir, work_dir):
+    """Parse throughput against document size, one line per parser (gnuplot)."""
+    documents = ["tiny", "typical"] + [f"large/{size}" for size in LARGE_SIZES]
+    data_path = os.path.join(work_dir, "throughput.dat")
+    with open(data_path, "w", encoding="utf-8") as data:
+        for parser in PARSERS:
+            data.write(f'"{PARSER_LABELS[parser]}"\n')
+            for document in documents:
+                row = rows.get(f"xml/{document}/{parser}")
+                if row:
+                    data.write(f'{row["doc_bytes"]:.0f} {row["bytes_per_second"] / 1e6:.3f}\n')
+            data.write("\n\n")
+    plot_name = "performance-throughput.png"
+    tics = ", ".join(f'"{label}" {size}' for label, size in
+                     [("38 B", 38), ("1.5 KB", 1500), ("16 KiB", 2**14), ("64 KiB", 2**16), ("256 KiB", 2**18),
+                      ("1 MiB", 2**20), ("4 MiB", 2**22), ("16 MiB", 2**24)])
+    script = f"""
+set terminal pngcairo size 960,640 noenhanced font 'sans,10'
+set output '{os.path.join(docs_dir, plot_name)}'
+set title 'The module XML job: throughput against document size (log scales)'
+set logscale xy
+set xrange [25:3e7]
+set xtics ({tics})
+set xlabel 'document size (UTF-8)'
+set ylabel 'MB/s (10^6 bytes of UTF-8 per second)'
+set key below maxrows 3
+set grid
+plot for [i=0:{len(PARSERS) - 1}] '{data_path}' index i using 1:2 with linespoints title columnheader(1)
+"""
+    result = subprocess.run(["gnuplot"], input=script, text=True, capture_output=True)
+    if result.returncode != 0:
+        sys.stderr.write(result.stderr)
+        return None
+    return plot_name
+
+
+def xml_sections(out, rows, targets, peaks, memory_header, check_line):
+    out.append("## XML: the module's job against peer parsers\n")
+    out.append("Each row runs the whole job: parse the details, find the top-level `Item`, read `ChangType` and "
+               "`ChangProject`, convert both to int. `CXmlDocument` reads UTF-16 (the module's form), the peers "
+               "UTF-8; `utf8_to_utf16` is the conversion alone, not part of any other row. Throughput is bytes of "
+               "UTF-8 per second for every parser. Expat is stopped at the first start element (the `Item`), so its "
+               "time does not grow with the document; it is shown, not compared.\n")
+    if check_line:
+        out.append(f"Start-up check: {check_line}.\n")
+
+    out.append("### Small documents\n")
+    out.append("| parser | tiny (38 B) | typical (1.5 KB) | tiny vs ours | typical vs ours |")
+    out.append("|---|---:|---:|---:|---:|")
+    ours_tiny = xml_time(rows, "tiny", "quarvelin")
+    ours_typical = xml_time(rows, "typical", "quarvelin")
+    for parser in PARSERS:
+        tiny = xml_time(rows, "tiny", parser)
+        typical = xml_time(rows, "typical", parser)
+        out.append(f"| {PARSER_LABELS[parser]} | {fmt_time(tiny)} | {fmt_time(typical)} | "
+                   f"{fmt_ratio(ratio(tiny, ours_tiny))} | {fmt_ratio(ratio(typical, ours_typical))} |")
+    conversion_tiny = xml_time(rows, "tiny", "utf8_to_utf16")
+    conversion_typical = xml_time(rows, "typical", "utf8_to_utf16")
+    out.append(f"| UTF-8 → UTF-16 conversion alone | {fmt_time(conversion_tiny)} | {fmt_time(conversion_typical)} | | |")
+    out.append("")
+    out.append("The last two columns give the peer's time over ours: above 1 the peer is slower.\n")
+
+    targets.add("typical: CXmlDocument time / RapidXML time", ratio(ours_typical, xml_time(rows, "typical", "rapidxml")), 1.0)
+    targets.add("typical: CXmlDocument time / pugixml default time", ratio(ours_typical, xml_time(rows, "typical", "pugixml")), 0.8)
+    targets.add("tiny: CXmlDocument time / pugixml default time", ratio(ours_tiny, xml_time(rows, "tiny", "pugixml")), 1.0)
+
+    out.append("### Large documents (MB/s)\n")
+    out.append("| parser | " + " | ".join(LARGE_SIZES) + " |")
+    out.append("|---|" + "---:|" * len(LARGE_SIZES))
+    for parser in PARSERS + ["utf8_to_utf16"]:
+        cells = []
+        for size in LARGE_SIZES:
+            row = rows.get(f"xml/large/{size}/{parser}")
+            cells.append(fmt_rate(row["bytes_per_second"]) if row else "—")
+        label = PARSER_LABELS.get(parser, "UTF-8 → UTF-16 conversion alone")
+        out.append(f"| {label} | " + " | ".join(cells) + " |")
+    out.append("")
+    for size in ["1MiB", "16MiB"]:
+        targets.add(f"large {size}: CXmlDocument throughput / pugixml default throughput",
+                    ratio(xml_time(rows, f"large/{size}", "pugixml"), xml_time(rows, f"large/{size}", "quarvelin")),
+                    1.0, at_most=False)
+
+    out.append("### Peak memory of one 16 MiB parse\n")
+    if memory_header:
+        out.append(f"{memory_header[0].upper()}{memory_header[1:]}. Each parser runs once in a child process of its own; the figure is how far "
+                   "the resident high-water mark rose above the resident size before the job (the parser's copy of "
+                   "its input included, the input itself not).\n")
+    out.append("| parser | peak rise |")
+    out.append("|---|---:|")
+    for parser in PARSERS:
+        if parser in peaks:
+            value = peaks[parser]
+            out.append(f"| {PARSER_LABELS[parser]} | {'failed' if value is None else f'{value / 2**20:.1f} MiB'} |")
+    out.append("")
+    if peaks.get("quarvelin") and peaks.get("pugixml"):
+        targets.add("16 MiB peak memory: CXmlDocument / pugixml default", peaks["quarvelin"] / peaks["pugixml"], 1.0)
+    else:
+        targets.add("16 MiB peak memory: CXmlDocument / pugixml default", None, 1.0)
+
+    out.append("### Hostile documents (CXmlDocument)\n")
+    well_formed = xml_time(rows, "large/1MiB", "quarvelin")
+    out.append(f"Every hostile text starts with the start tag of an `Item` carrying the two attributes, then the "
+               f"shape. Compared with the 1 MiB well-formed document ({fmt_time(well_formed)}). Growth is "
+               "log₂(t(1 MiB) / t(256 KiB)) / 2: 1 for linear time, 2 for quadratic.\n")
+    out.append("| shape | 256 KiB | 512 KiB | 1 MiB | 1 MiB / well-formed 1 MiB | growth |")
+    out.append("|---|---:|---:|---:|---:|---:|")
+    worst_growth = None
+    for shape, description in HOSTILE_SHAPES:
+        times = [xml_time(rows, f"hostile/{shape}/{size}", "quarvelin") for size in HOSTILE_SIZES]
+        against = ratio(times[2], well_formed)
+        growth = None
+        if times[0] and times[2]:
+            growth = math.log2(times[2] / times[0]) / 2
+            worst_growth = growth if worst_growth is None else max(worst_growth, growth)
+        out.append(f"| {shape}: {description} | " + " | ".join(fmt_time(t) for t in times) +
+                   f" | {fmt_ratio(against)} | {'—' if growth is None else f'{growth:.2f}'} |")
+        targets.add(f"hostile {shape} 1 MiB / well-formed 1 MiB", against, 3.0)
+    out.append("")
+    targets.add("hostile: worst growth exponent (1 linear, 2 quadratic)", worst_growth, 1.2,
+                shown=None if worst_growth is None else f"{worst_growth:.2f}", unit="")
+
+    out.append("Peers on the 1 MiB hostile texts, for comparison. A conforming parser stops at the first error, so "
+               "on the malformed shapes its time is the time to that error; tinyxml2 takes no processing "
+               "instruction inside an element, tinyxml2 and libxml2 refuse deep nesting (limits of 100 and 256 "
+               "levels), and RapidXML is not run on the deeply nested shapes, where its recursion overflows the "
+               "stack.\n")
+    out.append("| shape | " + " | ".join(PARSER_LABELS[p] for p in PARSERS) + " |")
+    out.append("|---|" + "---:|" * len(PARSERS))
+    for shape, _ in HOSTILE_SHAPES:
+        cells = [fmt_time(xml_time(rows, f"hostile/{shape}/1MiB", parser)) for parser in PARSERS]
+        out.append(f"| {shape} | " + " | ".join(cells) + " |")
+    out.append("")
+
+
+def report_section(out, report_rows):
+    if not report_rows:
+        return
+    out.append("## Parse report: one entry\n")
+    out.append("`AddReportEntry` appending an `unended_start_tag` entry with all three attributes to a report of the "
+               "given length (1000 units is the limit: the call returns without work).\n")
+    out.append("| report length (units) | time per entry |")
+    out.append("|---:|---:|")
+    for units in [0, 500, 999, 1000]:
+        row = report_rows.get(f"report/AddReportEntry/{units}")
+        out.append(f"| {units} | {fmt_time(seconds(row)) if row else '—'} |")
+    out.append("")
+
+
+def message_section(out, message, targets, soak):
+    out.append("## Message path at the database's limit\n")
+    if message is None:
+        out.append("Not measured in this run.\n")
+        targets.add("message path, 1 thread: module rows/s / prepare-once rows/s", None, 0.95, at_most=False)
+        targets.add("message path, 8 threads: module rows/s / prepare-once rows/s", None, 0.95, at_most=False)
+    else:
+        out.append(message.get("description", "") + "\n")
+        out.append("| form | threads | rows/s | p50 | p99 | vs prepare-once |")
+        out.append("|---|---:|---:|---:|---:|---:|")
+        by_key = {(row["form"], row["threads"]): row for row in message["rows"]}
+        for row in message["rows"]:
+            base = by_key.get(("prepare_once", row["threads"]))
+            versus = ratio(row["rows_per_second"], base["rows_per_second"]) if base else None
+            out.append(f"| {row['label']} | {row['threads']} | {row['rows_per_second']:,.0f} | "
+                       f"{fmt_time(row['p50_seconds'])} | {fmt_time(row['p99_seconds'])} | {fmt_ratio(versus)} |")
+        out.append("")
+        for threads in [1, 8]:
+            module = by_key.get(("module", threads))
+            base = by_key.get(("prepare_once", threads))
+            measured = ratio(module["rows_per_second"], base["rows_per_second"]) if module and base else None
+            targets.add(f"message path, {threads} thread{'s' if threads > 1 else ''}: module rows/s / prepare-once rows/s",
+                        measured, 0.95, at_most=False)
+        cpu = message.get("cpu_rows")
+        if cpu:
+            out.append("The module's CPU per message outside the database (one thread, no server involved):\n")
+            out.append("| step | time per message |")
+            out.append("|---|---:|")
+            for row in cpu:
+                out.append(f"| {row['label']} | {fmt_time(row['seconds'])} |")
+            out.append("")
+    out.append("### Resident size over 1 000 000 messages\n")
+    if soak is None:
+        out.append("Not measured in this run.\n")
+        targets.add("resident size drift over 1 000 000 messages", None, 0.05)
+    else:
+        out.append(soak["description"] + "\n")
+        out.append("| messages | resident size |")
+        out.append("|---:|---:|")
+        for messages, rss in soak["samples"]:
+            out.append(f"| {messages:,} | {rss / 2**20:.1f} MiB |")
+        out.append("")
+        targets.add("resident size: (last − first after warm-up) / first", soak["drift"], 0.05,
+                    shown=f"{soak['drift'] * 100:+.1f} %")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--results", required=True, help="folder holding the run's outputs")
+    parser.add_argument("--docs", required=True, help="docs folder to write performance.md into")
+    parser.add_argument("--notes", help="hand-written notes to include (where the time goes)")
+    parser.add_argument("--revision", default="", help="the revision of the tree measured")
+    args = parser.parse_args()
+
+    xml_run = load_json(os.path.join(args.results, "xml.json"))
+    rows = medians(xml_run)
+    report_rows = medians(load_json(os.path.join(args.results, "report.json")))
+    message = load_json(os.path.join(args.results, "message.json"))
+    soak = load_json(os.path.join(args.results, "soak.json"))
+    peaks, memory_header = parse_memory(os.path.join(args.results, "memory.txt"))
+    check_line = ""
+    check_path = os.path.join(args.results, "xml-check.txt")
+    if os.path.exists(check_path):
+        with open(check_path, encoding="utf-8") as handle:
+            lines = [line.strip() for line in handle if line.strip()]
+            check_line = lines[-1] if lines else ""
+
+    facts = machine_facts()
+    context = xml_run["context"] if xml_run else {}
+    targets = Targets()
+    body = []
+    xml_sections(body, rows, targets, peaks, memory_header, check_line)
+    report_section(body, report_rows)
+    message_section(body, message, targets, soak)
+    plot = write_plot(rows, args.docs, args.results)
+
+    out = ["# Performance\n",
+           "Generated by `scripts/bench` from one run on the machine below; every ratio compares rows of that "
+           "same run. Do not edit by hand: run `scripts/bench` again.\n",
+           "## Machine and versions\n",
+           f"- CPU: {facts['model']}, {facts['cores']} cores; memory {facts['memory']}; Linux {facts['kernel']}",
+           f"- Load average when the XML run began: {', '.join(f'{v:.2f}' for v in context.get('load_avg', []))} "
+           "(the machine is shared; figures are medians of repetitions)",
+           f"- Compiler: {facts['compiler']}; build type RelWithDebInfo (-O2 -g)",
+           f"- Tree measured: {args.revision or 'unknown'}",
+           f"- Run: {context.get('date', 'unknown')}",
+           ""]
+    out.append("| package | version |")
+    out.append("|---|---|")
+    for package, version in package_versions():
+        out.append(f"| {package} | {version} |")
+    out.append("")
+    if context.get("peers"):
+        out.append(f"As compiled into the benchmark: {context['peers']}.\n")
+
+    out.append("## Targets\n")
+    out.append("| target | measured | required | result |")
+    out.append("|---|---:|---:|---|")
+    for name, measured, required, result in targets.rows:
+        out.append(f"| {name} | {measured} | {required} | {result} |")
+    out.append("")
+    missed = targets.missed()
+    out.append(f"{len(targets.rows) - len(missed)} of {len(targets.rows)} targets met." +
+               (" Missed targets stand as they are; where the time goes is below." if missed else "") + "\n")
+
+    if plot:
+        out.append(f"![Parse throughput against document size]({plot})\n")
+    out.extend(body)
+    if args.notes and os.path.exists(args.notes):
+        with open(args.notes, encoding="utf-8") as handle:
+            out.append(handle.read().rstrip() + "\n")
+
+    with open(os.path.join(args.docs, "performance.md"), "w", encoding="utf-8") as handle:
+        handle.write("\n".join(out))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
