@@ -105,6 +105,7 @@ class CXmlDocument {
   //    top level) gets ELEM_HAS_ERROR, passed up to the element that finally
   //    holds the content when that one is closed implicitly.
   // Costs time linear in the text length on every input.
+  // REQUIRES: the text is shorter than 2^31 units (offsets are 32-bit).
   bool SetText(const char16_t* text);
 
   // Navigation (among the siblings of the current level): makes the next
