@@ -3,9 +3,11 @@
 // Input: UTF-16LE units. Piece 0 (up to the first zero unit) is the document
 // text; the pieces after it alternate between a path for FindElement and an
 // attribute name for ReadAttribute.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/CheckedNavigation.h"
@@ -18,6 +20,35 @@
 namespace {
 
 using Access = CXmlDocumentTestAccess;
+
+bool IsDiagnosticName(std::u16string_view name) {
+  static constexpr std::u16string_view kNames[] = {
+      u"first_tag_syntax", u"exclamation_tag_syntax", u"doctype_tag_syntax", u"comment_tag_syntax",
+      u"cdata_section_syntax", u"unterminated_tag_syntax", u"lone_end_tag", u"unended_start_tag",
+      u"root_has_sibling", u"no_root_element"};
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+// The parse report is itself markup: empty elements named after diagnostics,
+// one after another from its first unit to its last, nothing between them, and
+// every value escaped, so that it parses without a markup error.
+void CheckReport(const std::u16string& report) {
+  if (report.empty()) return;
+  CXmlDocument parsed(report.c_str());
+  FUZZ_CHECK((Access::Record(parsed, 0).flags & DOC_MALFORMED) == 0, "the parse report parses without markup errors");
+  int32_t end = 0;
+  for (ElementId id = Access::Record(parsed, 0).firstChildId; id != 0; id = Access::Record(parsed, id).nextId) {
+    const ElementRecord& entry = Access::Record(parsed, id);
+    FUZZ_CHECK(entry.start == end, "report entries follow one another with nothing between them");
+    FUZZ_CHECK(entry.length == static_cast<int32_t>(entry.startTagLength) && entry.firstChildId == 0 &&
+                   report.compare(static_cast<size_t>(entry.start + entry.length - 2), 2, u"/>") == 0,
+               "every report entry is an empty element");
+    const std::u16string_view tag(report.data() + entry.start + 1, entry.startTagLength - 1);
+    FUZZ_CHECK(IsDiagnosticName(tag.substr(0, tag.find_first_of(u" /"))), "every report entry names a diagnostic");
+    end = entry.start + entry.length;
+  }
+  FUZZ_CHECK(end == static_cast<int32_t>(report.size()), "the report ends with its last entry");
+}
 
 // The lookup the change-details extraction makes on every record.
 void ReadChangeDetails(CXmlDocument& document) {
@@ -49,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::CheckDocument(document, "after SetText");
   FUZZ_CHECK(document.Text() == text, "SetText keeps a copy of the text");
   FUZZ_CHECK(!wellFormed || document.Report().empty(), "a well-formed text leaves the parse report empty");
+  CheckReport(document.Report());
   FUZZ_CHECK(Access::CurrentId(document) == 0 && Access::ParentId(document) == 0 && Access::NodeKind(document) == 0,
              "SetText leaves the position clear");
   FUZZ_CHECK(fuzz::CheckedReadAttribute(document, u"ChangType").empty(),
