@@ -101,9 +101,16 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
       case SCAN_MALFORMED:
         RecordAt(0).flags |= DOC_MALFORMED;
         RecordAt(parent).flags |= ELEM_HAS_ERROR;
-        // Emptied once appended, so each entry reaches the report once.
-        m_report.append(token.diagnostics);
-        token.diagnostics.clear();
+        // Scanner entries stop reaching the report once it is full, like every
+        // other entry: a text of many malformed nodes would otherwise grow the
+        // report to many times its own size. While the report takes entries the
+        // diagnostics are emptied once appended, so each reaches it once; after
+        // that they are kept, so they fill up in turn and the scanner stops
+        // composing entries that would only be dropped.
+        if (!ReportIsFull(m_report)) {
+          m_report.append(token.diagnostics);
+          token.diagnostics.clear();
+        }
         break;
       case SCAN_END:
         if (names.Top() > 0) CloseImplicitly(names, 0, static_cast<int32_t>(m_text.size()), nameBuffer);

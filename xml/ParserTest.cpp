@@ -199,7 +199,7 @@ TEST(Parser, NestsSevenLevelsThroughTheFirstNameStackGrowth) {
   }
 }
 
-TEST(Parser, ReportEntriesStopAtTheLimitButScannerEntriesDoNot) {
+TEST(Parser, EveryKindOfEntryStopsAtTheLimit) {
   // 100 lone end tags: the report stops taking entries at 1000 units.
   std::u16string text = u"<a>";
   for (int i = 0; i < 100; ++i) text += u"</b>";
@@ -211,15 +211,24 @@ TEST(Parser, ReportEntriesStopAtTheLimitButScannerEntriesDoNot) {
   EXPECT_EQ(report.substr(0, 38), u"<lone_end_tag tagname=\"b\" offset=\"3\"/>");
   EXPECT_EQ(CheckIndexInvariants(lone), "");
 
-  // 100 malformed nodes: their entries are appended whole.
+  // 100 malformed nodes: the scanner's entries stop at the limit too, each one
+  // whole, in order.
   text = u"<a>";
   for (int i = 0; i < 100; ++i) text += u"<!x>";
   text += u"</a>";
   CXmlDocument malformed(text.c_str());
   std::string expected;
-  for (int i = 0; i < 100; ++i) expected += "<exclamation_tag_syntax offset=\"" + std::to_string(3 + 4 * i) + "\"/>";
+  for (int i = 0; expected.size() < 1000; ++i) {
+    expected += "<exclamation_tag_syntax offset=\"" + std::to_string(3 + 4 * i) + "\"/>";
+  }
   EXPECT_EQ(Narrow(malformed.Report()), expected);
   EXPECT_EQ(CheckIndexInvariants(malformed), "");
+
+  // A megabyte of malformed markup leaves a report of about the limit.
+  const std::u16string hostile(1 << 20, u'<');
+  CXmlDocument flood(hostile.c_str());
+  EXPECT_GE(flood.Report().size(), 1000u);
+  EXPECT_LT(flood.Report().size(), 1100u);
 }
 
 TEST(Parser, FieldsKeepTheLowBitsOfWideValues) {
