@@ -158,8 +158,9 @@ void CConnectionState::Open(std::u16string_view connectionText, const SAString& 
 
 void CConnectionState::Close() {
   if (!m_pMysql) return;
-  // Closing a kept statement talks to the server; on a dead connection that
-  // must not turn into a reconnect (and its timeout) per statement.
+  // Closing a kept statement talks to the server. After the client noticed a
+  // lost session that would be a reconnect per statement, each waiting out
+  // the connect timeout when the server is unreachable.
   const my_bool noReconnect = 0;
   mysql_optionsv(m_pMysql, MYSQL_OPT_RECONNECT, &noReconnect);
   m_statementCache.Clear();

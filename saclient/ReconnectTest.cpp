@@ -1,6 +1,9 @@
 // The client layer across a server restart and its statement cache, on
 // servers of the tests' own.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -49,6 +52,27 @@ long GlobalStatus(CRawConnection& raw, const std::string& name) {
                        .value());
 }
 
+// A socket listening on 127.0.0.1:port that accepts nothing.
+class CSilentListener {
+public:
+  explicit CSilentListener(int port) : m_nSocket(socket(AF_INET, SOCK_STREAM, 0)) {
+    const int reuse = 1;
+    setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    EXPECT_EQ(bind(m_nSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(m_nSocket, 4), 0);
+  }
+  ~CSilentListener() { close(m_nSocket); }
+  CSilentListener(const CSilentListener&) = delete;
+  CSilentListener& operator=(const CSilentListener&) = delete;
+
+private:
+  int m_nSocket;
+};
+
 class ServerRestart : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ServerRestart, AConnectionRecoversByItselfWithAutocommitOff) {
@@ -58,12 +82,30 @@ TEST_P(ServerRestart, AConnectionRecoversByItselfWithAutocommitOff) {
   Open(connection, server.Settings(), GetParam());
   Insert(connection, u"before");
   connection.Commit();
+  // Closed while the server is unreachable, one before and one after it
+  // noticed the loss; both hold a kept statement and an open transaction.
+  SAConnection unaware;
+  SAConnection aware;
+  Open(unaware, server.Settings(), GetParam());
+  Insert(unaware, u"never committed 1");
+  Open(aware, server.Settings(), GetParam());
+  Insert(aware, u"never committed 2");
 
   server.Stop();
   for (int attempt = 0; attempt < 3; ++attempt) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_THROW(Insert(connection, u"while down"), SAException);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  }
+  EXPECT_THROW(Insert(aware, u"while down"), SAException);
+  {
+    // Something now holds the port but never answers: a reconnect attempt
+    // would wait out the connect timeout.
+    const CSilentListener silent(server.Settings().port);
+    const auto closing = std::chrono::steady_clock::now();
+    unaware.Disconnect();
+    aware.Disconnect();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
   }
 
   server.Start();
