@@ -1,5 +1,7 @@
 #include "tools/host/CommandLine.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -67,7 +69,9 @@ int RunCommandLine(int argc, char** argv) {
   }
 
   if (*runCommand) {
-    CConsole console(CConsole::StandardErrorIsTerminal());
+    // Alerts written to the same terminal would run through the status line.
+    const bool bAlertsOnTerminal = run.alertsPath.empty() && isatty(STDOUT_FILENO) == 1;
+    CConsole console(CConsole::StandardErrorIsTerminal() && !bAlertsOnTerminal);
     return RunRecords(run, console);
   }
   if (*generateCommand) return Generate(count, seed);
