@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "saclient/SAClient.h"
@@ -178,7 +179,14 @@ TEST(StatementCache, KeepsAtMostItsCapacityAndClosesThemOnDisconnect) {
   for (size_t i = 0; i < texts; ++i) SACommand(&connection, Utf16("DO " + std::to_string(i))).Execute();
   EXPECT_EQ(GlobalStatus(raw, "PREPARED_STMT_COUNT") - 1, static_cast<long>(SAConnection::kStatementCacheCapacity));
   connection.Disconnect();
-  EXPECT_EQ(GlobalStatus(raw, "PREPARED_STMT_COUNT") - 1, 0);
+  // The server ends a closed session on its own time.
+  long open = 0;
+  for (int wait = 0; wait < 100; ++wait) {
+    open = GlobalStatus(raw, "PREPARED_STMT_COUNT") - 1;
+    if (open == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(open, 0);
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/Utf.h"
 
@@ -208,6 +210,12 @@ std::vector<SessionState> CRawConnection::RecordedSessions(const std::string& na
 
 void CRawConnection::KillConnection(const std::string& connectionId) {
   Query("KILL CONNECTION " + std::to_string(std::stoull(connectionId)));
+  // KILL only signals the session; wait until the server has ended it.
+  for (int wait = 0; wait < 200; ++wait) {
+    if (Query("SELECT ID FROM information_schema.PROCESSLIST WHERE ID = ?", {connectionId}).empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  Fail("session " + connectionId + " did not end after KILL");
 }
 
 std::string TableForCurrentTest(const std::string& suffix) {

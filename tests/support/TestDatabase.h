@@ -75,7 +75,7 @@ public:
   void ResetProbeTable(const std::string& name);
   // The sessions recorded in probe table `name`, oldest first.
   std::vector<SessionState> RecordedSessions(const std::string& name);
-  // Ends the session with id `connectionId` on the server.
+  // Ends the session with id `connectionId` on the server and waits until it is gone.
   void KillConnection(const std::string& connectionId);
 
 private:
