@@ -46,6 +46,7 @@ PacketBuffer* CHostPacketFactory::CreatePacket() {
 int32_t CHostConnectManager::SendPacket(PacketBuffer* pPacket) {
   // Every PacketBuffer the module can hold came from CHostPacketFactory.
   const std::unique_ptr<CHostPacket> packet(static_cast<CHostPacket*>(pPacket));
+  if (packet) m_nReturned.fetch_add(1, std::memory_order_relaxed);
   if (packet && packet->Content().size() == sizeof(ChangeAlertPacket)) {
     ChangeAlertPacket alert;
     std::memcpy(&alert, packet->Content().data(), sizeof alert);

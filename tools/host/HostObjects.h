@@ -68,6 +68,8 @@ public:
 
   uint64_t Delivered() const { return m_nDelivered.load(std::memory_order_relaxed); }
   uint64_t Malformed() const { return m_nMalformed.load(std::memory_order_relaxed); }
+  // Packets handed back, well-formed or not; null ones do not count.
+  uint64_t Returned() const { return m_nReturned.load(std::memory_order_relaxed); }
 
 private:
   static constexpr uint64_t kMalformedShown = 5;
@@ -76,6 +78,7 @@ private:
   CConsole& m_console;
   std::atomic<uint64_t> m_nDelivered{0};
   std::atomic<uint64_t> m_nMalformed{0};
+  std::atomic<uint64_t> m_nReturned{0};
 };
 
 // The server object and the managers it points to.

@@ -65,6 +65,8 @@ TEST_F(HostServerTest, APacketOfAnotherSizeIsCountedNotDelivered) {
   EXPECT_EQ(ReadAll(m_pFile), "");
   EXPECT_EQ(m_server.connectManager.Delivered(), 0u);
   EXPECT_EQ(m_server.connectManager.Malformed(), 3u);
+  EXPECT_EQ(m_server.connectManager.Returned(), 2u);
+  EXPECT_EQ(m_server.packetFactory.Created(), 2u);
 }
 
 TEST_F(HostServerTest, TheMessageManagerKnowsTheRegisteredHandler) {

@@ -236,7 +236,7 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   counts.refused = workerCounts.refused.load();
   counts.threw = workerCounts.threw.load();
   counts.malformedPackets = server.connectManager.Malformed();
-  counts.unsentPackets = server.packetFactory.Created() - counts.alerts - counts.malformedPackets;
+  counts.unsentPackets = server.packetFactory.Created() - server.connectManager.Returned();
   counts.seconds = std::chrono::duration<double>(end - start).count();
   std::string summary = FormatSummary(counts);
   summary.pop_back();
