@@ -148,6 +148,7 @@ RECORD_SEEDS = {
     "typical": record('<Item ChangType="2" ChangProject="7"/>', **TYPICAL),
     "grade_one": record("<Item ChangType=\"-3\" ChangProject=\" 12x\"/>", grade=1, **TYPICAL),
     "full_slots": record("<Item ChangType='1'/>" + "x" * 2200, full=True),
+    "long_details": record("<Item ChangType='4' ChangProject='9'>" + "<d>&amp;'\\</d>" * 300 + "</Item>", **TYPICAL),
     "sql_characters": record("<Item ChangType=\"1\" d=\"'; DROP TABLE SecLog011103; -- \\\\ \\\"\"/>",
                              **dict(TYPICAL, MachineID="O'Brien\\", UserId="\"; --")),
     "addresses": record("", **dict(TYPICAL, MachineIP="172.16.0.5")),
