@@ -39,6 +39,13 @@ HOSTILE_SHAPES = [
     ("comments_pis", "100 000 comments and processing instructions"),
     ("deep_nesting", "100 000 levels of well-formed nesting"),
 ]
+CPU_STEPS = [
+    ("extraction", "change details extraction (`CParseXml::ParseChangeInfo`)"),
+    ("id", "`Id`: GUID and its text"),
+    ("int_ip", "`IntIP` from `MachineIP`"),
+    ("rendering", "statement rendering for the debugger output"),
+    ("alert", "alert packet (`BuildChangeAlert`)"),
+]
 HOSTILE_SIZES = ["256KiB", "512KiB", "1MiB"]
 LARGE_SIZES = ["16KiB", "64KiB", "256KiB", "512KiB", "1MiB", "4MiB", "16MiB"]
 
@@ -126,8 +133,8 @@ class Targets:
     def __init__(self):
         self.rows = []
 
-    def add(self, name, measured, limit, at_most=True, shown=None, unit="×"):
-        required = limit_text(limit, at_most, unit)
+    def add(self, name, measured, limit, at_most=True, shown=None, unit="×", required=None):
+        required = required or limit_text(limit, at_most, unit)
         if measured is None:
             self.rows.append((name, "not measured", required, "not measured"))
             return
@@ -318,7 +325,7 @@ def report_section(out, report_rows):
     out.append("")
 
 
-def message_section(out, message, targets, soak):
+def message_section(out, message, cpu_rows, targets, soak):
     out.append("## Message path at the database's limit\n")
     if message is None:
         out.append("Not measured in this run.\n")
@@ -326,13 +333,14 @@ def message_section(out, message, targets, soak):
         targets.add("message path, 8 threads: module rows/s / prepare-once rows/s", None, 0.95, at_most=False)
     else:
         out.append(message.get("description", "") + "\n")
-        out.append("| form | threads | rows/s | p50 | p99 | vs prepare-once |")
-        out.append("|---|---:|---:|---:|---:|---:|")
+        out.append("| form | threads | rows/s (median) | each cycle | p50 | p99 | vs prepare-once |")
+        out.append("|---|---:|---:|---:|---:|---:|---:|")
         by_key = {(row["form"], row["threads"]): row for row in message["rows"]}
         for row in message["rows"]:
             base = by_key.get(("prepare_once", row["threads"]))
             versus = ratio(row["rows_per_second"], base["rows_per_second"]) if base else None
-            out.append(f"| {row['label']} | {row['threads']} | {row['rows_per_second']:,.0f} | "
+            cycles = ", ".join(f"{value:,.0f}" for value in row.get("cycles_rows_per_second", []))
+            out.append(f"| {row['label']} | {row['threads']} | {row['rows_per_second']:,.0f} | {cycles} | "
                        f"{fmt_time(row['p50_seconds'])} | {fmt_time(row['p99_seconds'])} | {fmt_ratio(versus)} |")
         out.append("")
         for threads in [1, 8]:
@@ -341,27 +349,67 @@ def message_section(out, message, targets, soak):
             measured = ratio(module["rows_per_second"], base["rows_per_second"]) if module and base else None
             targets.add(f"message path, {threads} thread{'s' if threads > 1 else ''}: module rows/s / prepare-once rows/s",
                         measured, 0.95, at_most=False)
-        cpu = message.get("cpu_rows")
-        if cpu:
-            out.append("The module's CPU per message outside the database (one thread, no server involved):\n")
-            out.append("| step | time per message |")
-            out.append("|---|---:|")
-            for row in cpu:
-                out.append(f"| {row['label']} | {fmt_time(row['seconds'])} |")
-            out.append("")
-    out.append("### Resident size over 1 000 000 messages\n")
+    if cpu_rows:
+        out.append("The module's CPU per message outside the database (one thread, no server involved; generated "
+                   "records, cycled):\n")
+        out.append("| step | time per message |")
+        out.append("|---|---:|")
+        total = 0.0
+        for key, label in CPU_STEPS:
+            row = cpu_rows.get(f"message_cpu/{key}")
+            if row:
+                total += seconds(row)
+            out.append(f"| {label} | {fmt_time(seconds(row)) if row else '—'} |")
+        out.append(f"| all of these | {fmt_time(total)} |")
+        out.append("")
+    out.append(f"### Resident size over {soak['messages']:,} messages\n" if soak else
+               "### Resident size over 1 000 000 messages\n")
     if soak is None:
         out.append("Not measured in this run.\n")
-        targets.add("resident size drift over 1 000 000 messages", None, 0.05)
-    else:
-        out.append(soak["description"] + "\n")
-        out.append("| messages | resident size |")
-        out.append("|---:|---:|")
-        for messages, rss in soak["samples"]:
-            out.append(f"| {messages:,} | {rss / 2**20:.1f} MiB |")
-        out.append("")
-        targets.add("resident size: (last − first after warm-up) / first", soak["drift"], 0.05,
-                    shown=f"{soak['drift'] * 100:+.1f} %")
+        targets.add("resident size over 1 000 000 messages: rise after warm-up", None, 0.05, required="≤ 5 %")
+        return
+    out.append(f"`quarvelin-host run --threads 8` replaying {soak['messages']:,} generated records from standard "
+               f"input (`quarvelin-host generate`): {soak['rate']:,.0f} messages per second over {soak['seconds']:.0f} s, "
+               f"{soak['failures']} database failures. The host's resident size was sampled every second; messages "
+               "are placed by time. The rise is the largest sample after the first tenth of the run over the sample "
+               "at that point.\n")
+    out.append("| messages (by time) | resident size |")
+    out.append("|---:|---:|")
+    for messages, rss in soak["table"]:
+        out.append(f"| {messages:,.0f} | {rss / 2**20:.1f} MiB |")
+    out.append("")
+    targets.add(f"resident size over {soak['messages']:,} messages: rise after warm-up", soak["drift"], 0.05,
+                shown=f"{soak['drift'] * 100:+.1f} %", required="≤ 5 %")
+
+
+def load_soak(results):
+    """The soak run: samples 'epoch_seconds rss_bytes' and the host's summary."""
+    rss_path = os.path.join(results, "soak-rss.txt")
+    host_path = os.path.join(results, "soak-host.txt")
+    if not (os.path.exists(rss_path) and os.path.exists(host_path)):
+        return None
+    with open(rss_path, encoding="ascii") as handle:
+        samples = [tuple(float(v) for v in line.split()) for line in handle if len(line.split()) == 2]
+    with open(host_path, encoding="utf-8", errors="replace") as handle:
+        summary = handle.read()
+    found = {key: re.search(pattern, summary, re.MULTILINE) for key, pattern in [
+        ("messages", r"^messages\s+(\d+)"), ("seconds", r"^elapsed\s+([\d.]+) s"),
+        ("failures", r"^database failures\s+(\d+)")]}
+    if len(samples) < 3 or not all(found.values()):
+        return None
+    messages = int(found["messages"].group(1))
+    seconds_run = float(found["seconds"].group(1))
+    start, end = samples[0][0], samples[-1][0]
+    placed = [(messages * (t - start) / (end - start), rss) for t, rss in samples]
+    warm = next(i for i, (m, _) in enumerate(placed) if m >= messages / 10)
+    base = placed[warm][1]
+    drift = (max(rss for _, rss in placed[warm:]) - base) / base
+    step = max(1, len(placed) // 10)
+    table = placed[::step]
+    if table[-1] != placed[-1]:
+        table.append(placed[-1])
+    return {"messages": messages, "seconds": seconds_run, "rate": messages / seconds_run if seconds_run else 0,
+            "failures": int(found["failures"].group(1)), "drift": drift, "table": table}
 
 
 def main():
@@ -376,7 +424,8 @@ def main():
     rows = medians(xml_run)
     report_rows = medians(load_json(os.path.join(args.results, "report.json")))
     message = load_json(os.path.join(args.results, "message.json"))
-    soak = load_json(os.path.join(args.results, "soak.json"))
+    cpu_rows = medians(load_json(os.path.join(args.results, "message-cpu.json")))
+    soak = load_soak(args.results)
     peaks, memory_header = parse_memory(os.path.join(args.results, "memory.txt"))
     check_line = ""
     check_path = os.path.join(args.results, "xml-check.txt")
@@ -391,7 +440,7 @@ def main():
     body = []
     xml_sections(body, rows, targets, peaks, memory_header, check_line)
     report_section(body, report_rows)
-    message_section(body, message, targets, soak)
+    message_section(body, message, cpu_rows, targets, soak)
     plot = write_plot(rows, args.docs, args.results)
 
     out = ["# Performance\n",

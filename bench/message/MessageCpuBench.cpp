@@ -1,0 +1,91 @@
+// The module's CPU per message outside the database: each step of the message
+// path that does not wait for the server, on the reference host's generated
+// records (cycled, so every step sees the mix of details the replays carry).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench/message/RowValues.h"
+#include "db/SecLogRow.h"
+#include "module/ChangeAlert.h"
+#include "module/ChangeRecords.h"
+#include "module/FixedText.h"
+#include "module/GuidText.h"
+#include "module/ParseXml.h"
+#include "platform/Com.h"
+
+namespace {
+
+constexpr size_t kRecords = 1024;
+
+const std::vector<CRecordBody>& Records() {
+  static const std::vector<CRecordBody> records = bench::GenerateRecords(kRecords, 4126);
+  return records;
+}
+
+const ChangeLogRecord& RecordFor(size_t nIteration) { return Records()[nIteration % kRecords].Record(); }
+
+void Extraction(benchmark::State& state) {
+  size_t i = 0;
+  for (auto _ : state) {
+    int32_t nType = 0;
+    int32_t nProject = 0;
+    CParseXml().ParseChangeInfo(ModDetailsOf(&RecordFor(i++)), nType, nProject);
+    benchmark::DoNotOptimize(nType);
+    benchmark::DoNotOptimize(nProject);
+  }
+}
+
+void Id(benchmark::State& state) {
+  for (auto _ : state) {
+    platform::GUID guid = {};
+    char16_t szId[64] = {};
+    platform::CoCreateGuid(&guid);
+    GuidToText(guid, szId);
+    benchmark::DoNotOptimize(szId);
+  }
+}
+
+void IntIP(benchmark::State& state) {
+  size_t i = 0;
+  for (auto _ : state) {
+    const ChangeLogRecord& record = RecordFor(i++);
+    char16_t szMachineIP[32];
+    CopyToSlot(szMachineIP, SlotText(record.MachineIP));
+    benchmark::DoNotOptimize(MachineIpToInt(szMachineIP));
+  }
+}
+
+// The row as the row writer renders it for the debugger output.
+void Rendering(benchmark::State& state) {
+  size_t i = 0;
+  const char16_t szId[] = u"6F9619FF-8B86-D011-B42D-00C04FC964FF";
+  for (auto _ : state) {
+    const ChangeLogRecord& record = RecordFor(i++);
+    const SecLogRow row{szId,           record.MachineID, record.MachineGroupID, record.MachineIP, 167772161,
+                        record.UserId,  record.UserGroupId, 7, 2, ModDetailsOf(&record), record.LogGrade,
+                        record.AddTime};
+    std::u16string strRendering = RenderSecLogInsert(row);
+    benchmark::DoNotOptimize(strRendering.data());
+  }
+}
+
+void Alert(benchmark::State& state) {
+  size_t i = 0;
+  const char16_t szId[] = u"6F9619FF-8B86-D011-B42D-00C04FC964FF";
+  for (auto _ : state) {
+    ChangeAlertPacket packet;
+    BuildChangeAlert(RecordFor(i++), szId, packet);
+    benchmark::DoNotOptimize(&packet);
+  }
+}
+
+} // namespace
+
+BENCHMARK(Extraction)->Name("message_cpu/extraction");
+BENCHMARK(Id)->Name("message_cpu/id");
+BENCHMARK(IntIP)->Name("message_cpu/int_ip");
+BENCHMARK(Rendering)->Name("message_cpu/rendering");
+BENCHMARK(Alert)->Name("message_cpu/alert");
+
+BENCHMARK_MAIN();
