@@ -25,6 +25,9 @@ const std::vector<CRecordBody>& Records() {
 
 const ChangeLogRecord& RecordFor(size_t nIteration) { return Records()[nIteration % kRecords].Record(); }
 
+// Makes the records before the first timed iteration.
+void MakeRecords(const benchmark::State&) { Records(); }
+
 void Extraction(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
@@ -82,10 +85,10 @@ void Alert(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(Extraction)->Name("message_cpu/extraction");
-BENCHMARK(Id)->Name("message_cpu/id");
-BENCHMARK(IntIP)->Name("message_cpu/int_ip");
-BENCHMARK(Rendering)->Name("message_cpu/rendering");
-BENCHMARK(Alert)->Name("message_cpu/alert");
+BENCHMARK(Extraction)->Name("message_cpu/extraction")->Setup(MakeRecords);
+BENCHMARK(Id)->Name("message_cpu/id")->Setup(MakeRecords);
+BENCHMARK(IntIP)->Name("message_cpu/int_ip")->Setup(MakeRecords);
+BENCHMARK(Rendering)->Name("message_cpu/rendering")->Setup(MakeRecords);
+BENCHMARK(Alert)->Name("message_cpu/alert")->Setup(MakeRecords);
 
 BENCHMARK_MAIN();

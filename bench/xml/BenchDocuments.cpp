@@ -208,4 +208,24 @@ std::string SizeLabel(size_t nBytes) {
   return std::to_string(nBytes) + "B";
 }
 
+BenchDocument MakeDocumentNamed(const std::string& strName) {
+  const auto SizeOf = [&strName](const std::string& strLabel) -> size_t {
+    size_t nDigits = 0;
+    const unsigned long nValue = std::stoul(strLabel, &nDigits);
+    const std::string strUnit = strLabel.substr(nDigits);
+    if (strUnit == "KiB") return nValue * 1024;
+    if (strUnit == "MiB") return nValue * kMiB;
+    throw std::invalid_argument("no size in " + strName);
+  };
+  if (strName == "tiny") return MakeTinyDocument();
+  if (strName == "typical") return MakeTypicalDocument();
+  if (strName.rfind("large/", 0) == 0) return MakeLargeDocument(SizeOf(strName.substr(6)));
+  if (strName.rfind("hostile/", 0) == 0) {
+    const size_t nSlash = strName.find('/', 8);
+    if (nSlash != std::string::npos)
+      return MakeHostileDocument(strName.substr(8, nSlash - 8), SizeOf(strName.substr(nSlash + 1)));
+  }
+  throw std::invalid_argument("unknown document " + strName);
+}
+
 } // namespace bench

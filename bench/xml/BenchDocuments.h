@@ -56,4 +56,9 @@ BenchDocument MakeHostileDocument(const std::string& strShape, size_t nBytes);
 // "37B", "1.5KiB", "256KiB", "16MiB": a short label for a size.
 std::string SizeLabel(size_t nBytes);
 
+// The document of a benchmark row: "tiny", "typical", "large/1MiB",
+// "hostile/lt_lt/256KiB" (sizes in KiB or MiB). Throws std::invalid_argument
+// for any other name.
+BenchDocument MakeDocumentNamed(const std::string& strName);
+
 } // namespace bench

@@ -158,6 +158,10 @@ const std::vector<ParserEntry>& Parsers() {
   return parsers;
 }
 
+bool MustFindNumbers(const ParserEntry& parser, const BenchDocument& document) {
+  return parser.m_pfnJob == Parsers().front().m_pfnJob || document.m_family != DocumentFamily::Hostile;
+}
+
 std::string PeerVersions() {
   std::string strOut = "pugixml " + std::to_string(PUGIXML_VERSION / 1000) + "." +
                        std::to_string(PUGIXML_VERSION % 1000 / 10);

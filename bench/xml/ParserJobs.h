@@ -31,6 +31,12 @@ void InitialiseParsers();
 // Ours first, then the peers.
 const std::vector<ParserEntry>& Parsers();
 
+// Whether `parser` must find the numbers `document` was made with: ours always
+// (its recovery finds the Item at the front of every hostile text), a peer on
+// every document that is not hostile. Hostile texts that are well formed may
+// still be refused by a peer (depth limits).
+bool MustFindNumbers(const ParserEntry& parser, const BenchDocument& document);
+
 // "pugixml 1.13, tinyxml2 9.0.0, ..." as the headers and libraries say.
 std::string PeerVersions();
 

@@ -32,10 +32,6 @@ std::vector<BenchDocument> MakeDocuments() {
   return documents;
 }
 
-// Where a peer must agree: every document that is not hostile. Hostile texts
-// that are well formed are shown, but a peer may refuse them (depth limits).
-bool PeerMustAgree(const BenchDocument& document) { return document.m_family != DocumentFamily::Hostile; }
-
 bool CheckEveryParser(const std::vector<BenchDocument>& documents) {
   bool bAllAgree = true;
   std::printf("%-36s", "start-up check (ChangType,ChangProject)");
@@ -49,7 +45,7 @@ bool CheckEveryParser(const std::vector<BenchDocument>& documents) {
         continue;
       }
       const ChangeNumbers numbers = parser.m_pfnJob(document);
-      const bool bRequired = parser.m_pfnJob == Parsers().front().m_pfnJob || PeerMustAgree(document);
+      const bool bRequired = MustFindNumbers(parser, document);
       const bool bWrong = numbers != document.m_expected;
       if (bRequired && bWrong) bAllAgree = false;
       char szCell[48];
