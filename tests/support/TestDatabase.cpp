@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <mysql.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -242,6 +244,7 @@ CScratchServer::CScratchServer(const std::string& name) {
 
 CScratchServer::~CScratchServer() {
   try {
+    Resume();
     Stop();
     std::filesystem::remove_all(m_strDirectory);
   } catch (const std::exception& error) {
@@ -252,5 +255,54 @@ CScratchServer::~CScratchServer() {
 void CScratchServer::Stop() { RunDbScript({"stop", m_strDirectory}); }
 
 void CScratchServer::Start() { RunDbScript({"start", m_strDirectory, std::to_string(m_settings.port)}); }
+
+int CScratchServer::ServerPid() const {
+  std::ifstream file(m_strDirectory + "/server.pid");
+  int pid = 0;
+  if (!(file >> pid) || pid <= 0) Fail("no server is running in " + m_strDirectory);
+  return pid;
+}
+
+namespace {
+
+// The state letter of /proc/<pid>/stat ('R', 'S', 'T', 'Z', ...); 0 when the
+// process is gone.
+char ProcessState(int pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const size_t end = stat.rfind(')'); // the command name may hold spaces and ')'
+  return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : 0;
+}
+
+// Waits up to 30 s until `reached` holds for the state of `pid`.
+template <typename Predicate>
+void AwaitState(int pid, Predicate reached, const std::string& what) {
+  for (int attempt = 0; attempt < 3000; ++attempt) {
+    if (reached(ProcessState(pid))) return;
+    usleep(10000);
+  }
+  Fail("server " + std::to_string(pid) + " did not " + what + " within 30 s");
+}
+
+} // namespace
+
+void CScratchServer::Kill() {
+  const int pid = ServerPid();
+  if (kill(pid, SIGKILL) != 0) Fail("cannot kill server " + std::to_string(pid));
+  // A zombie holds no socket any more; its parent may be slow to reap it.
+  AwaitState(pid, [](char state) { return state == 0 || state == 'Z'; }, "end");
+}
+
+void CScratchServer::Freeze() {
+  const int pid = ServerPid();
+  if (kill(pid, SIGSTOP) != 0) Fail("cannot stop server " + std::to_string(pid));
+  AwaitState(pid, [](char state) { return state == 'T'; }, "stop");
+}
+
+void CScratchServer::Resume() {
+  std::ifstream file(m_strDirectory + "/server.pid");
+  int pid = 0;
+  if (file >> pid && pid > 0) kill(pid, SIGCONT);
+}
 
 } // namespace testdb

@@ -101,7 +101,18 @@ public:
   void Start();
   const TestDbSettings& Settings() const { return m_settings; }
 
+  // Faults of the running server process. Kill ends it with SIGKILL, as a
+  // crash would (no shutdown; Start brings it back and recovers its data), and
+  // returns once it is gone. Freeze stops it with SIGSTOP: its connections stay
+  // open and nothing answers them. Resume lets a frozen server go on; the
+  // destructor does so too.
+  void Kill();
+  void Freeze();
+  void Resume();
+
 private:
+  int ServerPid() const;
+
   std::string m_strDirectory;
   TestDbSettings m_settings;
 };

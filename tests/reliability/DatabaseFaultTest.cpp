@@ -1,0 +1,247 @@
+// The deployed host replays records through the module while its database
+// server fails under it: killed, frozen, or set up wrongly. Nothing may crash,
+// every lost row must have been reported on the debugger channel, and once the
+// server is usable again every message must be stored.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/reliability/HostProcess.h"
+#include "tests/reliability/HostSummary.h"
+#include "tests/reliability/PhaseRecords.h"
+#include "tests/reliability/ReplayChecks.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using reliability::AlertingRecords;
+using reliability::CHostProcess;
+using reliability::CHostTree;
+using reliability::kHostBatch;
+using reliability::PhaseRecords;
+using reliability::RowCount;
+
+// The host's console line for each of the first few failures the module reports.
+const std::string kFailureShown = "database failure reported by the module: ";
+const std::string kConnectFailure = kFailureShown + "InsertLog SecLog011103 连接数据库失败!";
+const std::string kInsertFailure = kFailureShown + "SecLog011103 插入数据库失败";
+
+// How long the client layer waits for an answer on an open connection.
+constexpr auto kReadTimeout = 30s;
+constexpr auto kHostTimeout = 600s;
+constexpr unsigned kThreads = 8;
+
+void AwaitAcceptingConnections(const testdb::TestDbSettings& settings) {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      testdb::CRawConnection probe(settings);
+      return;
+    } catch (const std::runtime_error&) {
+      if (attempt == 300) throw;
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+}
+
+// What a replay must have done, whatever failed during it: no crash, every
+// message handed over, every row that is missing reported as a failure, no
+// row twice, an alert only for a stored row of grade 2 or more. The rows of
+// `deletedPhase` (if any) were deleted by the fault itself, so neither they
+// nor their alerts count.
+void ExpectNothingLostSilently(const reliability::ProcessResult& run, const testdb::TestDbSettings& settings,
+                               const std::string& alertsPath, uint64_t messages, uint64_t deletedMessages = 0,
+                               const std::string& deletedPhase = "") {
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("handler threw"), std::string::npos) << run.err;
+  const reliability::HostSummary summary = reliability::ParseHostSummary(run.err);
+  ASSERT_EQ(summary.messages, messages) << run.err;
+  const uint64_t rows = RowCount(settings);
+  EXPECT_LE(rows, messages - deletedMessages);
+  EXPECT_GE(rows + summary.failures, messages - deletedMessages) << "rows lost without a failure report";
+  testdb::CRawConnection connection(settings);
+  EXPECT_EQ(connection.QueryValue("SELECT COUNT(DISTINCT Id) FROM SecLog011103"), std::to_string(rows));
+
+  const std::vector<nlohmann::json> alerts = reliability::JsonLines(reliability::ReadFile(alertsPath));
+  EXPECT_EQ(alerts.size(), summary.alerts);
+  const auto deletedAlerts = static_cast<size_t>(std::count_if(
+      alerts.begin(), alerts.end(), [&](const nlohmann::json& alert) { return alert.at("MachineGroupID") == deletedPhase; }));
+  std::set<std::string> alertedIds;
+  for (const nlohmann::json& alert : alerts) {
+    if (alert.at("MachineGroupID") != deletedPhase) alertedIds.insert(alert.at("Id").get<std::string>());
+  }
+  EXPECT_EQ(alertedIds.size(), alerts.size() - deletedAlerts) << "an alert delivered twice";
+  std::set<std::string> alertableIds;
+  for (const testdb::Row& row : connection.Query("SELECT Id FROM SecLog011103 WHERE LogGrade >= 2")) {
+    alertableIds.insert(row.at(0).value_or(""));
+  }
+  for (const std::string& id : alertedIds) EXPECT_EQ(alertableIds.count(id), 1u) << "alert " << id << " has no row";
+  EXPECT_GE(alertedIds.size() + summary.failures, alertableIds.size()) << "a stored row of grade 2 was not alerted";
+}
+
+struct ServerFault {
+  const char* name;
+  std::function<void(testdb::CScratchServer&)> inject;
+  std::function<void(testdb::CScratchServer&)> repair; // returns once the server accepts connections
+  std::chrono::seconds minimumDuration;
+};
+
+void PrintTo(const ServerFault& fault, std::ostream* out) { *out << fault.name; }
+
+class ServerFaultDuringReplay : public ::testing::TestWithParam<ServerFault> {};
+
+// Records handed over before, during and after the fault, in whole batches.
+// The replay is mid-way when the fault strikes: the host holds up to 4 batches
+// per thread in its queue, so thousands of records are still on their way.
+TEST_P(ServerFaultDuringReplay, NothingIsLostSilentlyAndEverythingAfterIsStored) {
+  const ServerFault& fault = GetParam();
+  constexpr uint64_t kBefore = 100 * kHostBatch;
+  constexpr uint64_t kDuring = 10 * kHostBatch;
+  constexpr uint64_t kAfter = 50 * kHostBatch;
+  testdb::CScratchServer server(std::string("rel-") + fault.name);
+  const testdb::TestDbSettings& settings = server.Settings();
+  CHostTree tree;
+  tree.WriteSettingsFor(settings);
+  const std::string alertsPath = tree.Scratch("alerts.jsonl");
+  CHostProcess host(tree, {"run", "--threads", std::to_string(kThreads), "--alerts", alertsPath, "-"});
+
+  host.Write(PhaseRecords("before", 0, kBefore));
+  const uint64_t rowsAtFault = RowCount(settings);
+  const auto faultStart = std::chrono::steady_clock::now();
+  fault.inject(server);
+  EXPECT_GT(rowsAtFault, 0u);
+  EXPECT_LT(rowsAtFault, kBefore) << "the fault came after the replay, not in its middle";
+
+  // Workers that wait on a frozen server stop taking records; the writer must
+  // not hold up the repair.
+  std::thread during([&host] { host.Write(PhaseRecords("during", kBefore, kDuring)); });
+  const bool bReported = host.AwaitError(kFailureShown, fault.minimumDuration + 120s);
+  std::this_thread::sleep_until(faultStart + fault.minimumDuration);
+  fault.repair(server);
+  const auto faultDuration = std::chrono::steady_clock::now() - faultStart;
+  during.join();
+  EXPECT_TRUE(bReported) << host.ErrorSoFar();
+
+  host.Write(PhaseRecords("after", kBefore + kDuring, kAfter));
+  const reliability::ProcessResult run = host.Finish(kHostTimeout);
+  ExpectNothingLostSilently(run, settings, alertsPath, kBefore + kDuring + kAfter);
+  const reliability::HostSummary summary = reliability::ParseHostSummary(run.err);
+  EXPECT_GT(summary.failures, 0u);
+  EXPECT_EQ(RowCount(settings, "MachineGroupID = 'after'"), kAfter) << run.err;
+  EXPECT_EQ(RowCount(settings, "MachineGroupID = 'after' AND LogGrade >= 2"),
+            AlertingRecords(kBefore + kDuring, kAfter));
+  std::cout << "[ measured ] " << fault.name << ": " << kBefore + kDuring + kAfter << " messages, fault for "
+            << std::chrono::duration<double>(faultDuration).count() << " s, " << summary.failures
+            << " failures reported (connect " << summary.connectFailures << ", insert " << summary.insertFailures
+            << "), " << RowCount(settings) << " rows stored\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ServerFaultDuringReplay,
+    ::testing::Values(
+        ServerFault{"killed",
+                    [](testdb::CScratchServer& server) { server.Kill(); },
+                    [](testdb::CScratchServer& server) { server.Start(); }, 0s},
+        // Frozen for longer than the read timeout, so that the workers waiting
+        // on it give up, report, and try again while it is still frozen.
+        ServerFault{"frozen",
+                    [](testdb::CScratchServer& server) { server.Freeze(); },
+                    [](testdb::CScratchServer& server) {
+                      server.Resume();
+                      AwaitAcceptingConnections(server.Settings());
+                    },
+                    kReadTimeout + 5s}),
+    [](const ::testing::TestParamInfo<ServerFault>& fault) { return std::string(fault.param.name); });
+
+// A server that is set up wrongly. The SQL runs as the server's administrator;
+// `@user` stands for the test user's account.
+struct SetupFault {
+  const char* name;
+  std::string breakSql;
+  std::string repairSql;
+  std::string failureShown;
+  bool bWhileRunning; // broken after the host has stored rows, else before it starts
+  bool bLosesRows;    // the fault itself deletes the rows stored before it
+};
+
+std::string Schema() {
+  std::ifstream file(QUARVELIN_SCHEMA_PATH);
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+std::string WithUser(std::string sql, const std::string& user) {
+  for (size_t at = sql.find("@user"); at != std::string::npos; at = sql.find("@user", at)) {
+    sql.replace(at, 5, "'" + user + "'@'127.0.0.1'");
+  }
+  return sql;
+}
+
+void PrintTo(const SetupFault& fault, std::ostream* out) { *out << fault.name; }
+
+class BrokenSetup : public ::testing::TestWithParam<SetupFault> {};
+
+TEST_P(BrokenSetup, FailsClearlyAndRecoversOnceRepaired) {
+  const SetupFault& fault = GetParam();
+  constexpr uint64_t kBefore = 10 * kHostBatch;
+  constexpr uint64_t kBroken = 10 * kHostBatch;
+  constexpr uint64_t kAfter = 10 * kHostBatch;
+  testdb::CScratchServer server(std::string("rel-") + fault.name);
+  const testdb::TestDbSettings& settings = server.Settings();
+  CHostTree tree;
+  tree.WriteSettingsFor(settings);
+  const std::string alertsPath = tree.Scratch("alerts.jsonl");
+  const uint64_t before = fault.bWhileRunning ? kBefore : 0;
+
+  if (!fault.bWhileRunning) reliability::AdminSql(settings, WithUser(fault.breakSql, settings.user));
+  CHostProcess host(tree, {"run", "--threads", "4", "--alerts", alertsPath, "-"});
+  if (fault.bWhileRunning) {
+    host.Write(PhaseRecords("before", 0, before));
+    for (int attempt = 0; attempt < 600 && RowCount(settings) < before; ++attempt) std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(RowCount(settings), before) << host.ErrorSoFar();
+    reliability::AdminSql(settings, WithUser(fault.breakSql, settings.user));
+  }
+  host.Write(PhaseRecords("broken", before, kBroken));
+  EXPECT_TRUE(host.AwaitError(fault.failureShown, 120s)) << host.ErrorSoFar();
+  reliability::AdminSql(settings, WithUser(fault.repairSql, settings.user));
+  host.Write(PhaseRecords("after", before + kBroken, kAfter));
+  const reliability::ProcessResult run = host.Finish(kHostTimeout);
+
+  ExpectNothingLostSilently(run, settings, alertsPath, before + kBroken + kAfter, fault.bLosesRows ? before : 0,
+                            fault.bLosesRows ? "before" : "");
+  const reliability::HostSummary summary = reliability::ParseHostSummary(run.err);
+  // None of these faults lets a failed statement commit: the counts are exact.
+  EXPECT_GE(summary.failures, 1u);
+  EXPECT_LE(summary.failures, kBroken) << "a failure outside the broken phase";
+  EXPECT_EQ(RowCount(settings, "MachineGroupID = 'before'"), fault.bLosesRows ? 0 : before);
+  EXPECT_EQ(RowCount(settings, "MachineGroupID = 'broken'"), kBroken - summary.failures);
+  EXPECT_EQ(RowCount(settings, "MachineGroupID = 'after'"), kAfter) << run.err;
+  std::cout << "[ measured ] " << fault.name << ": " << summary.failures << " failures reported (connect "
+            << summary.connectFailures << ", insert " << summary.insertFailures << ")\n";
+}
+
+const std::string kRenameUserAway = "RENAME USER @user TO 'away'@'127.0.0.1'";
+const std::string kRenameUserBack = "RENAME USER 'away'@'127.0.0.1' TO @user";
+const std::string kTableAway = "RENAME TABLE seclog.SecLog011103 TO seclog.SecLog011103_away";
+const std::string kTableBack = "RENAME TABLE seclog.SecLog011103_away TO seclog.SecLog011103";
+const std::string kDropDatabase = "DROP DATABASE seclog";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BrokenSetup,
+    ::testing::Values(SetupFault{"login_refused", kRenameUserAway, kRenameUserBack, kConnectFailure, false, false},
+                      SetupFault{"table_missing", kTableAway, kTableBack, kInsertFailure, false, false},
+                      SetupFault{"table_taken_away", kTableAway, kTableBack, kInsertFailure, true, false},
+                      SetupFault{"database_missing", kDropDatabase, Schema(), kConnectFailure, false, false},
+                      SetupFault{"database_dropped", kDropDatabase, Schema(), kInsertFailure, true, true}),
+    [](const ::testing::TestParamInfo<SetupFault>& fault) { return std::string(fault.param.name); });
+
+} // namespace

@@ -1,0 +1,30 @@
+#include "tests/reliability/HostSummary.h"
+
+#include <regex>
+#include <sstream>
+
+namespace reliability {
+
+HostSummary ParseHostSummary(const std::string& standardError) {
+  static const std::regex count(R"(^(messages|alerts) +([0-9]+)$)");
+  static const std::regex failures(R"(^database failures +([0-9]+) \(connect ([0-9]+), insert ([0-9]+)\)$)");
+  static const std::regex elapsed(R"(^elapsed +([0-9.]+) s$)");
+  HostSummary summary;
+  std::istringstream lines(standardError);
+  std::string line;
+  std::smatch match;
+  while (std::getline(lines, line)) {
+    if (std::regex_match(line, match, count)) {
+      (match[1] == "messages" ? summary.messages : summary.alerts) = std::stoull(match[2]);
+    } else if (std::regex_match(line, match, failures)) {
+      summary.failures = std::stoull(match[1]);
+      summary.connectFailures = std::stoull(match[2]);
+      summary.insertFailures = std::stoull(match[3]);
+    } else if (std::regex_match(line, match, elapsed)) {
+      summary.seconds = std::stod(match[1]);
+    }
+  }
+  return summary;
+}
+
+} // namespace reliability

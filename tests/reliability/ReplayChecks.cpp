@@ -1,0 +1,39 @@
+#include "tests/reliability/ReplayChecks.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace reliability {
+
+uint64_t RowCount(const testdb::TestDbSettings& settings, const std::string& condition,
+                  const std::vector<std::string>& params) {
+  testdb::CRawConnection connection(settings);
+  return std::stoull(
+      connection.QueryValue("SELECT COUNT(*) FROM SecLog011103 WHERE " + condition, params).value_or("0"));
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+  std::vector<nlohmann::json> values;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty()) values.push_back(nlohmann::json::parse(line));
+  }
+  return values;
+}
+
+bool HasSanitizerReport(const std::string& output) {
+  for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "WARNING: ThreadSanitizer"}) {
+    if (output.find(marker) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+} // namespace reliability
