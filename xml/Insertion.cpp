@@ -1,0 +1,217 @@
+// Element and attribute insertion: edits of m_text in place, followed by the
+// index update that keeps every record true to the edited text without a new
+// parse.
+#include <string>
+
+#include "xml/AttributeLocator.h"
+#include "xml/TextEscaping.h"
+#include "xml/XmlDocument.h"
+
+namespace {
+
+const char16_t* OrEmpty(const char16_t* text) { return text != nullptr ? text : u""; }
+
+int32_t LengthOf(const char16_t* text) { return static_cast<int32_t>(std::char_traits<char16_t>::length(text)); }
+
+bool IsSpace(char16_t unit) { return unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u' '; }
+
+// A series of small edits must not reallocate the text each time: when an edit
+// would overflow the capacity, room for half as much again plus 128 units is
+// taken at once.
+void ReserveForEdit(std::u16string& text, size_t editedLength) {
+  if (editedLength > text.capacity()) text.reserve(editedLength + editedLength / 2 + 128);
+}
+
+// `value` in decimal, minus sign first; through the unsigned magnitude, so that
+// INT32_MIN needs no special case.
+std::u16string DecimalText(int32_t value) {
+  char16_t digits[11];
+  int32_t count = 0;
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  std::u16string text;
+  if (value < 0) text.push_back(u'-');
+  while (count > 0) text.push_back(digits[--count]);
+  return text;
+}
+
+// Where an attribute edit goes and what it writes: `removed` units from `at`
+// give way to [space name][=]"value".
+struct AttributeEdit {
+  int32_t at = 0;
+  int32_t removed = 0;
+  bool writesName = false;   // a new attribute: space and name first
+  bool writesEquals = false; // a new attribute, or one that had no value
+};
+
+AttributeEdit NewAttributeAt(int32_t at) { return {at, 0, true, true}; }
+
+} // namespace
+
+bool CXmlDocument::AddElement(const char16_t* name) {
+  name = OrEmpty(name);
+  const ElementId element = NewRecord();
+  const int32_t nameLength = LengthOf(name);
+  const int32_t elementLength = nameLength + 3;
+
+  // The end of record 0's content is the end of the text.
+  const ElementRecord& document = RecordAt(0);
+  const int32_t at = document.start + document.length - static_cast<int32_t>(document.endTagLength);
+  const ElementId after = document.firstChildId != 0 ? RecordAt(document.firstChildId).prevId : 0;
+
+  ReserveForEdit(m_text, m_text.size() + static_cast<size_t>(elementLength));
+  m_text.push_back(u'<');
+  m_text.append(name, static_cast<size_t>(nameLength));
+  m_text.append(u"/>");
+
+  ElementRecord& record = RecordAt(element);
+  record.start = at;
+  record.length = elementLength;
+  record.startTagLength = static_cast<uint32_t>(elementLength);
+  record.endTagLength = 0;
+  record.flags = 0;
+  record.firstChildId = 0;
+  LinkElement(0, after, element);
+  ShiftPositions(element, elementLength);
+
+  m_parentId = 0;
+  m_currentId = element;
+  m_childId = 0;
+  m_nodeKind = START_TAG;
+  m_nodeStart = 0;
+  m_nodeLength = 0;
+  return true;
+}
+
+void CXmlDocument::LinkElement(ElementId parent, ElementId after, ElementId element) {
+  ElementRecord& record = RecordAt(element);
+  record.parentId = parent;
+  record.nextId = 0;
+  if (after == 0) {
+    record.flags |= ELEM_FIRST_CHILD;
+    record.prevId = element;
+    RecordAt(parent).firstChildId = element;
+    return;
+  }
+  record.flags &= ~ELEM_FIRST_CHILD;
+  record.prevId = after;
+  RecordAt(after).nextId = element;
+  RecordAt(RecordAt(parent).firstChildId).prevId = element;
+}
+
+bool CXmlDocument::SetAttribute(ElementId element, const char16_t* name, const char16_t* value) {
+  if (element <= 0 || element >= m_nextRecord || m_nodeKind != START_TAG) return false;
+  name = OrEmpty(name);
+  const std::u16string escaped = EncodeMarkupText(OrEmpty(value));
+  const int32_t nameLength = LengthOf(name);
+
+  ElementRecord& record = RecordAt(element);
+  // The start tag's '>' is at tagEnd; every edit stays in front of it.
+  const int32_t tagEnd = record.start + static_cast<int32_t>(record.startTagLength) - 1;
+  ScanCursor cursor;
+  cursor.text = m_text.c_str();
+  cursor.pos = record.start + 1;
+  cursor.tokenStart = cursor.pos;
+  cursor.tokenEnd = cursor.pos - 1;
+
+  AttributeEdit edit;
+  if (LocateAttribute(cursor, name)) {
+    const bool quoted = (cursor.options & CURSOR_QUOTED) != 0;
+    if (!quoted && cursor.tokenStart == cursor.savedPos + cursor.spaceLength) {
+      // The attribute stands without a value: its name gets one.
+      edit.at = cursor.tokenEnd + 1;
+      edit.writesEquals = true;
+    } else {
+      edit.at = quoted ? cursor.tokenStart - 1 : cursor.tokenStart;
+      edit.removed = cursor.tokenEnd - cursor.tokenStart + 1 + (quoted ? 2 : 0);
+    }
+  } else {
+    edit = NewAttributeAt(cursor.pos);
+  }
+  // The locator reads a quote anywhere as the start of a value, the scanner
+  // only after '='. Where the two disagree (<a "x>y" k=1>) the located place
+  // may lie past the start tag; the attribute then goes in as a new one at the
+  // tag's end, so the edit never reaches into markup the index describes as
+  // something else. The walk back over a '/' and white space stops at the tag
+  // name, which the '<' is always followed by.
+  if (edit.at + edit.removed > tagEnd) {
+    int32_t at = tagEnd > record.start + 1 ? tagEnd : record.start + 1;
+    if (at - 1 > record.start && m_text[static_cast<size_t>(at - 1)] == u'/') --at;
+    while (at - 1 > record.start && IsSpace(m_text[static_cast<size_t>(at - 1)])) --at;
+    edit = NewAttributeAt(at);
+  }
+
+  const int32_t inserted = (edit.writesName ? 1 + nameLength : 0) + (edit.writesEquals ? 1 : 0) +
+                           static_cast<int32_t>(escaped.size()) + 2;
+  const int32_t delta = inserted - edit.removed;
+
+  ReserveForEdit(m_text, m_text.size() + static_cast<size_t>(inserted) - static_cast<size_t>(edit.removed));
+  m_text.replace(static_cast<size_t>(edit.at), static_cast<size_t>(edit.removed), static_cast<size_t>(inserted), u'"');
+  char16_t* out = m_text.data() + edit.at;
+  if (edit.writesName) {
+    *out++ = u' ';
+    out = std::char_traits<char16_t>::copy(out, name, static_cast<size_t>(nameLength)) + nameLength;
+  }
+  if (edit.writesEquals) *out++ = u'=';
+  ++out; // the opening quote
+  std::char_traits<char16_t>::copy(out, escaped.data(), escaped.size());
+
+  record.startTagLength = static_cast<uint32_t>(static_cast<int32_t>(record.startTagLength) + delta);
+  record.length += delta;
+  ShiftPositions(element, delta);
+  return true;
+}
+
+bool CXmlDocument::SetIntAttribute(const char16_t* name, int32_t value) {
+  return SetAttribute(m_currentId, name, DecimalText(value).c_str());
+}
+
+// The records after the edit point, in document order, are the edited
+// element's descendants, then for each ancestor from the innermost outwards
+// the later siblings of the one below it with their descendants, the ancestor
+// itself coming up once its own later content is done. `mark` is the innermost
+// ancestor not yet reached; its length grows when the walk reaches it, every
+// other record moves. Only firstChildId, nextId and parentId are followed.
+void CXmlDocument::ShiftPositions(ElementId element, int32_t delta) {
+  if (RecordAt(element).startTagLength == 0) return;
+  ElementId mark = RecordAt(element).parentId;
+  ElementId current = element;
+  for (;;) {
+    ElementId next = 0;
+    bool descend = true;
+    if (current == mark) {
+      // Its children were all before the edit or have been moved already.
+      mark = RecordAt(current).parentId;
+      descend = false;
+    }
+    const ElementRecord& record = RecordAt(current);
+    if (descend && record.firstChildId != 0) {
+      next = record.firstChildId;
+    } else if (record.nextId != 0) {
+      next = record.nextId;
+    } else {
+      for (ElementId up = record.parentId;; up = RecordAt(up).parentId) {
+        if (up == mark) {
+          next = mark;
+          break;
+        }
+        if (RecordAt(up).nextId != 0) {
+          next = RecordAt(up).nextId;
+          break;
+        }
+      }
+    }
+
+    ElementRecord& nextRecord = RecordAt(next);
+    if (next == mark) {
+      nextRecord.length += delta;
+    } else {
+      nextRecord.start += delta;
+    }
+    if (nextRecord.startTagLength == 0) return;
+    current = next;
+  }
+}
