@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "xml/ParseReport.h"
 #include "xml/Scanner.h"
 
 // A record number in the element index. Page = id >> 16, slot = id & 0xFFFF.
@@ -117,13 +118,22 @@ class CXmlDocument {
   // string when there is no current element or no such attribute.
   std::u16string ReadAttribute(const char16_t* name) const;
 
-  // Appends <name/> as the last top-level element and makes it current.
-  // REQUIRES: the position is at document level with no current element.
+  // Appends <name/> as the last top-level element and makes it current. The
+  // name is written as it is given, unchecked.
+  // REQUIRES: the position is at document level with no current element;
+  // `name` does not point into this document's text.
   bool AddElement(const char16_t* name);
 
-  // Gives `element` the attribute name="value" (value escaped), replacing the
-  // value of an existing one. False, changing nothing, when `element` is 0 or
-  // the current node is not an element.
+  // Gives `element` the attribute name="value" (value escaped, name written as
+  // it is given), replacing the value of the first attribute of that name, or
+  // inserting it after the tag's last attribute, in front of any white space
+  // before its closing '/>', '>' or '?'. An attribute written without a value
+  // gets one. An edit that the attribute scan would place past the end of the
+  // start tag the index holds (a quote outside a value: <a "x>y" k=1>) goes in
+  // as a new attribute at the tag's end. Later elements move, enclosing ones
+  // grow. False, changing nothing, when `element` is 0 or names no element of
+  // the index, or when the current node is not an element.
+  // REQUIRES: `name` does not point into this document's text.
   bool SetAttribute(ElementId element, const char16_t* name, const char16_t* value);
 
   // SetAttribute on the current element with `value` in decimal.
@@ -135,6 +145,10 @@ class CXmlDocument {
 
  private:
   friend struct CXmlDocumentTestAccess;
+  // Report entries are composed in a scratch document whose text becomes the
+  // report.
+  friend void AddReportEntry(std::u16string& report, const char16_t* name, const char16_t* text,
+                             ReportTextAttribute textAttribute, int32_t offset, int32_t offset2);
 
   // REQUIRES: id < m_nextRecord. No check.
   ElementRecord& RecordAt(ElementId id) {
