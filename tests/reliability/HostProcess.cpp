@@ -118,13 +118,20 @@ CHostTree::~CHostTree() {
   std::filesystem::remove_all(m_strDirectory, ignored);
 }
 
-void CHostTree::WriteSettingsFor(const testdb::TestDbSettings& settings) const {
+void CHostTree::WriteSettings(const std::vector<std::pair<std::string, std::string>>& keys) const {
   const std::string path = m_strDirectory + "/root/Config/sqlconn.ini";
   std::ofstream file(path, std::ios::trunc);
-  file << "[sqlconn]\naddr=" << settings.host << "\nport=" << settings.port << "\nuser=" << settings.user
-       << "\npass=" << settings.password << "\n";
+  file << "[sqlconn]\n";
+  for (const auto& [key, value] : keys) file << key << "=" << value << "\n";
   if (!file) Fail("cannot write " + path);
   std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+void CHostTree::WriteSettingsFor(const testdb::TestDbSettings& settings) const {
+  WriteSettings({{"addr", settings.host},
+                 {"port", std::to_string(settings.port)},
+                 {"user", settings.user},
+                 {"pass", settings.password}});
 }
 
 CHostProcess::CHostProcess(const CHostTree& tree, const std::vector<std::string>& arguments,

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/TestDatabase.h"
@@ -25,7 +26,9 @@ public:
   CHostTree& operator=(const CHostTree&) = delete;
 
   const std::string& Host() const { return m_strHost; }
-  // Writes the settings file: addr, port, user and pass of `settings`.
+  // Writes the settings file: section sqlconn with `keys`, in order.
+  void WriteSettings(const std::vector<std::pair<std::string, std::string>>& keys) const;
+  // The settings file naming addr, port, user and pass of `settings`.
   void WriteSettingsFor(const testdb::TestDbSettings& settings) const;
   // A path for a file of the test's own, outside the deployed tree.
   std::string Scratch(const std::string& name) const { return m_strDirectory + "/" + name; }
