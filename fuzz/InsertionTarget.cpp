@@ -9,10 +9,12 @@
 //   unit & 4        the name is made a plain name (see PlainName)
 //   unit >> 8       SetAttribute: the element, modulo the records in use
 //
-// After every edit the index invariants are checked. Where the edit can be
-// compared — the text was parsed without markup errors, every name written so
-// far is a plain name and the edited text reparses without markup errors —
-// a fresh parse of the edited text must give the very index the edits kept.
+// After every edit the index invariants are checked. Where the edits keep the
+// text well formed — it was parsed without markup errors, every edit so far
+// wrote a plain name, attributes went only into regular start tags, and the
+// edited text reparses without markup errors — a fresh parse of the edited
+// text must give the very index the edits kept. On a regular start tag an
+// attribute must also read back as the value it was set to.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -104,16 +106,17 @@ class CEditSession {
     FUZZ_CHECK(Access::CurrentId(m_document) == records && Access::ParentId(m_document) == 0 &&
                    Access::NodeKind(m_document) == START_TAG,
                "the new element is current, at document level");
-    AfterEdit(name, "after AddElement");
+    AfterEdit(IsPlainName(name), "after AddElement");
   }
 
   void Set(ElementId choice, const std::u16string& name, const std::u16string& value) {
     const ElementId element = choice % Access::NextRecord(m_document);
     const bool refused = element == 0 || Access::NodeKind(m_document) != START_TAG;
     const std::u16string before = m_document.Text();
+    const bool regular = element != 0 && IsPlainName(name) && IsRegularStartTag(element);
     const bool edited = m_document.SetAttribute(element, name.c_str(), value.c_str());
-    CheckEditResult(edited, refused, before, name, "after SetAttribute");
-    if (edited && element == Access::CurrentId(m_document) && IsPlainName(name) && ReadsBackByName(element, name)) {
+    CheckEditResult(edited, refused, before, regular, "after SetAttribute");
+    if (edited && regular && element == Access::CurrentId(m_document)) {
       FUZZ_CHECK(m_document.ReadAttribute(name.c_str()) == value, "an attribute reads back the value it was set to");
     }
   }
@@ -121,40 +124,65 @@ class CEditSession {
   void SetInt(const std::u16string& name, int32_t value) {
     const bool refused = Access::CurrentId(m_document) == 0 || Access::NodeKind(m_document) != START_TAG;
     const std::u16string before = m_document.Text();
+    const ElementId element = Access::CurrentId(m_document);
+    const bool regular = element != 0 && IsPlainName(name) && IsRegularStartTag(element);
     const bool edited = m_document.SetIntAttribute(name.c_str(), value);
-    CheckEditResult(edited, refused, before, name, "after SetIntAttribute");
-    if (edited && IsPlainName(name) && ReadsBackByName(Access::CurrentId(m_document), name)) {
+    CheckEditResult(edited, refused, before, regular, "after SetIntAttribute");
+    if (edited && regular) {
       const std::string digits = std::to_string(value);
       FUZZ_CHECK(m_document.ReadAttribute(name.c_str()) == std::u16string(digits.begin(), digits.end()),
                  "an integer attribute reads back in decimal");
     }
   }
 
-  void CheckEditResult(bool edited, bool refused, const std::u16string& before, const std::u16string& name,
-                       const char* when) {
+  // `regular`: a plain name went into a regular start tag (IsRegularStartTag).
+  void CheckEditResult(bool edited, bool refused, const std::u16string& before, bool regular, const char* when) {
     FUZZ_CHECK(edited == !refused, "an attribute is refused exactly for element 0 or a current node that is no element");
     if (!edited) {
       FUZZ_CHECK(m_document.Text() == before, "a refused edit changes nothing");
       fuzz::CheckDocument(m_document, when);
       return;
     }
-    AfterEdit(name, when);
+    AfterEdit(regular, when);
   }
 
-  // Whether the start tag now holds name="..." as the first appearance of the
-  // name anywhere in it, so that no earlier token can be the attribute that
-  // ReadAttribute finds. This leaves out an attribute that stood without a
-  // value (<x k/>): what replacing its value writes is not fixed.
-  bool ReadsBackByName(ElementId element, const std::u16string& name) const {
+  // A start tag of the regular form <name a="v" b='w'> or <name .../>, plain
+  // names, quoted values, white space only between them. In such a tag every
+  // attribute is one unambiguous token pair, so the value SetAttribute writes is
+  // the one ReadAttribute finds afterwards. Other tags are left out: names and
+  // stray quotes written literally change how a tag is read, and what replacing
+  // the value of an attribute written without one (<x k/>) writes is not fixed.
+  bool IsRegularStartTag(ElementId element) const {
     const ElementRecord& record = Access::Record(m_document, element);
     const std::u16string_view tag(m_document.Text().data() + record.start, record.startTagLength);
-    const size_t at = tag.find(u" " + name + u"=\"");
-    return at != std::u16string_view::npos && tag.find(name) == at + 1;
+    size_t at = 1;
+    auto isSpace = [&] { return at < tag.size() && (tag[at] == u' ' || tag[at] == u'\t' || tag[at] == u'\n' || tag[at] == u'\r'); };
+    auto plainName = [&] {
+      if (at >= tag.size() || !IsNameStart(tag[at])) return false;
+      while (at < tag.size() && IsNameUnit(tag[at])) ++at;
+      return true;
+    };
+    if (!plainName()) return false;
+    for (;;) {
+      const size_t spaceStart = at;
+      while (isSpace()) ++at;
+      const std::u16string_view rest = tag.substr(at);
+      if (rest == u">" || rest == u"/>") return true;
+      if (at == spaceStart || !plainName()) return false;
+      while (isSpace()) ++at;
+      if (at >= tag.size() || tag[at] != u'=') return false;
+      ++at;
+      while (isSpace()) ++at;
+      if (at >= tag.size() || (tag[at] != u'"' && tag[at] != u'\'')) return false;
+      const size_t close = tag.find(tag[at], at + 1);
+      if (close == std::u16string_view::npos) return false;
+      at = close + 1;
+    }
   }
 
-  void AfterEdit(const std::u16string& name, const char* when) {
+  void AfterEdit(bool regular, const char* when) {
     fuzz::CheckDocument(m_document, when);
-    m_comparable = m_comparable && IsPlainName(name);
+    m_comparable = m_comparable && regular;
     if (!m_comparable) return;
     CXmlDocument reparsed(m_document.Text().c_str());
     if (!ParsedWithoutMarkupErrors(reparsed)) return;
