@@ -13,8 +13,6 @@ const char16_t* OrEmpty(const char16_t* text) { return text != nullptr ? text : 
 
 int32_t LengthOf(const char16_t* text) { return static_cast<int32_t>(std::char_traits<char16_t>::length(text)); }
 
-bool IsSpace(char16_t unit) { return unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u' '; }
-
 // A series of small edits must not reallocate the text each time: when an edit
 // would overflow the capacity, room for half as much again plus 128 units is
 // taken at once.
@@ -140,7 +138,7 @@ bool CXmlDocument::SetAttribute(ElementId element, const char16_t* name, const c
   if (edit.at + edit.removed > tagEnd) {
     int32_t at = tagEnd > record.start + 1 ? tagEnd : record.start + 1;
     if (at - 1 > record.start && m_text[static_cast<size_t>(at - 1)] == u'/') --at;
-    while (at - 1 > record.start && IsSpace(m_text[static_cast<size_t>(at - 1)])) --at;
+    while (at - 1 > record.start && HasClass(m_text[static_cast<size_t>(at - 1)], CC_SPACE)) --at;
     edit = NewAttributeAt(at);
   }
 
