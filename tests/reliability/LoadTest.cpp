@@ -26,7 +26,7 @@ uint64_t GlobalConnections(testdb::CRawConnection& observer) {
   return std::stoull(row.at(1).value_or("0"));
 }
 
-TEST(Load, EightConnectionsStoreEveryMessageAndAlertEveryGradeTwo) {
+TEST(ConcurrentLoad, EightConnectionsStoreEveryMessageAndAlertEveryGradeTwo) {
   testdb::CScratchServer server("rel-load");
   const testdb::TestDbSettings& settings = server.Settings();
   reliability::CHostTree tree;
