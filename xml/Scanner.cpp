@@ -4,62 +4,82 @@
 #include "xml/Scanner.h"
 
 #include "xml/ParseReport.h"
+#include "xml/UnitSearch.h"
 
 namespace {
 
 // What ends the markup being scanned. Multi-unit terminators are tested only
 // when their '>' arrives.
-enum class Terminator { None, GreaterThan, LessThan, QuestionGreater, DashDashGreater, BracketBracketGreater };
+enum class Terminator { None, GreaterThan, QuestionGreater, DashDashGreater, BracketBracketGreater };
 
 // Where the scanner stands while no terminator is pending.
-enum class Phase { FirstUnit, WhiteSpaceRun, AfterLess, AfterBang, AfterBangDash, AfterBangBracket, DoctypeBody };
+enum class Phase { AfterLess, AfterBang, AfterBangDash, AfterBangBracket, DoctypeBody };
 
 // Attribute state of start tags and skip mode; its quoted states also serve
 // the markup declarations inside a document type body.
 enum class AttributeState { Plain, AfterEquals, DoubleQuoted, SingleQuoted, Unquoted };
 
-AttributeState NextAttributeState(AttributeState state, char16_t unit) {
-  switch (state) {
-    case AttributeState::Plain:
-      return unit == u'=' ? AttributeState::AfterEquals : AttributeState::Plain;
-    case AttributeState::AfterEquals:
-      if (unit == u'"') return AttributeState::DoubleQuoted;
-      if (unit == u'\'') return AttributeState::SingleQuoted;
-      if (HasClass(unit, CC_SPACE)) return AttributeState::AfterEquals;
-      return AttributeState::Unquoted;
-    case AttributeState::DoubleQuoted:
-      return unit == u'"' ? AttributeState::Plain : AttributeState::DoubleQuoted;
-    case AttributeState::SingleQuoted:
-      return unit == u'\'' ? AttributeState::Plain : AttributeState::SingleQuoted;
-    case AttributeState::Unquoted:
-      return HasClass(unit, CC_SPACE) ? AttributeState::Plain : AttributeState::Unquoted;
+bool IsSpace(char16_t unit) { return unit == u' ' || unit == u'\n' || unit == u'\t' || unit == u'\r'; }
+
+// Runs the attribute state machine from `p` in `state` up to the unit that
+// ends the markup: a '>' outside quotes, the end of the text, and in skipped
+// markup (`endsBeforeLess`) a '<', even inside quotes. Returns the index of
+// that unit, with `state` as it stands there.
+int32_t ScanAttributes(const char16_t* text, int32_t p, AttributeState& state, bool endsBeforeLess) {
+  for (;;) {
+    switch (state) {
+      case AttributeState::Plain:
+        p = endsBeforeLess ? FindUnit<u'=', u'>', u'<'>(text, p) : FindUnit<u'=', u'>'>(text, p);
+        if (text[p] != u'=') return p;
+        state = AttributeState::AfterEquals;
+        ++p;
+        break;
+      case AttributeState::AfterEquals: {
+        const char16_t unit = text[p];
+        if (unit == 0 || unit == u'>' || (endsBeforeLess && unit == u'<')) return p;
+        if (unit == u'"') {
+          state = AttributeState::DoubleQuoted;
+        } else if (unit == u'\'') {
+          state = AttributeState::SingleQuoted;
+        } else if (!IsSpace(unit)) {
+          state = AttributeState::Unquoted; // this unit is the value's first
+        }
+        ++p;
+        break;
+      }
+      case AttributeState::DoubleQuoted:
+        p = endsBeforeLess ? FindUnit<u'"', u'<'>(text, p) : FindUnit<u'"'>(text, p);
+        if (text[p] != u'"') return p;
+        state = AttributeState::Plain;
+        ++p;
+        break;
+      case AttributeState::SingleQuoted:
+        p = endsBeforeLess ? FindUnit<u'\'', u'<'>(text, p) : FindUnit<u'\''>(text, p);
+        if (text[p] != u'\'') return p;
+        state = AttributeState::Plain;
+        ++p;
+        break;
+      case AttributeState::Unquoted:
+        for (;; ++p) {
+          const char16_t unit = text[p];
+          if (unit == 0 || unit == u'>' || (endsBeforeLess && unit == u'<')) return p;
+          if (IsSpace(unit)) break;
+        }
+        state = AttributeState::Plain;
+        ++p;
+        break;
+    }
   }
-  return state;
 }
 
-// The end of the run of units from `p` that leave `state` unchanged and that
-// no earlier rule acts on: a '>' outside quotes, the end of the text, and in
-// skipped markup a '<' all end it. Returns `p` when the unit at p changes the
-// state.
-int32_t SkipAttributeRun(const char16_t* text, int32_t p, AttributeState state, bool endsBeforeLess) {
-  auto ends = [&](char16_t unit) { return unit == 0 || (endsBeforeLess && unit == u'<'); };
-  switch (state) {
-    case AttributeState::Plain:
-      while (!ends(text[p]) && text[p] != u'=' && text[p] != u'>') ++p;
-      break;
-    case AttributeState::DoubleQuoted:
-      while (!ends(text[p]) && text[p] != u'"') ++p;
-      break;
-    case AttributeState::SingleQuoted:
-      while (!ends(text[p]) && text[p] != u'\'') ++p;
-      break;
-    case AttributeState::Unquoted:
-      while (!ends(text[p]) && text[p] != u'>' && !HasClass(text[p], CC_SPACE)) ++p;
-      break;
-    case AttributeState::AfterEquals:
-      break;
-  }
-  return p;
+// Whether the '>' at `p` ends a start tag as an empty-element tag: the unit
+// before it is '/', unless an unquoted value is open and the unit before that
+// '/' is not a before-slash unit (in <a href=x/> the '/' belongs to the
+// value). Units before `nameEnd`, where the tag name ended, count as none.
+bool EndsEmptyElement(const char16_t* text, int32_t p, int32_t nameEnd, AttributeState state) {
+  if (p - 1 < nameEnd || text[p - 1] != u'/') return false;
+  if (state != AttributeState::Unquoted) return true;
+  return p - 2 >= nameEnd && HasClass(text[p - 2], CC_BEFORE_SLASH);
 }
 
 // Quotes of a markup declaration: each kind opens or closes its own value
@@ -102,28 +122,107 @@ const char16_t* UnterminatedType(int32_t kind, bool inDoctypeBody) {
   }
 }
 
-} // namespace
+bool IsTagNameEnd(char16_t unit) { return unit == 0 || HasClass(unit, CC_TAG_NAME_END); }
 
-int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
+// Finishes a node: the token gets the kind and the units from its start to
+// cursor.pos.
+int32_t Finish(const ScanCursor& cursor, ScanToken& token, int32_t kind) {
+  token.kind = kind;
+  token.length = cursor.pos - token.start;
+  return kind;
+}
+
+// The text ended inside markup.
+int32_t FinishUnterminated(ScanCursor& cursor, ScanToken& token, int32_t end, const char16_t* type) {
+  cursor.pos = end;
+  AddReportEntry(token.diagnostics, u"unterminated_tag_syntax", type, ReportTextAttribute::Type, token.start, -1);
+  return Finish(cursor, token, SCAN_MALFORMED);
+}
+
+// Character data from the unit at `p`, which is neither '<' nor the end of the
+// text. A run of white space ends before '<' or at the end of the text; any
+// other unit makes it text, which ends before the next '<', through the next
+// '>' or at the end of the text. The unit that makes it text is consumed
+// first, so it never ends the text itself.
+int32_t ScanCharacterData(ScanCursor& cursor, ScanToken& token, int32_t p) {
   const char16_t* const text = cursor.text;
-  token.start = cursor.pos;
-  token.tokenFlags = 0;
+  if (IsSpace(text[p])) {
+    do ++p;
+    while (IsSpace(text[p]));
+    if (text[p] == u'<' || text[p] == 0) {
+      cursor.pos = p;
+      return Finish(cursor, token, WHITESPACE);
+    }
+  }
+  p = FindUnit<u'<', u'>'>(text, p + 1);
+  cursor.pos = text[p] == u'>' ? p + 1 : p;
+  return Finish(cursor, token, TEXT);
+}
 
+// A start tag whose '<' is at `p` and whose name begins at p + 1.
+int32_t ScanStartTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
+  const char16_t* const text = cursor.text;
+  const int32_t nameStart = p + 1;
+  int32_t nameEnd = nameStart + 1;
+  while (!IsTagNameEnd(text[nameEnd])) ++nameEnd;
+  if (text[nameEnd] == 0) return FinishUnterminated(cursor, token, nameEnd, u"start_tag");
+  cursor.tokenStart = nameStart;
+  cursor.tokenEnd = nameEnd - 1;
+
+  AttributeState state = AttributeState::Plain;
+  const int32_t end = ScanAttributes(text, nameEnd, state, false);
+  if (text[end] == 0) return FinishUnterminated(cursor, token, end, u"start_tag");
+  if (EndsEmptyElement(text, end, nameEnd, state)) token.tokenFlags |= TOKEN_EMPTY_ELEMENT;
+  cursor.pos = end + 1;
+  return Finish(cursor, token, START_TAG);
+}
+
+// An end tag whose "</" is at `p`. What follows its name up to the first '>'
+// is not read.
+int32_t ScanEndTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
+  const char16_t* const text = cursor.text;
+  const int32_t nameStart = p + 2;
+  int32_t nameEnd = nameStart;
+  while (!IsTagNameEnd(text[nameEnd])) ++nameEnd;
+  if (text[nameEnd] == 0) return FinishUnterminated(cursor, token, nameEnd, u"end_tag");
+  cursor.tokenStart = nameStart;
+  cursor.tokenEnd = nameEnd - 1;
+
+  const int32_t end = FindUnit<u'>'>(text, nameEnd);
+  if (text[end] == 0) return FinishUnterminated(cursor, token, end, u"end_tag");
+  cursor.pos = end + 1;
+  return Finish(cursor, token, END_TAG);
+}
+
+// A '<' at `p` followed by a unit that cannot begin any markup: the unit is
+// consumed and the rest skipped up to the next '>' outside quotes, before the
+// next '<', or to the end of the text.
+int32_t ScanBadTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
+  const char16_t* const text = cursor.text;
+  AddReportEntry(token.diagnostics, u"first_tag_syntax", nullptr, ReportTextAttribute::Type, p, -1);
+  AttributeState state = AttributeState::Plain;
+  const int32_t end = ScanAttributes(text, p + 2, state, true);
+  if (text[end] == 0) return FinishUnterminated(cursor, token, end, u"tag");
+  cursor.pos = text[end] == u'>' ? end + 1 : end;
+  return Finish(cursor, token, SCAN_MALFORMED);
+}
+
+// Everything the paths above do not take: comments, CDATA sections,
+// processing instructions, document type declarations with the nodes of their
+// bodies, and a '<' that ends the text. One unit at a time by the full set of
+// rules, with the attribute machine running in whole runs.
+// REQUIRES: the unit at cursor.pos is '<'.
+int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
+  const char16_t* const text = cursor.text;
   int32_t kind = SCAN_MALFORMED; // not known yet
   Terminator terminator = Terminator::None;
-  Phase phase = Phase::FirstUnit;
+  Phase phase = Phase::AfterLess; // the '<' at cursor.pos is taken
   AttributeState attributes = AttributeState::Plain;
   bool namePending = false;
   int32_t nameStart = 0;
+  int32_t nameEnd = 0; // where the last tag name ended; the attribute machine sees the units from here
   bool inDoctypeBody = false;
-  char16_t before1 = 0; // the unit read before the current one
-  char16_t before2 = 0; // and the one before that
 
-  auto finish = [&]() {
-    token.kind = kind;
-    token.length = cursor.pos - token.start;
-    return kind;
-  };
   // A syntax error: the offending unit is consumed and the rest of the markup
   // skipped up to the next '>' outside quotes, before the next '<', or to the
   // end of the text.
@@ -133,43 +232,30 @@ int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
     terminator = Terminator::GreaterThan;
   };
 
-  int32_t p = cursor.pos;
+  int32_t p = cursor.pos + 1;
   for (;;) {
     if (namePending) {
       // '<', '=', quotes and '?' are name units too.
-      while (text[p] != 0 && !HasClass(text[p], CC_TAG_NAME_END)) ++p;
+      while (!IsTagNameEnd(text[p])) ++p;
       if (text[p] != 0) {
         cursor.tokenStart = nameStart;
         cursor.tokenEnd = p - 1;
-        before1 = 0;
-        before2 = 0;
+        nameEnd = p;
         namePending = false;
       }
     }
 
     const char16_t unit = text[p];
     if (unit == 0) {
-      cursor.pos = p;
-      if (cursor.pos == token.start) {
-        token.kind = 0;
-        token.length = 0;
-        return SCAN_END;
-      }
-      if (kind == TEXT || kind == WHITESPACE) return finish();
-      AddReportEntry(token.diagnostics, u"unterminated_tag_syntax", UnterminatedType(kind, inDoctypeBody),
-                     ReportTextAttribute::Type, token.start, -1);
-      kind = SCAN_MALFORMED;
-      return finish();
+      return FinishUnterminated(cursor, token, p, UnterminatedType(kind, inDoctypeBody));
     }
 
     if (terminator != Terminator::None) {
       if (unit == u'>' && attributes != AttributeState::DoubleQuoted && attributes != AttributeState::SingleQuoted) {
         cursor.pos = p + 1;
         bool found = true;
-        if (terminator == Terminator::GreaterThan || terminator == Terminator::LessThan) {
-          // In <a href=x/> the '/' belongs to the unquoted value.
-          if (kind == START_TAG && before1 == u'/' &&
-              !(attributes == AttributeState::Unquoted && !HasClass(before2, CC_BEFORE_SLASH)))
+        if (terminator == Terminator::GreaterThan) {
+          if (kind == START_TAG && EndsEmptyElement(text, p, nameEnd, attributes))
             token.tokenFlags |= TOKEN_EMPTY_ELEMENT;
         } else {
           found = CompletesTerminator(text, p, terminator);
@@ -177,31 +263,19 @@ int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
         if (attributes == AttributeState::Unquoted) attributes = AttributeState::Plain;
         ++p;
         if (found) {
-          if (!inDoctypeBody) return finish();
+          if (!inDoctypeBody) return Finish(cursor, token, kind);
           terminator = Terminator::None;
           phase = Phase::DoctypeBody;
         }
         continue;
       }
-      // Text and skipped markup end before the next '<', even inside quotes.
-      if (unit == u'<' && (kind == TEXT || kind == SCAN_MALFORMED)) {
+      // Skipped markup ends before the next '<', even inside quotes.
+      if (unit == u'<' && kind == SCAN_MALFORMED) {
         cursor.pos = p;
-        return finish();
+        return Finish(cursor, token, kind);
       }
       if (kind == START_TAG || kind == SCAN_MALFORMED) {
-        // A run of units that leaves the attribute state as it is goes at
-        // once; the remembered units are then the run's last two.
-        const int32_t runStart = p;
-        p = SkipAttributeRun(text, p, attributes, kind == SCAN_MALFORMED);
-        if (p > runStart) {
-          before2 = p - runStart >= 2 ? text[p - 2] : before1;
-          before1 = text[p - 1];
-          continue;
-        }
-        attributes = NextAttributeState(attributes, unit);
-        before2 = before1;
-        before1 = unit;
-        ++p;
+        p = ScanAttributes(text, p, attributes, kind == SCAN_MALFORMED);
         continue;
       }
       if (kind == DOCUMENT_TYPE) {
@@ -209,34 +283,12 @@ int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
         ++p;
         continue;
       }
-      // Any other kind: only '>', and '<' for text, can end the node.
-      ++p;
-      while (text[p] != 0 && text[p] != u'>' && !(text[p] == u'<' && kind == TEXT)) ++p;
+      // Any other kind: only '>' can end the node.
+      p = FindUnit<u'>'>(text, p + 1);
       continue;
     }
 
     switch (phase) {
-      case Phase::FirstUnit:
-        if (unit == u'<') {
-          phase = Phase::AfterLess;
-        } else if (HasClass(unit, CC_SPACE)) {
-          kind = WHITESPACE;
-          phase = Phase::WhiteSpaceRun;
-        } else {
-          kind = TEXT;
-          terminator = Terminator::LessThan;
-        }
-        break;
-      case Phase::WhiteSpaceRun:
-        if (unit == u'<') {
-          cursor.pos = p;
-          return finish();
-        }
-        if (!HasClass(unit, CC_SPACE)) {
-          kind = TEXT;
-          terminator = Terminator::LessThan;
-        }
-        break;
       case Phase::AfterLess:
         if (HasClass(unit, CC_NAME_START)) {
           kind = START_TAG;
@@ -299,12 +351,33 @@ int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
         if (unit == u'<') {
           phase = Phase::AfterLess;
         } else if (unit == u'>') {
-          kind = DOCUMENT_TYPE;
           cursor.pos = p + 1;
-          return finish();
+          return Finish(cursor, token, DOCUMENT_TYPE);
         }
         break;
     }
     ++p;
   }
+}
+
+} // namespace
+
+int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
+  const char16_t* const text = cursor.text;
+  const int32_t p = cursor.pos;
+  token.start = p;
+  token.tokenFlags = 0;
+
+  const char16_t unit = text[p];
+  if (unit != u'<') {
+    if (unit != 0) return ScanCharacterData(cursor, token, p);
+    token.kind = 0;
+    token.length = 0;
+    return SCAN_END;
+  }
+  const char16_t next = text[p + 1];
+  if (HasClass(next, CC_NAME_START)) return ScanStartTag(cursor, token, p);
+  if (next == u'/') return ScanEndTag(cursor, token, p);
+  if (next != 0 && next != u'?' && next != u'!') return ScanBadTag(cursor, token, p);
+  return ScanMarkup(cursor, token);
 }

@@ -1,0 +1,77 @@
+// Fast searches over NUL-terminated UTF-16 text for the scanner and the
+// attribute reader: the first unit of a small set, or the terminating NUL.
+//
+// On x86-64 the search compares eight units at a time with SSE2. Every load is
+// a 16-byte load from a 16-byte aligned address, so it never crosses into a
+// page that the text does not touch: it may read up to 14 bytes before the
+// first unit or after the NUL, inside the same aligned block, and ignores
+// them. Address sanitizer builds take the plain loop instead, since the
+// sanitizer rightly treats such reads as out of bounds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
+#include <emmintrin.h>
+#define QUARVELIN_UNIT_SEARCH_SSE2 1
+#endif
+
+namespace unit_search_detail {
+
+#if defined(QUARVELIN_UNIT_SEARCH_SSE2)
+// Two mask bits per unit of `block` that is NUL or one of kUnits.
+template <char16_t... kUnits>
+inline unsigned MatchMask(__m128i block) {
+  __m128i hits = _mm_cmpeq_epi16(block, _mm_setzero_si128());
+  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, _mm_set1_epi16(static_cast<short>(kUnits))))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
+template <char16_t... kUnits>
+inline bool IsStop(char16_t unit) {
+  return unit == 0 || ((unit == kUnits) || ...);
+}
+
+} // namespace unit_search_detail
+
+// The index of the first unit at or after `position` that is NUL or one of
+// kUnits. REQUIRES: the text has a NUL at or after `position`.
+template <char16_t... kUnits>
+inline int32_t FindUnit(const char16_t* text, int32_t position) {
+#if defined(QUARVELIN_UNIT_SEARCH_SSE2)
+  // Units of the first block that lie before `position` are masked off.
+  const uintptr_t address = reinterpret_cast<uintptr_t>(text + position);
+  const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
+  unsigned mask = unit_search_detail::MatchMask<kUnits...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) &
+                  (0xFFFFu << (address & 15));
+  while (mask == 0) {
+    block += 16;
+    mask = unit_search_detail::MatchMask<kUnits...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
+  }
+  return static_cast<int32_t>((block + __builtin_ctz(mask) - reinterpret_cast<const char*>(text)) / 2);
+#else
+  while (!unit_search_detail::IsStop<kUnits...>(text[position])) ++position;
+  return position;
+#endif
+}
+
+// The number of units before the NUL that ends `text`.
+inline size_t TextLength(const char16_t* text) {
+#if defined(QUARVELIN_UNIT_SEARCH_SSE2)
+  const uintptr_t address = reinterpret_cast<uintptr_t>(text);
+  const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
+  unsigned mask = unit_search_detail::MatchMask<>(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) &
+                  (0xFFFFu << (address & 15));
+  while (mask == 0) {
+    block += 16;
+    mask = unit_search_detail::MatchMask<>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
+  }
+  return static_cast<size_t>(block + __builtin_ctz(mask) - reinterpret_cast<const char*>(text)) / 2;
+#else
+  size_t length = 0;
+  while (text[length] != 0) ++length;
+  return length;
+#endif
+}
