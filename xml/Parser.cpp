@@ -4,6 +4,7 @@
 
 #include "xml/NameStack.h"
 #include "xml/ParseReport.h"
+#include "xml/UnitSearch.h"
 #include "xml/XmlDocument.h"
 
 namespace {
@@ -19,7 +20,7 @@ const char16_t* NameText(std::u16string& buffer, const std::u16string& text, int
 
 bool CXmlDocument::SetText(const char16_t* text) {
   if (text != nullptr) {
-    m_text.assign(text);
+    m_text.assign(text, TextLength(text));
   } else {
     std::u16string().swap(m_text);
     ReleaseIndex();

@@ -23,53 +23,77 @@ bool IsSpace(char16_t unit) { return unit == u' ' || unit == u'\n' || unit == u'
 
 // Runs the attribute state machine from `p` in `state` up to the unit that
 // ends the markup: a '>' outside quotes, the end of the text, and in skipped
-// markup (`endsBeforeLess`) a '<', even inside quotes. Returns the index of
-// that unit, with `state` as it stands there.
-int32_t ScanAttributes(const char16_t* text, int32_t p, AttributeState& state, bool endsBeforeLess) {
-  for (;;) {
-    switch (state) {
-      case AttributeState::Plain:
-        p = endsBeforeLess ? FindUnit<u'=', u'>', u'<'>(text, p) : FindUnit<u'=', u'>'>(text, p);
-        if (text[p] != u'=') return p;
-        state = AttributeState::AfterEquals;
-        ++p;
-        break;
-      case AttributeState::AfterEquals: {
-        const char16_t unit = text[p];
-        if (unit == 0 || unit == u'>' || (endsBeforeLess && unit == u'<')) return p;
-        if (unit == u'"') {
-          state = AttributeState::DoubleQuoted;
-        } else if (unit == u'\'') {
-          state = AttributeState::SingleQuoted;
-        } else if (!IsSpace(unit)) {
-          state = AttributeState::Unquoted; // this unit is the value's first
-        }
-        ++p;
-        break;
-      }
-      case AttributeState::DoubleQuoted:
-        p = endsBeforeLess ? FindUnit<u'"', u'<'>(text, p) : FindUnit<u'"'>(text, p);
-        if (text[p] != u'"') return p;
-        state = AttributeState::Plain;
-        ++p;
-        break;
-      case AttributeState::SingleQuoted:
-        p = endsBeforeLess ? FindUnit<u'\'', u'<'>(text, p) : FindUnit<u'\''>(text, p);
-        if (text[p] != u'\'') return p;
-        state = AttributeState::Plain;
-        ++p;
-        break;
-      case AttributeState::Unquoted:
-        for (;; ++p) {
-          const char16_t unit = text[p];
-          if (unit == 0 || unit == u'>' || (endsBeforeLess && unit == u'<')) return p;
-          if (IsSpace(unit)) break;
-        }
-        state = AttributeState::Plain;
-        ++p;
-        break;
-    }
+// markup (kEndsBeforeLess) a '<', even inside quotes. Returns the index of
+// that unit, with `state` as it stands there. Each state is a label, so that
+// the common walk (name, '=', quoted value, name, ...) runs straight through.
+template <bool kEndsBeforeLess>
+int32_t ScanAttributes(const char16_t* text, int32_t p, AttributeState& state) {
+  auto endsMarkup = [](char16_t unit) { return unit == 0 || unit == u'>' || (kEndsBeforeLess && unit == u'<'); };
+  char16_t unit;
+  switch (state) {
+    case AttributeState::Plain: goto plain;
+    case AttributeState::AfterEquals: goto afterEquals;
+    case AttributeState::DoubleQuoted: goto doubleQuoted;
+    case AttributeState::SingleQuoted: goto singleQuoted;
+    case AttributeState::Unquoted: goto unquoted;
   }
+
+plain:
+  p = kEndsBeforeLess ? FindUnit<u'=', u'>', u'<'>(text, p) : FindUnit<u'=', u'>'>(text, p);
+  if (text[p] != u'=') {
+    state = AttributeState::Plain;
+    return p;
+  }
+  ++p;
+afterEquals:
+  for (;; ++p) {
+    unit = text[p];
+    if (!IsSpace(unit)) break;
+  }
+  if (unit == u'"') {
+    ++p;
+    goto doubleQuoted;
+  }
+  if (unit == u'\'') {
+    ++p;
+    goto singleQuoted;
+  }
+  if (endsMarkup(unit)) {
+    state = AttributeState::AfterEquals;
+    return p;
+  }
+  ++p; // the value's first unit
+  goto unquoted;
+
+doubleQuoted:
+  p = kEndsBeforeLess ? FindUnit<u'"', u'<'>(text, p) : FindUnit<u'"'>(text, p);
+  if (text[p] != u'"') {
+    state = AttributeState::DoubleQuoted;
+    return p;
+  }
+  ++p;
+  goto plain;
+
+singleQuoted:
+  p = kEndsBeforeLess ? FindUnit<u'\'', u'<'>(text, p) : FindUnit<u'\''>(text, p);
+  if (text[p] != u'\'') {
+    state = AttributeState::SingleQuoted;
+    return p;
+  }
+  ++p;
+  goto plain;
+
+unquoted:
+  for (;; ++p) {
+    unit = text[p];
+    if (endsMarkup(unit)) {
+      state = AttributeState::Unquoted;
+      return p;
+    }
+    if (IsSpace(unit)) break;
+  }
+  ++p;
+  goto plain;
 }
 
 // Whether the '>' at `p` ends a start tag as an empty-element tag: the unit
@@ -170,7 +194,7 @@ int32_t ScanStartTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
   cursor.tokenEnd = nameEnd - 1;
 
   AttributeState state = AttributeState::Plain;
-  const int32_t end = ScanAttributes(text, nameEnd, state, false);
+  const int32_t end = ScanAttributes<false>(text, nameEnd, state);
   if (text[end] == 0) return FinishUnterminated(cursor, token, end, u"start_tag");
   if (EndsEmptyElement(text, end, nameEnd, state)) token.tokenFlags |= TOKEN_EMPTY_ELEMENT;
   cursor.pos = end + 1;
@@ -201,7 +225,7 @@ int32_t ScanBadTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
   const char16_t* const text = cursor.text;
   AddReportEntry(token.diagnostics, u"first_tag_syntax", nullptr, ReportTextAttribute::Type, p, -1);
   AttributeState state = AttributeState::Plain;
-  const int32_t end = ScanAttributes(text, p + 2, state, true);
+  const int32_t end = ScanAttributes<true>(text, p + 2, state);
   if (text[end] == 0) return FinishUnterminated(cursor, token, end, u"tag");
   cursor.pos = text[end] == u'>' ? end + 1 : end;
   return Finish(cursor, token, SCAN_MALFORMED);
@@ -275,7 +299,7 @@ int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
         return Finish(cursor, token, kind);
       }
       if (kind == START_TAG || kind == SCAN_MALFORMED) {
-        p = ScanAttributes(text, p, attributes, kind == SCAN_MALFORMED);
+        p = kind == SCAN_MALFORMED ? ScanAttributes<true>(text, p, attributes) : ScanAttributes<false>(text, p, attributes);
         continue;
       }
       if (kind == DOCUMENT_TYPE) {
