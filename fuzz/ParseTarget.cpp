@@ -50,6 +50,35 @@ void CheckReport(const std::u16string& report) {
   FUZZ_CHECK(end == static_cast<int32_t>(report.size()), "the report ends with its last entry");
 }
 
+// What a parse says about each element's markup: a start tag ends with '>'; an
+// element closed implicitly is a leaf of its start tag alone; one that is
+// neither closed implicitly nor by an end tag is an empty-element tag; a
+// closed element ends with the '>' of its end tag. Nesting only deepens: a
+// child's level exceeds its parent's, by exactly one where the text has no
+// markup error (recovery moves content up but keeps its level).
+void CheckElementShapes(const CXmlDocument& document) {
+  const std::u16string& text = document.Text();
+  const bool clean = (Access::Record(document, 0).flags & DOC_MALFORMED) == 0;
+  for (ElementId id = 1; id < Access::NextRecord(document); ++id) {
+    const ElementRecord& element = Access::Record(document, id);
+    const size_t start = static_cast<size_t>(element.start);
+    FUZZ_CHECK(element.startTagLength >= 2 && text[start + element.startTagLength - 1] == u'>',
+               "a start tag ends with '>'");
+    FUZZ_CHECK(text[start + static_cast<size_t>(element.length) - 1] == u'>', "an element's markup ends with '>'");
+    if ((element.flags & ELEM_UNENDED) != 0) {
+      FUZZ_CHECK(element.length == static_cast<int32_t>(element.startTagLength) && element.endTagLength == 0 &&
+                     element.firstChildId == 0,
+                 "an element closed implicitly is a leaf of its start tag alone");
+    } else if (element.length == static_cast<int32_t>(element.startTagLength)) {
+      FUZZ_CHECK(text[start + element.startTagLength - 2] == u'/' && element.firstChildId == 0,
+                 "an element without end tag that was not closed implicitly is an empty-element tag");
+    }
+    const uint32_t parentLevel = element.parentId == 0 ? 0 : Access::Record(document, element.parentId).Level() + 1;
+    FUZZ_CHECK(element.Level() >= parentLevel, "a child is nested deeper than its parent");
+    FUZZ_CHECK(!clean || element.Level() == parentLevel, "without markup errors a child is one level below its parent");
+  }
+}
+
 // The lookup the change-details extraction makes on every record.
 void ReadChangeDetails(CXmlDocument& document) {
   if (fuzz::CheckedFindElement(document, u"Item")) {
@@ -81,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(document.Text() == text, "SetText keeps a copy of the text");
   FUZZ_CHECK(!wellFormed || document.Report().empty(), "a well-formed text leaves the parse report empty");
   CheckReport(document.Report());
+  CheckElementShapes(document);
   FUZZ_CHECK(Access::CurrentId(document) == 0 && Access::ParentId(document) == 0 && Access::NodeKind(document) == 0,
              "SetText leaves the position clear");
   FUZZ_CHECK(fuzz::CheckedReadAttribute(document, u"ChangType").empty(),
