@@ -11,11 +11,6 @@ int32_t LastPage(int32_t capacity) { return capacity == 0 ? 0 : (capacity - 1) >
 
 } // namespace
 
-ElementId CXmlDocument::NewRecord() {
-  if (m_nextRecord == m_index->capacity) GrowIndex(m_nextRecord + m_nextRecord / 2);
-  return m_nextRecord++;
-}
-
 void CXmlDocument::GrowIndex(int32_t records) {
   ElementIndex& index = *m_index;
   const int32_t oldCapacity = index.capacity;

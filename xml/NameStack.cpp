@@ -1,7 +1,11 @@
 #include "xml/NameStack.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <random>
+#include <type_traits>
 
 #include "xml/Scanner.h"
 
@@ -38,34 +42,34 @@ uint64_t ProcessSeed() {
 
 CNameStack::CNameStack(const char16_t* text) : m_pText(text), m_pEntries(m_inlineEntries), m_seed(ProcessSeed()) {}
 
-void CNameStack::Push(int32_t nameStart, int32_t nameLength, ElementId element) {
-  if (m_top + 1 == m_capacity) {
-    const int32_t capacity = 2 * m_capacity;
-    std::vector<Entry> grown(static_cast<size_t>(capacity));
-    std::copy(m_pEntries, m_pEntries + m_capacity, grown.begin());
-    m_grownEntries.swap(grown);
-    m_pEntries = m_grownEntries.data();
-    m_capacity = capacity;
-  }
-  ++m_top;
-  Entry& entry = m_pEntries[m_top];
-  entry.nameStart = nameStart;
-  entry.nameLength = nameLength;
-  entry.element = element;
+CNameStack::~CNameStack() {
+  if (m_pEntries != m_inlineEntries) std::free(m_pEntries);
 }
 
-void CNameStack::Pop() {
-  if (m_top <= m_indexedTop) {
-    const int32_t firstKey = m_pEntries[m_top].firstKey;
-    for (int32_t key = static_cast<int32_t>(m_keys.size()) - 1; key >= firstKey; --key) {
-      const Key& removed = m_keys[static_cast<size_t>(key)];
-      m_slots[static_cast<size_t>(removed.slot)] = removed.outer;
-      if (removed.outer < 0) --m_distinctKeys;
-    }
-    m_keys.resize(static_cast<size_t>(firstKey));
-    m_indexedTop = m_top - 1;
+void CNameStack::Grow() {
+  static_assert(std::is_trivially_copyable_v<Entry>, "entries move with realloc");
+  const size_t bytes = 2 * static_cast<size_t>(m_capacity) * sizeof(Entry);
+  Entry* grown;
+  if (m_pEntries == m_inlineEntries) {
+    grown = static_cast<Entry*>(std::malloc(bytes));
+    if (grown != nullptr) std::memcpy(static_cast<void*>(grown), m_inlineEntries, sizeof m_inlineEntries);
+  } else {
+    grown = static_cast<Entry*>(std::realloc(static_cast<void*>(m_pEntries), bytes));
   }
-  --m_top;
+  if (grown == nullptr) throw std::bad_alloc();
+  m_pEntries = grown;
+  m_capacity *= 2;
+}
+
+void CNameStack::DropTopKeys() {
+  const int32_t firstKey = m_pEntries[m_top].firstKey;
+  for (int32_t key = static_cast<int32_t>(m_keys.size()) - 1; key >= firstKey; --key) {
+    const Key& removed = m_keys[static_cast<size_t>(key)];
+    m_slots[static_cast<size_t>(removed.slot)] = removed.outer;
+    if (removed.outer < 0) --m_distinctKeys;
+  }
+  m_keys.resize(static_cast<size_t>(firstKey));
+  m_indexedTop = m_top - 1;
 }
 
 bool CNameStack::Matches(int32_t entry, int32_t nameStart, int32_t nameLength) const {

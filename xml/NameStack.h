@@ -20,6 +20,8 @@ class CNameStack {
   // REQUIRES: `text` outlives the stack and is not changed while it is used.
   explicit CNameStack(const char16_t* text);
 
+  ~CNameStack();
+
   CNameStack(const CNameStack&) = delete;
   CNameStack& operator=(const CNameStack&) = delete;
 
@@ -29,9 +31,23 @@ class CNameStack {
   int32_t Capacity() const { return m_capacity; }
 
   // Opens `element`, whose name is the `nameLength` units at `nameStart`.
-  void Push(int32_t nameStart, int32_t nameLength, ElementId element);
+  void Push(int32_t nameStart, int32_t nameLength, ElementId element) {
+    if (m_top + 1 == m_capacity) Grow();
+    Entry& entry = m_pEntries[++m_top];
+    entry.nameStart = nameStart;
+    entry.nameLength = nameLength;
+    entry.element = element;
+  }
   // REQUIRES: Top() > 0.
-  void Pop();
+  void Pop() {
+    if (m_top <= m_indexedTop) DropTopKeys();
+    --m_top;
+  }
+  // Pops every entry above `entry`. REQUIRES: 0 <= entry <= Top().
+  void PopTo(int32_t entry) {
+    while (m_indexedTop > entry && m_top > entry) Pop();
+    m_top = entry;
+  }
 
   // The element of entry `entry`; 0 (the document) for entry 0.
   ElementId Element(int32_t entry) const { return m_pEntries[entry].element; }
@@ -66,6 +82,10 @@ class CNameStack {
     int32_t slot;  // its slot in m_slots
   };
 
+  // Doubles the room for entries.
+  void Grow();
+  // Removes the keys of the top entry from the end-tag index.
+  void DropTopKeys();
   bool Matches(int32_t entry, int32_t nameStart, int32_t nameLength) const;
   void IndexUpToTop();
   void AddKey(uint64_t hash, int32_t length, int32_t entry);
@@ -75,8 +95,7 @@ class CNameStack {
 
   const char16_t* m_pText;
   Entry m_inlineEntries[INITIAL_ENTRIES];
-  std::vector<Entry> m_grownEntries;
-  Entry* m_pEntries;
+  Entry* m_pEntries; // m_inlineEntries, or once grown a block of the C heap, so that growth may extend it in place
   int32_t m_capacity = INITIAL_ENTRIES;
   int32_t m_top = 0;
 

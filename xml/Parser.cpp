@@ -59,6 +59,36 @@ bool CXmlDocument::IsWellFormed() const {
          RecordAt(document.firstChildId).nextId == 0;
 }
 
+// Inlined into the scan loop: a start tag costs one record and a few links.
+inline ElementId CXmlDocument::OpenElement(const CNameStack& names, ElementId parent, const ScanToken& token) {
+  const ElementId element = NewRecord(); // may move the last page: records are fetched after it
+  ElementRecord& record = RecordAt(element);
+  ElementRecord& parentRecord = RecordAt(parent);
+  uint32_t flags = static_cast<uint32_t>(names.Top()) & ELEM_LEVEL_MASK;
+
+  // Linked as the last child of the parent.
+  const ElementId firstChild = parentRecord.firstChildId;
+  if (firstChild != 0) {
+    ElementRecord& firstRecord = RecordAt(firstChild);
+    RecordAt(firstRecord.prevId).nextId = element;
+    record.prevId = firstRecord.prevId;
+    firstRecord.prevId = element;
+  } else {
+    parentRecord.firstChildId = element;
+    record.prevId = element;
+    flags |= ELEM_FIRST_CHILD;
+  }
+  record.start = token.start;
+  if ((token.tokenFlags & TOKEN_EMPTY_ELEMENT) != 0) record.length = token.length;
+  record.startTagLength = static_cast<uint32_t>(token.length);
+  record.endTagLength = 0;
+  record.flags = flags;
+  record.parentId = parent;
+  record.firstChildId = 0;
+  record.nextId = 0;
+  return element;
+}
+
 ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
   CNameStack names(m_text.c_str());
   ScanToken token;
@@ -122,35 +152,6 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
   }
 }
 
-ElementId CXmlDocument::OpenElement(const CNameStack& names, ElementId parent, const ScanToken& token) {
-  const ElementId element = NewRecord();
-  ElementRecord& record = RecordAt(element);
-  record.parentId = parent;
-  record.nextId = 0;
-  record.firstChildId = 0;
-
-  // Linked as the last child of the parent.
-  ElementRecord& parentRecord = RecordAt(parent);
-  if (parentRecord.firstChildId != 0) {
-    ElementRecord& firstChild = RecordAt(parentRecord.firstChildId);
-    RecordAt(firstChild.prevId).nextId = element;
-    record.prevId = firstChild.prevId;
-    firstChild.prevId = element;
-    record.flags = 0;
-  } else {
-    parentRecord.firstChildId = element;
-    record.prevId = element;
-    record.flags = ELEM_FIRST_CHILD;
-  }
-  record.flags |= static_cast<uint32_t>(names.Top()) & ELEM_LEVEL_MASK;
-
-  record.start = token.start;
-  record.startTagLength = static_cast<uint32_t>(token.length);
-  record.endTagLength = 0;
-  if ((token.tokenFlags & TOKEN_EMPTY_ELEMENT) != 0) record.length = token.length;
-  return element;
-}
-
 // Closing the open elements E(top) .. E(entry + 1) one at a time, innermost
 // first, would move each one's children up to its parent and link them after
 // it, so a child of E(top) would be moved once per level. The result is the
@@ -166,27 +167,29 @@ void CXmlDocument::CloseImplicitly(CNameStack& names, int32_t entry, int32_t clo
   ElementId tailFirst = 0; // the moved children gathered so far, in final order
   ElementId tailLast = 0;
 
-  while (names.Top() > entry) {
-    const int32_t top = names.Top();
+  for (int32_t top = names.Top(); top > entry; --top) {
     const ElementId element = names.Element(top);
     ElementRecord& record = RecordAt(element);
     record.endTagLength = 0;
     record.length = static_cast<int32_t>(record.startTagLength);
-    record.flags |= ELEM_UNENDED;
     // An error in the content goes with the content to the element that
     // finally holds it.
-    if ((record.flags & ELEM_HAS_ERROR) != 0) {
-      record.flags &= ~ELEM_HAS_ERROR;
-      hadError = true;
-    }
+    hadError |= (record.flags & ELEM_HAS_ERROR) != 0;
+    record.flags = (record.flags & ~ELEM_HAS_ERROR) | ELEM_UNENDED;
 
     const ElementId firstChild = record.firstChildId;
     if (firstChild != 0) {
       ElementRecord& firstRecord = RecordAt(firstChild);
       const ElementId lastChild = firstRecord.prevId;
-      for (ElementId child = firstChild; child != 0; child = RecordAt(child).nextId) RecordAt(child).parentId = holder;
       firstRecord.flags &= ~ELEM_FIRST_CHILD;
       firstRecord.prevId = element;
+      ElementId child = firstChild;
+      for (;;) {
+        ElementRecord& childRecord = RecordAt(child);
+        childRecord.parentId = holder;
+        if (child == lastChild) break;
+        child = childRecord.nextId;
+      }
       if (tailFirst != 0) {
         RecordAt(lastChild).nextId = tailFirst;
         RecordAt(tailFirst).prevId = lastChild;
@@ -202,8 +205,8 @@ void CXmlDocument::CloseImplicitly(CNameStack& names, int32_t entry, int32_t clo
                      NameText(nameBuffer, m_text, names.NameStart(top), names.NameLength(top)),
                      ReportTextAttribute::TagName, record.start, closingOffset);
     }
-    names.Pop();
   }
+  names.PopTo(entry);
 
   ElementRecord& holderRecord = RecordAt(holder);
   if (hadError) holderRecord.flags |= ELEM_HAS_ERROR;

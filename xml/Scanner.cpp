@@ -193,6 +193,10 @@ int32_t ScanStartTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
   cursor.tokenStart = nameStart;
   cursor.tokenEnd = nameEnd - 1;
 
+  if (text[nameEnd] == u'>') { // no attributes
+    cursor.pos = nameEnd + 1;
+    return Finish(cursor, token, START_TAG);
+  }
   AttributeState state = AttributeState::Plain;
   const int32_t end = ScanAttributes<false>(text, nameEnd, state);
   if (text[end] == 0) return FinishUnterminated(cursor, token, end, u"start_tag");

@@ -160,7 +160,10 @@ class CXmlDocument {
 
   // Hands out record m_nextRecord (its fields are left for the caller to fill),
   // growing the index by half of m_nextRecord first when it is full.
-  ElementId NewRecord();
+  ElementId NewRecord() {
+    if (m_nextRecord == m_index->capacity) GrowIndex(m_nextRecord + m_nextRecord / 2);
+    return m_nextRecord++;
+  }
   // Enlarges the index to `records` records, adding at most one page after the
   // current last page per call. REQUIRES: records > capacity.
   void GrowIndex(int32_t records);
