@@ -227,9 +227,13 @@ int32_t ScanEndTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
 // next '<', or to the end of the text.
 int32_t ScanBadTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
   const char16_t* const text = cursor.text;
-  AddReportEntry(token.diagnostics, u"first_tag_syntax", nullptr, ReportTextAttribute::Type, p, -1);
+  // A full list takes no entry: checked here, since runs of bad tags are cheap
+  // to write and each would otherwise pay for the call.
+  if (!ReportIsFull(token.diagnostics))
+    AddReportEntry(token.diagnostics, u"first_tag_syntax", nullptr, ReportTextAttribute::Type, p, -1);
   AttributeState state = AttributeState::Plain;
-  const int32_t end = ScanAttributes<true>(text, p + 2, state);
+  const char16_t after = text[p + 2];
+  const int32_t end = after == u'<' || after == u'>' ? p + 2 : ScanAttributes<true>(text, p + 2, state);
   if (text[end] == 0) return FinishUnterminated(cursor, token, end, u"tag");
   cursor.pos = text[end] == u'>' ? end + 1 : end;
   return Finish(cursor, token, SCAN_MALFORMED);
