@@ -161,15 +161,21 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
 // linked once, into its final place.
 void CXmlDocument::CloseImplicitly(CNameStack& names, int32_t entry, int32_t closingOffset,
                                    std::u16string& nameBuffer) {
-  RecordAt(0).flags |= DOC_MALFORMED;
+  // Nothing below allocates records, so the pages stay where they are.
+  ElementRecord* const* const pages = m_index->pages;
+  auto at = [pages](ElementId id) -> ElementRecord& {
+    return pages[id >> INDEX_PAGE_SHIFT][id & (INDEX_PAGE_RECORDS - 1)];
+  };
+  at(0).flags |= DOC_MALFORMED;
   const ElementId holder = names.Element(entry);
+  const int32_t openTop = names.Top();
   bool hadError = false;
   ElementId tailFirst = 0; // the moved children gathered so far, in final order
   ElementId tailLast = 0;
 
-  for (int32_t top = names.Top(); top > entry; --top) {
+  for (int32_t top = openTop; top > entry; --top) {
     const ElementId element = names.Element(top);
-    ElementRecord& record = RecordAt(element);
+    ElementRecord& record = at(element);
     record.endTagLength = 0;
     record.length = static_cast<int32_t>(record.startTagLength);
     // An error in the content goes with the content to the element that
@@ -179,40 +185,41 @@ void CXmlDocument::CloseImplicitly(CNameStack& names, int32_t entry, int32_t clo
 
     const ElementId firstChild = record.firstChildId;
     if (firstChild != 0) {
-      ElementRecord& firstRecord = RecordAt(firstChild);
+      ElementRecord& firstRecord = at(firstChild);
       const ElementId lastChild = firstRecord.prevId;
       firstRecord.flags &= ~ELEM_FIRST_CHILD;
       firstRecord.prevId = element;
       ElementId child = firstChild;
       for (;;) {
-        ElementRecord& childRecord = RecordAt(child);
+        ElementRecord& childRecord = at(child);
         childRecord.parentId = holder;
         if (child == lastChild) break;
         child = childRecord.nextId;
       }
       if (tailFirst != 0) {
-        RecordAt(lastChild).nextId = tailFirst;
-        RecordAt(tailFirst).prevId = lastChild;
+        at(lastChild).nextId = tailFirst;
+        at(tailFirst).prevId = lastChild;
       } else {
         tailLast = lastChild;
       }
       tailFirst = firstChild;
       record.firstChildId = 0;
     }
-
-    if (!ReportIsFull(m_report)) {
-      AddReportEntry(m_report, u"unended_start_tag",
-                     NameText(nameBuffer, m_text, names.NameStart(top), names.NameLength(top)),
-                     ReportTextAttribute::TagName, record.start, closingOffset);
-    }
   }
-  names.PopTo(entry);
 
-  ElementRecord& holderRecord = RecordAt(holder);
+  ElementRecord& holderRecord = at(holder);
   if (hadError) holderRecord.flags |= ELEM_HAS_ERROR;
   if (tailFirst != 0) {
-    const ElementId opened = RecordAt(tailFirst).prevId; // E(entry + 1), the holder's last child
-    RecordAt(opened).nextId = tailFirst;
-    RecordAt(holderRecord.firstChildId).prevId = tailLast;
+    const ElementId opened = at(tailFirst).prevId; // E(entry + 1), the holder's last child
+    at(opened).nextId = tailFirst;
+    at(holderRecord.firstChildId).prevId = tailLast;
   }
+
+  // The entries, innermost first, for as long as the report takes them.
+  for (int32_t top = openTop; top > entry && !ReportIsFull(m_report); --top) {
+    AddReportEntry(m_report, u"unended_start_tag",
+                   NameText(nameBuffer, m_text, names.NameStart(top), names.NameLength(top)),
+                   ReportTextAttribute::TagName, RecordAt(names.Element(top)).start, closingOffset);
+  }
+  names.PopTo(entry);
 }
