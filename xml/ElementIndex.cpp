@@ -11,6 +11,18 @@ int32_t LastPage(int32_t capacity) { return capacity == 0 ? 0 : (capacity - 1) >
 
 } // namespace
 
+ElementRecord* CXmlDocument::ResizePage(ElementRecord* page, int32_t pageNumber, int32_t records,
+                                       int32_t newRecords) {
+  if (pageNumber == 0 && newRecords <= INLINE_PAGE_RECORDS && (page == nullptr || page == m_inlinePage))
+    return m_inlinePage; // the records are already there
+  ElementRecord* resized = new ElementRecord[static_cast<size_t>(newRecords)];
+  if (records > 0) {
+    std::copy(page, page + records, resized);
+    if (page != m_inlinePage) delete[] page;
+  }
+  return resized;
+}
+
 void CXmlDocument::GrowIndex(int32_t records) {
   ElementIndex& index = *m_index;
   const int32_t oldCapacity = index.capacity;
@@ -26,9 +38,10 @@ void CXmlDocument::GrowIndex(int32_t records) {
 
   if (index.pageSlots <= newLastPage) {
     const int32_t slots = 2 * newLastPage + 4;
-    ElementRecord** pages = new ElementRecord*[static_cast<size_t>(slots)]();
+    ElementRecord** pages = slots <= INLINE_PAGE_SLOTS ? m_inlinePageTable : new ElementRecord*[static_cast<size_t>(slots)];
+    std::fill(pages, pages + slots, nullptr);
     if (oldCapacity != 0) std::copy(index.pages, index.pages + lastPage + 1, pages);
-    delete[] index.pages;
+    if (index.pages != m_inlinePageTable) delete[] index.pages;
     index.pages = pages;
     index.pageSlots = slots;
   }
@@ -37,29 +50,27 @@ void CXmlDocument::GrowIndex(int32_t records) {
 
   // The old last page becomes full before a page is added after it.
   if (newLastPage > lastPage && lastPageRecords < INDEX_PAGE_RECORDS) {
-    ElementRecord* full = new ElementRecord[INDEX_PAGE_RECORDS];
-    if (lastPageRecords > 0) {
-      std::copy(index.pages[lastPage], index.pages[lastPage] + lastPageRecords, full);
-      delete[] index.pages[lastPage];
-    }
-    index.pages[lastPage] = full;
+    index.pages[lastPage] = ResizePage(lastPageRecords > 0 ? index.pages[lastPage] : nullptr, lastPage,
+                                       lastPageRecords, INDEX_PAGE_RECORDS);
   }
 
-  ElementRecord* page = new ElementRecord[static_cast<size_t>(newCapacity - newLastPage * INDEX_PAGE_RECORDS)];
+  const int32_t newPageRecords = newCapacity - newLastPage * INDEX_PAGE_RECORDS;
   if (newLastPage == lastPage && lastPageRecords > 0) {
-    std::copy(index.pages[lastPage], index.pages[lastPage] + lastPageRecords, page);
-    delete[] index.pages[lastPage];
+    index.pages[newLastPage] = ResizePage(index.pages[lastPage], lastPage, lastPageRecords, newPageRecords);
+  } else {
+    index.pages[newLastPage] = ResizePage(nullptr, newLastPage, 0, newPageRecords);
   }
-  index.pages[newLastPage] = page;
   index.capacity = newCapacity;
 }
 
 void CXmlDocument::ReleaseIndex() {
   ElementIndex& index = *m_index;
   if (index.capacity != 0) {
-    for (int32_t page = 0; page <= LastPage(index.capacity); ++page) delete[] index.pages[page];
+    for (int32_t page = 0; page <= LastPage(index.capacity); ++page) {
+      if (index.pages[page] != m_inlinePage) delete[] index.pages[page];
+    }
   }
-  delete[] index.pages;
+  if (index.pages != m_inlinePageTable) delete[] index.pages;
   index.pages = nullptr;
   index.capacity = 0;
   index.pageSlots = 0;

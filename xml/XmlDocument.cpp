@@ -1,12 +1,11 @@
 #include "xml/XmlDocument.h"
 
-CXmlDocument::CXmlDocument() : m_index(new ElementIndex) { SetText(nullptr); }
+CXmlDocument::CXmlDocument() : m_index(&m_inlineIndex) { SetText(nullptr); }
 
 CXmlDocument::CXmlDocument(const char16_t* text) : CXmlDocument() { SetText(text); }
 
 CXmlDocument::~CXmlDocument() {
-  ReleaseIndex();
-  delete m_index;
+  ReleaseIndex(); // the index object itself is a member
   // m_report, then m_text, go with the members, in reverse order of declaration.
 }
 

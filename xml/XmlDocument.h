@@ -169,6 +169,9 @@ class CXmlDocument {
   void GrowIndex(int32_t records);
   // Frees every page and the page table; capacity and pageSlots become 0.
   void ReleaseIndex();
+  // Page 0 or the last page resized from `records` to `newRecords` records,
+  // its records kept: the inline page when it fits there, else a new page.
+  ElementRecord* ResizePage(ElementRecord* page, int32_t pageNumber, int32_t records, int32_t newRecords);
   // Parent, current element, current child and current node all become 0.
   void ClearPosition();
 
@@ -200,5 +203,15 @@ class CXmlDocument {
   int32_t m_nodeKind = 0;    // kind of the current node: 0 none, START_TAG an element
   int32_t m_nodeStart = 0;   // offset of a current node that is not an element; always 0
   int32_t m_nodeLength = 0;  // length of that node; always 0
-  ElementIndex* m_index;     // owned; never null after construction
+  ElementIndex* m_index;     // owned; never null after construction: &m_inlineIndex
+
+  // A small index lives inside the document: the index itself, a first page
+  // table of 4 entries and a first page of up to INLINE_PAGE_RECORDS records,
+  // so that a fresh document and a short text allocate nothing for their
+  // index. A larger page 0, later pages and larger tables come from the heap.
+  static constexpr int32_t INLINE_PAGE_RECORDS = 64;
+  static constexpr int32_t INLINE_PAGE_SLOTS = 4;
+  ElementIndex m_inlineIndex;
+  ElementRecord* m_inlinePageTable[INLINE_PAGE_SLOTS];
+  ElementRecord m_inlinePage[INLINE_PAGE_RECORDS];
 };
