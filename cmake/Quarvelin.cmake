@@ -32,7 +32,7 @@ function(quarvelin_warnings target)
   if(QUARVELIN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
-  if(NOT QUARVELIN_SANITIZE STREQUAL "")
+  if(NOT QUARVELIN_SANITIZE STREQUAL "" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # The sanitizers' instrumentation makes g++ 12 report uninitialised reads in
     # the standard library (std::function inside std::regex) that are not there.
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
