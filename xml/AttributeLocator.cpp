@@ -1,13 +1,23 @@
 #include "xml/AttributeLocator.h"
 
+#include "xml/UnitSearch.h"
+
 namespace {
 
-bool IsSpace(char16_t unit) { return unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u' '; }
+bool IsSpace(char16_t unit) { return unit == u' ' || unit == u'\n' || unit == u'\t' || unit == u'\r'; }
 
-bool EndsValue(char16_t unit) { return unit == 0 || IsSpace(unit) || unit == u'>'; }
+// Every unit that ends a token lies below '@', where names rarely go: one
+// comparison passes over a letter.
+bool EndsValue(char16_t unit) { return unit < u'@' && (unit == 0 || IsSpace(unit) || unit == u'>'); }
 
-bool EndsName(char16_t unit) {
-  return unit == 0 || IsSpace(unit) || unit == u'/' || unit == u'=' || unit == u'>' || unit == u'?';
+bool EndsName(char16_t unit) { return unit < u'@' && (unit == 0 || HasClass(unit, CC_ATTRIBUTE_NAME_END)); }
+
+// TokenMatches for the token of `length` units at `token`, inline.
+bool NameMatches(const char16_t* token, int32_t length, const char16_t* name) {
+  for (int32_t i = 0; i < length; ++i) {
+    if (name[i] != token[i]) return false; // a shorter name differs at its NUL
+  }
+  return IsNameEnd(name[length]);
 }
 
 // Reads one token at cursor.pos, which is neither white space nor the end of
@@ -18,21 +28,23 @@ bool ReadAttributeToken(ScanCursor& cursor, bool valuePosition) {
   const char16_t* text = cursor.text;
   const char16_t first = text[cursor.pos];
   if (first == u'"' || first == u'\'') {
-    cursor.tokenStart = ++cursor.pos;
-    while (text[cursor.pos] != 0 && text[cursor.pos] != first) ++cursor.pos;
-    cursor.tokenEnd = cursor.pos - 1;
-    if (text[cursor.pos] == first) ++cursor.pos;
+    cursor.tokenStart = cursor.pos + 1;
+    const int32_t end = first == u'"' ? FindUnit<u'"'>(text, cursor.tokenStart) : FindUnit<u'\''>(text, cursor.tokenStart);
+    cursor.tokenEnd = end - 1;
+    cursor.pos = text[end] == first ? end + 1 : end;
     cursor.options |= CURSOR_QUOTED;
     return true;
   }
-  cursor.tokenStart = cursor.pos;
+  int32_t end = cursor.pos;
   if (valuePosition) {
-    while (!EndsValue(text[cursor.pos])) ++cursor.pos;
+    while (!EndsValue(text[end])) ++end;
   } else {
-    while (!EndsName(text[cursor.pos])) ++cursor.pos;
+    while (!EndsName(text[end])) ++end;
   }
-  if (cursor.pos == cursor.tokenStart) ++cursor.pos;
-  cursor.tokenEnd = cursor.pos - 1;
+  if (end == cursor.pos) ++end;
+  cursor.tokenStart = cursor.pos;
+  cursor.tokenEnd = end - 1;
+  cursor.pos = end;
   cursor.options &= ~CURSOR_QUOTED;
   return false;
 }
@@ -78,7 +90,7 @@ bool LocateAttribute(ScanCursor& cursor, const char16_t* name) {
       tagNamePassed = true;
       continue;
     }
-    if (name != nullptr && TokenMatches(cursor, name)) {
+    if (name != nullptr && NameMatches(text + cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1, name)) {
       matchedEnd = cursor.tokenEnd;
       cursor.savedPos = lead;
       cursor.spaceLength = cursor.tokenStart - lead;

@@ -15,6 +15,7 @@ enum CharacterClassBit : uint8_t {
   CC_BEFORE_SLASH = 1 << 5,       // a '/' after one of these ends an empty-element tag even after an
                                   // unquoted value: white space " '
   CC_DECLARATION_LETTER = 1 << 6, // begins a markup declaration inside a document type body: A E N
+  CC_ATTRIBUTE_NAME_END = 1 << 7, // ends an unquoted token outside a value in a start tag: white space / = > ?
 };
 
 namespace character_classes_detail {
@@ -33,6 +34,7 @@ constexpr std::array<uint8_t, 128> BuildTable() {
   add(" /=[]", CC_NAME_END);
   add("\t\n\r \"'", CC_BEFORE_SLASH);
   add("AEN", CC_DECLARATION_LETTER);
+  add("\t\n\r /=>?", CC_ATTRIBUTE_NAME_END);
   return table;
 }
 

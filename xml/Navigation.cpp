@@ -3,6 +3,26 @@
 #include "xml/ElementPath.h"
 #include "xml/XmlDocument.h"
 
+namespace {
+
+// ReadToken at `pos` followed by TokenMatches against `name`, in one pass that
+// stops at the first unit that differs.
+bool FirstTokenMatches(const char16_t* text, int32_t pos, const char16_t* name) {
+  while (HasClass(text[pos], CC_SPACE)) ++pos;
+  int32_t length = 0;
+  for (char16_t unit = text[pos]; unit != 0 && !HasClass(unit, CC_TOKEN_DELIMITER); unit = text[pos + length]) {
+    if (name[length] != unit) return false; // a shorter name differs at its NUL
+    ++length;
+  }
+  if (length == 0 && text[pos] != 0) { // a delimiter forms a token of its own
+    if (name[0] != text[pos]) return false;
+    length = 1;
+  }
+  return IsNameEnd(name[length]);
+}
+
+} // namespace
+
 bool CXmlDocument::FindElement(const char16_t* path) {
   if (m_index->capacity == 0) return false;
 
@@ -15,12 +35,9 @@ bool CXmlDocument::FindElement(const char16_t* path) {
     // Only the first step's name takes part; the step ends where TokenMatches
     // stops comparing.
     const char16_t* stepName = elementPath.text + elementPath.stepStart;
+    const char16_t* text = m_text.c_str();
     for (; found != 0; found = RecordAt(found).nextId) {
-      ScanCursor cursor;
-      cursor.text = m_text.c_str();
-      cursor.pos = RecordAt(found).start + 1;
-      ReadToken(cursor);
-      if (TokenMatches(cursor, stepName)) break;
+      if (FirstTokenMatches(text, RecordAt(found).start + 1, stepName)) break;
     }
   }
   if (found == 0) return false;

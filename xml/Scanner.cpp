@@ -146,7 +146,8 @@ const char16_t* UnterminatedType(int32_t kind, bool inDoctypeBody) {
   }
 }
 
-bool IsTagNameEnd(char16_t unit) { return unit == 0 || HasClass(unit, CC_TAG_NAME_END); }
+// The units that end a tag name all lie below '@': one comparison passes over a letter.
+bool IsTagNameEnd(char16_t unit) { return unit < u'@' && (unit == 0 || HasClass(unit, CC_TAG_NAME_END)); }
 
 // Finishes a node: the token gets the kind and the units from its start to
 // cursor.pos.

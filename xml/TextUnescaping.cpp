@@ -3,6 +3,7 @@
 #include "platform/WideConvert.h"
 #include "xml/EntityTable.h"
 #include "xml/Scanner.h"
+#include "xml/UnitSearch.h"
 
 namespace {
 
@@ -80,7 +81,11 @@ int32_t DecodeReference(const char16_t* at, int32_t available, std::u16string& r
 std::u16string DecodeMarkupText(const char16_t* text, int32_t length) {
   std::u16string result;
   if (text == nullptr) return result;
-  if (length < 0) length = static_cast<int32_t>(std::char_traits<char16_t>::length(text));
+  if (length < 0) length = static_cast<int32_t>(TextLength(text));
+  // Most values hold no reference: they are copied as they stand.
+  int32_t plain = 0;
+  while (plain < length && text[plain] != u'&' && text[plain] != 0) ++plain;
+  if (plain == length || text[plain] == 0) return std::u16string(text, static_cast<size_t>(plain));
   result.reserve(static_cast<size_t>(length));
   for (int32_t i = 0; i < length;) {
     // Copy the run up to the next '&' in one piece.
