@@ -329,25 +329,25 @@ def message_section(out, message, cpu_rows, targets, soak):
     out.append("## Message path at the database's limit\n")
     if message is None:
         out.append("Not measured in this run.\n")
-        targets.add("message path, 1 thread: module rows/s / prepare-once rows/s", None, 0.95, at_most=False)
-        targets.add("message path, 8 threads: module rows/s / prepare-once rows/s", None, 0.95, at_most=False)
+        targets.add("message path, 1 thread: module rows/s / prepare-once rows/s, paired per cycle", None, 0.95, at_most=False)
+        targets.add("message path, 8 threads: module rows/s / prepare-once rows/s, paired per cycle", None, 0.95, at_most=False)
     else:
         out.append(message.get("description", "") + "\n")
-        out.append("| form | threads | rows/s (median) | each cycle | p50 | p99 | vs prepare-once |")
+        out.append("The last column is the median over the cycles of the form's rate over the prepare-once rate "
+                   "of the same cycle; the targets use it.\n")
+        out.append("| form | threads | rows/s (median) | each cycle | p50 | p99 | vs prepare-once, paired |")
         out.append("|---|---:|---:|---:|---:|---:|---:|")
         by_key = {(row["form"], row["threads"]): row for row in message["rows"]}
         for row in message["rows"]:
-            base = by_key.get(("prepare_once", row["threads"]))
-            versus = ratio(row["rows_per_second"], base["rows_per_second"]) if base else None
+            versus = row.get("paired_ratio_to_prepare_once")
             cycles = ", ".join(f"{value:,.0f}" for value in row.get("cycles_rows_per_second", []))
             out.append(f"| {row['label']} | {row['threads']} | {row['rows_per_second']:,.0f} | {cycles} | "
                        f"{fmt_time(row['p50_seconds'])} | {fmt_time(row['p99_seconds'])} | {fmt_ratio(versus)} |")
         out.append("")
         for threads in [1, 8]:
             module = by_key.get(("module", threads))
-            base = by_key.get(("prepare_once", threads))
-            measured = ratio(module["rows_per_second"], base["rows_per_second"]) if module and base else None
-            targets.add(f"message path, {threads} thread{'s' if threads > 1 else ''}: module rows/s / prepare-once rows/s",
+            measured = module.get("paired_ratio_to_prepare_once") if module else None
+            targets.add(f"message path, {threads} thread{'s' if threads > 1 else ''}: module rows/s / prepare-once rows/s, paired per cycle",
                         measured, 0.95, at_most=False)
     if cpu_rows:
         out.append("The module's CPU per message outside the database (one thread, no server involved; generated "

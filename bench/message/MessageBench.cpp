@@ -177,13 +177,18 @@ int Main(int argc, char** argv) {
       "reference host's generator; the Connector/C loops store the values the module derives from them.";
   output["rows"] = nlohmann::json::array();
   for (unsigned t = 0; t < 2; ++t) {
+    const FormResults& base = results[t][0];
     for (unsigned f = 0; f < 3; ++f) {
       const FormResults& result = results[t][f];
+      std::vector<double> ratios;
+      for (size_t c = 0; c < result.m_rowsPerSecond.size(); ++c)
+        ratios.push_back(result.m_rowsPerSecond[c] / base.m_rowsPerSecond[c]);
       output["rows"].push_back({{"form", kForms[f].m_pszKey},
                                 {"label", kForms[f].m_pszLabel},
                                 {"threads", threadCounts[t]},
                                 {"rows_per_second", Median(result.m_rowsPerSecond)},
                                 {"cycles_rows_per_second", result.m_rowsPerSecond},
+                                {"paired_ratio_to_prepare_once", Median(ratios)},
                                 {"p50_seconds", Quantile(result.m_latencies, 0.50)},
                                 {"p99_seconds", Quantile(result.m_latencies, 0.99)}});
     }
