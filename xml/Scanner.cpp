@@ -96,6 +96,88 @@ unquoted:
   goto plain;
 }
 
+#if defined(QUARVELIN_UNIT_SEARCH_SSE2)
+// The units of one 64-byte aligned line of the text (32 units) that the
+// attribute machine of a start tag stops at, one bit per unit. A line never
+// crosses a page, so loading the line that holds a unit the scan has reached
+// never touches a page the text does not.
+struct TagLine {
+  int32_t first; // index of the line's first unit; may lie before the text
+  uint32_t equals, greater, doubleQuote, singleQuote, end;
+};
+
+inline uint32_t LineMask(const __m128i (&blocks)[4], char16_t unit) {
+  const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
+  const __m128i low = _mm_packs_epi16(_mm_cmpeq_epi16(blocks[0], wanted), _mm_cmpeq_epi16(blocks[1], wanted));
+  const __m128i high = _mm_packs_epi16(_mm_cmpeq_epi16(blocks[2], wanted), _mm_cmpeq_epi16(blocks[3], wanted));
+  return static_cast<uint32_t>(_mm_movemask_epi8(low)) | (static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16);
+}
+
+inline void LoadTagLine(const char16_t* text, int32_t p, TagLine& line) {
+  const char* start = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(text + p) & ~uintptr_t{63});
+  const __m128i blocks[4] = {_mm_load_si128(reinterpret_cast<const __m128i*>(start)),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(start + 16)),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(start + 32)),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(start + 48))};
+  line.first = static_cast<int32_t>((start - reinterpret_cast<const char*>(text)) / 2);
+  line.equals = LineMask(blocks, u'=');
+  line.greater = LineMask(blocks, u'>');
+  line.doubleQuote = LineMask(blocks, u'"');
+  line.singleQuote = LineMask(blocks, u'\'');
+  line.end = LineMask(blocks, 0);
+}
+
+// The first unit at or after `p` whose bit is set in `select` of its line (the
+// end of the text always is), loading later lines as needed.
+template <typename Select>
+inline int32_t NextStop(const char16_t* text, int32_t p, TagLine& line, Select select) {
+  for (;;) {
+    const int32_t offset = p - line.first;
+    if (offset < 32) {
+      const uint32_t stops = (select(line) | line.end) & (~0u << offset);
+      if (stops != 0) return line.first + __builtin_ctz(stops);
+      p = line.first + 32; // no end of text in this line, so the next may be loaded
+    }
+    LoadTagLine(text, p, line);
+  }
+}
+
+inline bool HasBit(uint32_t mask, const TagLine& line, int32_t p) { return ((mask >> (p - line.first)) & 1) != 0; }
+
+// ScanAttributes<false> from the plain state, for the start tags outside a
+// document type body: it walks the stop units of whole lines by their bits,
+// and hands an unquoted value or white space after '=' to ScanAttributes.
+int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& state) {
+  TagLine line;
+  LoadTagLine(text, p, line);
+  for (;;) {
+    p = NextStop(text, p, line, [](const TagLine& l) { return l.equals | l.greater; });
+    if (!HasBit(line.equals, line, p)) {
+      state = AttributeState::Plain;
+      return p;
+    }
+    const char16_t quote = text[p + 1];
+    if (quote == u'"') {
+      p = NextStop(text, p + 2, line, [](const TagLine& l) { return l.doubleQuote; });
+    } else if (quote == u'\'') {
+      p = NextStop(text, p + 2, line, [](const TagLine& l) { return l.singleQuote; });
+    } else {
+      state = AttributeState::AfterEquals;
+      return ScanAttributes<false>(text, p + 1, state);
+    }
+    if (text[p] == 0) {
+      state = quote == u'"' ? AttributeState::DoubleQuoted : AttributeState::SingleQuoted;
+      return p;
+    }
+    ++p;
+  }
+}
+#else
+int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& state) {
+  return ScanAttributes<false>(text, p, state);
+}
+#endif
+
 // Whether the '>' at `p` ends a start tag as an empty-element tag: the unit
 // before it is '/', unless an unquoted value is open and the unit before that
 // '/' is not a before-slash unit (in <a href=x/> the '/' belongs to the
@@ -199,7 +281,7 @@ int32_t ScanStartTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
     return Finish(cursor, token, START_TAG);
   }
   AttributeState state = AttributeState::Plain;
-  const int32_t end = ScanAttributes<false>(text, nameEnd, state);
+  const int32_t end = ScanStartTagAttributes(text, nameEnd, state);
   if (text[end] == 0) return FinishUnterminated(cursor, token, end, u"start_tag");
   if (EndsEmptyElement(text, end, nameEnd, state)) token.tokenFlags |= TOKEN_EMPTY_ELEMENT;
   cursor.pos = end + 1;
