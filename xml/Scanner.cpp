@@ -113,7 +113,7 @@ inline uint32_t LineMask(const __m128i (&blocks)[4], char16_t unit) {
   return static_cast<uint32_t>(_mm_movemask_epi8(low)) | (static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16);
 }
 
-inline void LoadTagLine(const char16_t* text, int32_t p, TagLine& line) {
+[[gnu::always_inline]] inline void LoadTagLine(const char16_t* text, int32_t p, TagLine& line) {
   const char* start = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(text + p) & ~uintptr_t{63});
   const __m128i blocks[4] = {_mm_load_si128(reinterpret_cast<const __m128i*>(start)),
                              _mm_load_si128(reinterpret_cast<const __m128i*>(start + 16)),
