@@ -40,7 +40,9 @@ uint64_t ProcessSeed() {
 
 } // namespace
 
-CNameStack::CNameStack(const char16_t* text) : m_pText(text), m_pEntries(m_inlineEntries), m_seed(ProcessSeed()) {}
+CNameStack::CNameStack(const char16_t* text) : m_pText(text), m_pEntries(m_inlineEntries), m_seed(ProcessSeed()) {
+  m_inlineEntries[0] = Entry{0, 0, 0, 0}; // the document: no name, element 0
+}
 
 CNameStack::~CNameStack() {
   if (m_pEntries != m_inlineEntries) std::free(m_pEntries);

@@ -65,11 +65,12 @@ class CNameStack {
   int32_t FindInnermost(int32_t nameStart, int32_t nameLength);
 
  private:
+  // Written by Push before it is read; entry 0 is set up by the constructor.
   struct Entry {
-    int32_t nameStart = 0;
-    int32_t nameLength = 0;
-    ElementId element = 0;
-    int32_t firstKey = 0; // its first key in m_keys, once indexed
+    int32_t nameStart;
+    int32_t nameLength;
+    ElementId element;
+    int32_t firstKey; // its first key in m_keys, once indexed
   };
 
   // One name prefix that an end tag can match, for one entry. Keys are added
