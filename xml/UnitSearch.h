@@ -12,7 +12,17 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
+// g++ announces AddressSanitizer with __SANITIZE_ADDRESS__, clang only
+// through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUARVELIN_UNIT_SEARCH_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARVELIN_UNIT_SEARCH_SANITIZED 1
+#endif
+#endif
+
+#if defined(__SSE2__) && !defined(QUARVELIN_UNIT_SEARCH_SANITIZED)
 #include <emmintrin.h>
 #define QUARVELIN_UNIT_SEARCH_SSE2 1
 #endif
@@ -64,9 +74,25 @@ inline size_t TextLength(const char16_t* text) {
   const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
   unsigned mask = unit_search_detail::MatchMask<>(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) &
                   (0xFFFFu << (address & 15));
-  while (mask == 0) {
+  // Block by block up to a 64-byte line, then a line at a time: a line never
+  // crosses a page either.
+  while (mask == 0 && (reinterpret_cast<uintptr_t>(block + 16) & 63) != 0) {
     block += 16;
     mask = unit_search_detail::MatchMask<>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
+  }
+  if (mask == 0) {
+    const __m128i zero = _mm_setzero_si128();
+    for (;;) {
+      block += 16;
+      const __m128i* line = reinterpret_cast<const __m128i*>(block);
+      const __m128i any = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi16(_mm_load_si128(line), zero), _mm_cmpeq_epi16(_mm_load_si128(line + 1), zero)),
+          _mm_or_si128(_mm_cmpeq_epi16(_mm_load_si128(line + 2), zero), _mm_cmpeq_epi16(_mm_load_si128(line + 3), zero)));
+      if (_mm_movemask_epi8(any) != 0) break;
+      block += 48;
+    }
+    while ((mask = unit_search_detail::MatchMask<>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)))) == 0)
+      block += 16;
   }
   return static_cast<size_t>(block + __builtin_ctz(mask) - reinterpret_cast<const char*>(text)) / 2;
 #else
