@@ -98,9 +98,11 @@ unquoted:
 
 #if defined(QUARVELIN_UNIT_SEARCH_SSE2)
 // The units of one 64-byte aligned line of the text (32 units) that the
-// attribute machine of a start tag stops at, one bit per unit. A line never
-// crosses a page, so loading the line that holds a unit the scan has reached
-// never touches a page the text does not.
+// attribute machine of a start tag stops at, one bit per unit. Only the
+// line's blocks from the one holding p up to the one holding the end of the
+// text are loaded, each an aligned 16-byte block that holds a unit of the
+// text; the others count as zero units, whose end bits lie before p or after
+// the real end and so change nothing.
 struct TagLine {
   int32_t first; // index of the line's first unit; may lie before the text
   uint32_t equals, greater, doubleQuote, singleQuote, end;
@@ -114,11 +116,17 @@ inline uint32_t LineMask(const __m128i (&blocks)[4], char16_t unit) {
 }
 
 [[gnu::always_inline]] inline void LoadTagLine(const char16_t* text, int32_t p, TagLine& line) {
-  const char* start = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(text + p) & ~uintptr_t{63});
-  const __m128i blocks[4] = {_mm_load_si128(reinterpret_cast<const __m128i*>(start)),
-                             _mm_load_si128(reinterpret_cast<const __m128i*>(start + 16)),
-                             _mm_load_si128(reinterpret_cast<const __m128i*>(start + 32)),
-                             _mm_load_si128(reinterpret_cast<const __m128i*>(start + 48))};
+  const uintptr_t address = reinterpret_cast<uintptr_t>(text + p);
+  const char* start = reinterpret_cast<const char*>(address & ~uintptr_t{63});
+  const __m128i zero = _mm_setzero_si128();
+  // Blocks before the one holding p stay zero: their bits lie before p.
+  __m128i blocks[4] = {zero, zero, zero, zero};
+  unsigned before = 0xFFFFu << (address & 15); // units of p's block from p on
+  for (int block = static_cast<int>((address & 63) >> 4); block < 4; ++block) {
+    blocks[block] = _mm_load_si128(reinterpret_cast<const __m128i*>(start + 16 * block));
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi16(blocks[block], zero)) & before) != 0) break;
+    before = 0xFFFFu;
+  }
   line.first = static_cast<int32_t>((start - reinterpret_cast<const char*>(text)) / 2);
   line.equals = LineMask(blocks, u'=');
   line.greater = LineMask(blocks, u'>');

@@ -11,6 +11,7 @@
 
 #include "xml/ParseReport.h"
 #include "xml/Scanner.h"
+#include "xml/UnitSearch.h"
 
 namespace {
 
@@ -302,6 +303,27 @@ TEST(ScannerReference, LongRunsAtEveryAlignment) {
       for (size_t cut = text.size() - 20; cut <= text.size(); ++cut) {
         const std::u16string piece = text.substr(0, cut);
         EXPECT_TRUE(ScanAll(piece, ScanNode) == ScanAll(piece, ReferenceScan)) << "lead " << lead << ", cut " << cut;
+      }
+    }
+  }
+}
+
+// The searches the scanner is built on, against a plain loop, for every text
+// length and start across several 64-byte lines, with the stop unit or the
+// end of the text at every place.
+TEST(UnitSearch, FindsTheFirstStopAtEveryLengthAndAlignment) {
+  std::vector<char16_t> buffer(256, u'x');
+  for (size_t start = 0; start < 40; ++start) {
+    for (size_t length = 0; length < 200; ++length) {
+      std::fill(buffer.begin(), buffer.end(), u'x');
+      buffer[start + length] = 0;
+      const char16_t* text = buffer.data() + start;
+      ASSERT_EQ(TextLength(text), length) << "start " << start;
+      ASSERT_EQ(FindUnit<u'>'>(text, 0), static_cast<int32_t>(length));
+      if (length > 0) {
+        buffer[start + length / 2] = u'>';
+        ASSERT_EQ((FindUnit<u'=', u'>'>(text, 0)), static_cast<int32_t>(length / 2)) << "start " << start;
+        ASSERT_EQ(TextLength(text), length);
       }
     }
   }

@@ -74,25 +74,9 @@ inline size_t TextLength(const char16_t* text) {
   const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
   unsigned mask = unit_search_detail::MatchMask<>(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) &
                   (0xFFFFu << (address & 15));
-  // Block by block up to a 64-byte line, then a line at a time: a line never
-  // crosses a page either.
-  while (mask == 0 && (reinterpret_cast<uintptr_t>(block + 16) & 63) != 0) {
+  while (mask == 0) {
     block += 16;
     mask = unit_search_detail::MatchMask<>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
-  }
-  if (mask == 0) {
-    const __m128i zero = _mm_setzero_si128();
-    for (;;) {
-      block += 16;
-      const __m128i* line = reinterpret_cast<const __m128i*>(block);
-      const __m128i any = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi16(_mm_load_si128(line), zero), _mm_cmpeq_epi16(_mm_load_si128(line + 1), zero)),
-          _mm_or_si128(_mm_cmpeq_epi16(_mm_load_si128(line + 2), zero), _mm_cmpeq_epi16(_mm_load_si128(line + 3), zero)));
-      if (_mm_movemask_epi8(any) != 0) break;
-      block += 48;
-    }
-    while ((mask = unit_search_detail::MatchMask<>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)))) == 0)
-      block += 16;
   }
   return static_cast<size_t>(block + __builtin_ctz(mask) - reinterpret_cast<const char*>(text)) / 2;
 #else
