@@ -20,7 +20,10 @@ const char16_t* NameText(std::u16string& buffer, const std::u16string& text, int
 
 bool CXmlDocument::SetText(const char16_t* text) {
   if (text != nullptr) {
-    m_text.assign(text, TextLength(text));
+    // Room after the NUL for the unit search's aligned loads (UnitSearch.h).
+    const size_t length = TextLength(text);
+    m_text.reserve(length + kUnitSearchSlack);
+    m_text.assign(text, length);
   } else {
     std::u16string().swap(m_text);
     ReleaseIndex();

@@ -1,16 +1,19 @@
 // Fast searches over NUL-terminated UTF-16 text for the scanner and the
 // attribute reader: the first unit of a small set, or the terminating NUL.
 //
-// On x86-64 the search compares eight units at a time with SSE2. Every load is
-// a 16-byte load from a 16-byte aligned address, so it never crosses into a
-// page that the text does not touch: it may read up to 14 bytes before the
-// first unit or after the NUL, inside the same aligned block, and ignores
-// them. Address sanitizer builds take the plain loop instead, since the
-// sanitizer rightly treats such reads as out of bounds.
+// On x86-64 the search compares eight units at a time with SSE2, each load a
+// 16-byte load from a 16-byte aligned address that holds at least one unit of
+// the text from the search position up to its NUL. Such a block may hold up to
+// seven units after the NUL, so FindUnit is only used on texts whose storage
+// is 16-byte aligned and keeps kUnitSearchSlack units of room after the NUL:
+// the document's own text, which CXmlDocument allocates so. Every load then
+// stays inside the text's own allocation. Address sanitizer builds take the
+// plain loop, which the sanitizer checks unit by unit.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // g++ announces AddressSanitizer with __SANITIZE_ADDRESS__, clang only
 // through __has_feature.
@@ -25,7 +28,11 @@
 #if defined(__SSE2__) && !defined(QUARVELIN_UNIT_SEARCH_SANITIZED)
 #include <emmintrin.h>
 #define QUARVELIN_UNIT_SEARCH_SSE2 1
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16, "text storage must be 16-byte aligned for the unit search");
 #endif
+
+// Units of room a text searched by FindUnit keeps after its NUL.
+inline constexpr size_t kUnitSearchSlack = 8;
 
 namespace unit_search_detail {
 
@@ -47,7 +54,8 @@ inline bool IsStop(char16_t unit) {
 } // namespace unit_search_detail
 
 // The index of the first unit at or after `position` that is NUL or one of
-// kUnits. REQUIRES: the text has a NUL at or after `position`.
+// kUnits. REQUIRES: the text has a NUL at or after `position`; its storage is
+// 16-byte aligned and holds kUnitSearchSlack units after the NUL.
 template <char16_t... kUnits>
 inline int32_t FindUnit(const char16_t* text, int32_t position) {
 #if defined(QUARVELIN_UNIT_SEARCH_SSE2)
@@ -67,21 +75,7 @@ inline int32_t FindUnit(const char16_t* text, int32_t position) {
 #endif
 }
 
-// The number of units before the NUL that ends `text`.
-inline size_t TextLength(const char16_t* text) {
-#if defined(QUARVELIN_UNIT_SEARCH_SSE2)
-  const uintptr_t address = reinterpret_cast<uintptr_t>(text);
-  const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
-  unsigned mask = unit_search_detail::MatchMask<>(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) &
-                  (0xFFFFu << (address & 15));
-  while (mask == 0) {
-    block += 16;
-    mask = unit_search_detail::MatchMask<>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
-  }
-  return static_cast<size_t>(block + __builtin_ctz(mask) - reinterpret_cast<const char*>(text)) / 2;
-#else
-  size_t length = 0;
-  while (text[length] != 0) ++length;
-  return length;
-#endif
-}
+// The number of units before the NUL that ends `text`. Used on texts of
+// outside callers, whose storage ends at the NUL as far as we know, so it
+// reads unit by unit and never past the NUL.
+inline size_t TextLength(const char16_t* text) { return std::char_traits<char16_t>::length(text); }
