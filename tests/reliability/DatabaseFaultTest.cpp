@@ -87,6 +87,14 @@ void ExpectNothingLostSilently(const reliability::ProcessResult& run, const test
   EXPECT_GE(alertedIds.size() + summary.failures, alertableIds.size()) << "a stored row of grade 2 was not alerted";
 }
 
+uint64_t AlertsOfPhase(const std::string& alertsPath, const std::string& phase) {
+  uint64_t alerts = 0;
+  for (const nlohmann::json& alert : reliability::JsonLines(reliability::ReadFile(alertsPath))) {
+    if (alert.at("MachineGroupID") == phase) ++alerts;
+  }
+  return alerts;
+}
+
 struct ServerFault {
   const char* name;
   std::function<void(testdb::CScratchServer&)> inject;
@@ -136,8 +144,7 @@ TEST_P(ServerFaultDuringReplay, NothingIsLostSilentlyAndEverythingAfterIsStored)
   const reliability::HostSummary summary = reliability::ParseHostSummary(run.err);
   EXPECT_GT(summary.failures, 0u);
   EXPECT_EQ(RowCount(settings, "MachineGroupID = 'after'"), kAfter) << run.err;
-  EXPECT_EQ(RowCount(settings, "MachineGroupID = 'after' AND LogGrade >= 2"),
-            AlertingRecords(kBefore + kDuring, kAfter));
+  EXPECT_EQ(AlertsOfPhase(alertsPath, "after"), AlertingRecords(kBefore + kDuring, kAfter));
   std::cout << "[ measured ] " << fault.name << ": " << kBefore + kDuring + kAfter << " messages, fault for "
             << std::chrono::duration<double>(faultDuration).count() << " s, " << summary.failures
             << " failures reported (connect " << summary.connectFailures << ", insert " << summary.insertFailures
@@ -225,6 +232,7 @@ TEST_P(BrokenSetup, FailsClearlyAndRecoversOnceRepaired) {
   EXPECT_EQ(RowCount(settings, "MachineGroupID = 'before'"), fault.bLosesRows ? 0 : before);
   EXPECT_EQ(RowCount(settings, "MachineGroupID = 'broken'"), kBroken - summary.failures);
   EXPECT_EQ(RowCount(settings, "MachineGroupID = 'after'"), kAfter) << run.err;
+  EXPECT_EQ(AlertsOfPhase(alertsPath, "after"), AlertingRecords(before + kBroken, kAfter));
   std::cout << "[ measured ] " << fault.name << ": " << summary.failures << " failures reported (connect "
             << summary.connectFailures << ", insert " << summary.insertFailures << ")\n";
 }
