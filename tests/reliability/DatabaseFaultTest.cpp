@@ -130,12 +130,27 @@ TEST_P(ServerFaultDuringReplay, NothingIsLostSilentlyAndEverythingAfterIsStored)
 
   // Workers that wait on a frozen server stop taking records; the writer must
   // not hold up the repair.
-  std::thread during([&host] { host.Write(PhaseRecords("during", kBefore, kDuring)); });
-  const bool bReported = host.AwaitError(kFailureShown, fault.minimumDuration + 120s);
-  std::this_thread::sleep_until(faultStart + fault.minimumDuration);
-  fault.repair(server);
+  std::string duringError;
+  std::thread during([&host, &duringError] {
+    try {
+      host.Write(PhaseRecords("during", kBefore, kDuring));
+    } catch (const std::exception& error) {
+      duringError = error.what();
+    }
+  });
+  bool bReported = false;
+  try {
+    bReported = host.AwaitError(kFailureShown, fault.minimumDuration + 120s);
+    std::this_thread::sleep_until(faultStart + fault.minimumDuration);
+    fault.repair(server);
+  } catch (...) {
+    host.Kill(); // so that the writer returns
+    during.join();
+    throw;
+  }
   const auto faultDuration = std::chrono::steady_clock::now() - faultStart;
   during.join();
+  ASSERT_EQ(duringError, "");
   EXPECT_TRUE(bReported) << host.ErrorSoFar();
 
   host.Write(PhaseRecords("after", kBefore + kDuring, kAfter));

@@ -181,6 +181,10 @@ void CHostProcess::CloseInput() {
   m_nInput = -1;
 }
 
+void CHostProcess::Kill() {
+  if (m_pid > 0) kill(m_pid, SIGKILL);
+}
+
 std::string CHostProcess::ErrorSoFar() const { return ReadWholeFile(m_strErrPath); }
 
 bool CHostProcess::AwaitError(const std::string& text, std::chrono::seconds timeout) const {

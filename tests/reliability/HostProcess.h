@@ -60,6 +60,9 @@ public:
   // read. Throws when the host has closed its input (it ended).
   void Write(const std::string& text);
   void CloseInput();
+  // Ends the host at once (SIGKILL); a blocked Write then fails. Finish or the
+  // destructor collects it.
+  void Kill();
 
   // Standard error as written so far.
   std::string ErrorSoFar() const;

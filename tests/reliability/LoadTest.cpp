@@ -4,6 +4,7 @@
 // sanitizer, the same run with fewer messages must leave no report.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <set>
