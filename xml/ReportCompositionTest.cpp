@@ -13,6 +13,7 @@
 
 #include "xml/ParseReport.h"
 #include "xml/XmlDocument.h"
+#include "xml/testing/RecordDump.h"
 
 namespace {
 thread_local long g_allocations = 0;
@@ -30,12 +31,6 @@ namespace {
 
 constexpr ReportTextAttribute TYPE = ReportTextAttribute::Type;
 constexpr ReportTextAttribute TAGNAME = ReportTextAttribute::TagName;
-
-std::string Narrow(const std::u16string& text) {
-  std::string narrow;
-  for (char16_t unit : text) narrow += unit < 0x80 ? static_cast<char>(unit) : '?';
-  return narrow;
-}
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
