@@ -21,6 +21,7 @@
 #include "platform/Utf.h"
 #include "saclient/SAConnection.h"
 #include "tests/support/DebugCapture.h"
+#include "tests/support/ModuleSettingsFile.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TraceCapture.h"
@@ -29,25 +30,6 @@ namespace {
 
 const std::u16string kConnectFailed = u"InsertLog SecLog011103 \u8FDE\u63A5\u6570\u636E\u5E93\u5931\u8D25!";
 const std::u16string kInsertFailed = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
-
-// Writes the settings file the module will read for this executable, pointing
-// at `settings`. Atomic, since test processes may run side by side.
-void WriteSettingsFor(const testdb::TestDbSettings& settings) {
-  char16_t executable[kSettingsPathCapacity] = {};
-  platform::GetModuleFileName(executable, kSettingsPathCapacity);
-  char16_t path[kSettingsPathCapacity];
-  ASSERT_TRUE(BuildSettingsPath(executable, platform::kPathSeparator, path));
-  const std::filesystem::path file(platform::Utf16ToUtf8(path));
-  std::filesystem::create_directories(file.parent_path());
-  const std::filesystem::path temporary = file.string() + "." + std::to_string(getpid());
-  {
-    std::ofstream out(temporary);
-    out << "[sqlconn]\naddr=" << settings.host << "\nport=" << settings.port << "\nuser=" << settings.user
-        << "\npass=" << settings.password << "\n";
-  }
-  std::filesystem::permissions(temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  std::filesystem::rename(temporary, file);
-}
 
 template <size_t Width>
 void Put(char16_t (&slot)[Width], const std::u16string& text) {
@@ -58,7 +40,7 @@ void Put(char16_t (&slot)[Width], const std::u16string& text) {
 class MessagePath : public ::testing::Test {
 protected:
   void SetUp() override {
-    WriteSettingsFor(testdb::FixtureSettings());
+    testdb::WriteModuleSettingsFor(testdb::FixtureSettings());
     m_handle = dlopen(QUARVELIN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(m_handle, nullptr) << dlerror();
     auto load = reinterpret_cast<LoadModuleDataFn>(dlsym(m_handle, "LoadModuleData"));

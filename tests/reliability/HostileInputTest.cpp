@@ -26,6 +26,7 @@
 #include "platform/Utf.h"
 #include "saclient/SAConnection.h"
 #include "tests/support/DebugCapture.h"
+#include "tests/support/ModuleSettingsFile.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TraceCapture.h"
@@ -36,25 +37,6 @@ using Sequence = std::vector<std::pair<unsigned long, std::string>>;
 
 const std::u16string kInsertFailed = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
 constexpr size_t kMiB = size_t{1} << 20;
-
-// The settings file the module reads for this executable (two folders above
-// its own), naming the fixture's server.
-void WriteSettingsFor(const testdb::TestDbSettings& settings) {
-  char16_t executable[kSettingsPathCapacity] = {};
-  platform::GetModuleFileName(executable, kSettingsPathCapacity);
-  char16_t path[kSettingsPathCapacity];
-  ASSERT_TRUE(BuildSettingsPath(executable, platform::kPathSeparator, path));
-  const std::filesystem::path file(platform::Utf16ToUtf8(path));
-  std::filesystem::create_directories(file.parent_path());
-  const std::filesystem::path temporary = file.string() + "." + std::to_string(getpid());
-  {
-    std::ofstream out(temporary);
-    out << "[sqlconn]\naddr=" << settings.host << "\nport=" << settings.port << "\nuser=" << settings.user
-        << "\npass=" << settings.password << "\n";
-  }
-  std::filesystem::permissions(temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  std::filesystem::rename(temporary, file);
-}
 
 template <size_t Width>
 void Put(char16_t (&slot)[Width], const std::u16string& text) {
@@ -108,7 +90,7 @@ const HostileShape kHostileShapes[] = {
 class HostileInput : public ::testing::Test {
 protected:
   void SetUp() override {
-    WriteSettingsFor(testdb::FixtureSettings());
+    testdb::WriteModuleSettingsFor(testdb::FixtureSettings());
     m_handle = dlopen(QUARVELIN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(m_handle, nullptr) << dlerror();
     auto load = reinterpret_cast<LoadModuleDataFn>(dlsym(m_handle, "LoadModuleData"));
