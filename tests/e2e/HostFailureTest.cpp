@@ -10,7 +10,7 @@
 #include "module/ChangeRecords.h"
 #include "module/FixedText.h"
 #include "tests/e2e/HostDeployment.h"
-#include "tests/e2e/HostOutput.h"
+#include "tests/support/HostOutput.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHost.h"
 

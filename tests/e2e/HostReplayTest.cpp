@@ -17,7 +17,7 @@
 
 #include "module/ChangeRecords.h"
 #include "tests/e2e/HostDeployment.h"
-#include "tests/e2e/HostOutput.h"
+#include "tests/support/HostOutput.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {

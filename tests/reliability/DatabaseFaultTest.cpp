@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "tests/reliability/HostProcess.h"
-#include "tests/reliability/HostSummary.h"
+#include "tests/support/HostOutput.h"
 #include "tests/reliability/PhaseRecords.h"
 #include "tests/reliability/ReplayChecks.h"
 #include "tests/support/TestDatabase.h"
@@ -62,11 +62,11 @@ void ExpectNothingLostSilently(const reliability::ProcessResult& run, const test
                                const std::string& deletedPhase = "") {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("handler threw"), std::string::npos) << run.err;
-  const reliability::HostSummary summary = reliability::ParseHostSummary(run.err);
+  const RunSummary summary = ParseSummary(run.err);
   ASSERT_EQ(summary.messages, messages) << run.err;
   const uint64_t rows = RowCount(settings);
   EXPECT_LE(rows, messages - deletedMessages);
-  EXPECT_GE(rows + summary.failures, messages - deletedMessages) << "rows lost without a failure report";
+  EXPECT_GE(rows + summary.databaseFailures, messages - deletedMessages) << "rows lost without a failure report";
   testdb::CRawConnection connection(settings);
   EXPECT_EQ(connection.QueryValue("SELECT COUNT(DISTINCT Id) FROM SecLog011103"), std::to_string(rows));
 
@@ -84,7 +84,7 @@ void ExpectNothingLostSilently(const reliability::ProcessResult& run, const test
     alertableIds.insert(row.at(0).value_or(""));
   }
   for (const std::string& id : alertedIds) EXPECT_EQ(alertableIds.count(id), 1u) << "alert " << id << " has no row";
-  EXPECT_GE(alertedIds.size() + summary.failures, alertableIds.size()) << "a stored row of grade 2 was not alerted";
+  EXPECT_GE(alertedIds.size() + summary.databaseFailures, alertableIds.size()) << "a stored row of grade 2 was not alerted";
 }
 
 uint64_t AlertsOfPhase(const std::string& alertsPath, const std::string& phase) {
@@ -156,12 +156,12 @@ TEST_P(ServerFaultDuringReplay, NothingIsLostSilentlyAndEverythingAfterIsStored)
   host.Write(PhaseRecords("after", kBefore + kDuring, kAfter));
   const reliability::ProcessResult run = host.Finish(kHostTimeout);
   ExpectNothingLostSilently(run, settings, alertsPath, kBefore + kDuring + kAfter);
-  const reliability::HostSummary summary = reliability::ParseHostSummary(run.err);
-  EXPECT_GT(summary.failures, 0u);
+  const RunSummary summary = ParseSummary(run.err);
+  EXPECT_GT(summary.databaseFailures, 0u);
   EXPECT_EQ(RowCount(settings, "MachineGroupID = 'after'"), kAfter) << run.err;
   EXPECT_EQ(AlertsOfPhase(alertsPath, "after"), AlertingRecords(kBefore + kDuring, kAfter));
   std::cout << "[ measured ] " << fault.name << ": " << kBefore + kDuring + kAfter << " messages, fault for "
-            << std::chrono::duration<double>(faultDuration).count() << " s, " << summary.failures
+            << std::chrono::duration<double>(faultDuration).count() << " s, " << summary.databaseFailures
             << " failures reported (connect " << summary.connectFailures << ", insert " << summary.insertFailures
             << "), " << RowCount(settings) << " rows stored\n";
 }
@@ -240,15 +240,15 @@ TEST_P(BrokenSetup, FailsClearlyAndRecoversOnceRepaired) {
 
   ExpectNothingLostSilently(run, settings, alertsPath, before + kBroken + kAfter, fault.bLosesRows ? before : 0,
                             fault.bLosesRows ? "before" : "");
-  const reliability::HostSummary summary = reliability::ParseHostSummary(run.err);
+  const RunSummary summary = ParseSummary(run.err);
   // None of these faults lets a failed statement commit: the counts are exact.
-  EXPECT_GE(summary.failures, 1u);
-  EXPECT_LE(summary.failures, kBroken) << "a failure outside the broken phase";
+  EXPECT_GE(summary.databaseFailures, 1u);
+  EXPECT_LE(summary.databaseFailures, kBroken) << "a failure outside the broken phase";
   EXPECT_EQ(RowCount(settings, "MachineGroupID = 'before'"), fault.bLosesRows ? 0 : before);
-  EXPECT_EQ(RowCount(settings, "MachineGroupID = 'broken'"), kBroken - summary.failures);
+  EXPECT_EQ(RowCount(settings, "MachineGroupID = 'broken'"), kBroken - summary.databaseFailures);
   EXPECT_EQ(RowCount(settings, "MachineGroupID = 'after'"), kAfter) << run.err;
   EXPECT_EQ(AlertsOfPhase(alertsPath, "after"), AlertingRecords(before + kBroken, kAfter));
-  std::cout << "[ measured ] " << fault.name << ": " << summary.failures << " failures reported (connect "
+  std::cout << "[ measured ] " << fault.name << ": " << summary.databaseFailures << " failures reported (connect "
             << summary.connectFailures << ", insert " << summary.insertFailures << ")\n";
 }
 

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/reliability/HostProcess.h"
-#include "tests/reliability/HostSummary.h"
+#include "tests/support/HostOutput.h"
 #include "tests/reliability/ReplayChecks.h"
 #include "tests/support/TestDatabase.h"
 
@@ -55,9 +55,9 @@ TEST(ConcurrentLoad, EightConnectionsStoreEveryMessageAndAlertEveryGradeTwo) {
   const reliability::ProcessResult run = host.Finish(std::chrono::seconds(1200));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(reliability::HasSanitizerReport(run.err)) << run.err;
-  const reliability::HostSummary summary = reliability::ParseHostSummary(run.err);
+  const RunSummary summary = ParseSummary(run.err);
   EXPECT_EQ(summary.messages, kMessages);
-  EXPECT_EQ(summary.failures, 0u) << run.err;
+  EXPECT_EQ(summary.databaseFailures, 0u) << run.err;
   EXPECT_EQ(summary.alerts, alerting);
   EXPECT_EQ(GlobalConnections(observer) - connectionsBefore, kThreads) << "one connection per worker, opened once";
 

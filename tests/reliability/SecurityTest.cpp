@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/reliability/HostProcess.h"
-#include "tests/reliability/HostSummary.h"
+#include "tests/support/HostOutput.h"
 #include "tests/reliability/ReplayChecks.h"
 #include "tests/support/TestDatabase.h"
 
@@ -58,25 +58,25 @@ TEST(Credentials, ThePasswordShowsInNoOutputOfAFullReplay) {
     outputs[name + " trace log"] = reliability::ReadFile(tracePath);
     const ProcessResult check = reliability::RunToEnd(tree.Host(), {"check"}, "/dev/null", environment);
     outputs[name + " check"] = check.out + check.err;
-    return reliability::ParseHostSummary(run.err);
+    return ParseSummary(run.err);
   };
 
   tree.WriteSettingsFor(settings);
-  const reliability::HostSummary fromFile = replay("settings file", {});
-  EXPECT_EQ(fromFile.failures, 0u);
+  const RunSummary fromFile = replay("settings file", {});
+  EXPECT_EQ(fromFile.databaseFailures, 0u);
   EXPECT_GT(fromFile.alerts, 0u);
   EXPECT_NE(outputs["settings file trace log"].find("debug INSERT INTO SecLog011103"), std::string::npos)
       << "the trace log holds the debugger texts";
 
   tree.WriteSettings({{"addr", settings.host}, {"port", std::to_string(settings.port)}});
-  const reliability::HostSummary fromEnvironment =
+  const RunSummary fromEnvironment =
       replay("environment", {{"QUARVELIN_DB_USER", settings.user}, {"QUARVELIN_DB_PASSWORD", settings.password}});
-  EXPECT_EQ(fromEnvironment.failures, 0u);
+  EXPECT_EQ(fromEnvironment.databaseFailures, 0u);
 
   testdb::TestDbSettings refused = settings;
   refused.user = "nobody_" + settings.user;
   tree.WriteSettingsFor(refused);
-  const reliability::HostSummary fromRefusal = replay("refused login", {});
+  const RunSummary fromRefusal = replay("refused login", {});
   EXPECT_EQ(fromRefusal.connectFailures, fromRefusal.messages);
 
   ExpectNoPassword(settings.password, outputs);

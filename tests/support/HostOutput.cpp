@@ -1,4 +1,4 @@
-#include "tests/e2e/HostOutput.h"
+#include "tests/support/HostOutput.h"
 
 #include <regex>
 #include <sstream>
