@@ -66,7 +66,7 @@ CConversionSpec ReadSpec(const char16_t*& cursor) {
 
 void Pad(std::u16string& out, size_t count, char16_t unit) { out.append(count, unit); }
 
-// Writes `body` (sign, prefix, digits or text) aligned within the spec's width;
+// Writes `body` (sign, prefix, digits or text) aligned within the conversion's width;
 // zero padding goes between `prefixLength` units of the body and the rest.
 void WriteField(std::u16string& out, const CConversionSpec& spec, std::u16string_view body,
                 size_t prefixLength, bool zeroPad) {
