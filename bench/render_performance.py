@@ -71,6 +71,14 @@ def medians(run):
     return rows
 
 
+def repetitions(run):
+    """The repetitions of the run's rows, as its aggregates report them."""
+    for row in (run or {}).get("benchmarks", []):
+        if row.get("run_type") == "aggregate":
+            return row.get("repetitions", 1)
+    return 1
+
+
 def seconds(row):
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[row["time_unit"]]
     return row["real_time"] * scale
@@ -449,7 +457,8 @@ def main():
            "## Machine and versions\n",
            f"- CPU: {facts['model']}, {facts['cores']} cores; memory {facts['memory']}; Linux {facts['kernel']}",
            f"- Load average when the XML run began: {', '.join(f'{v:.2f}' for v in context.get('load_avg', []))} "
-           "(the machine is shared; figures are medians of repetitions)",
+           f"(the machine is shared; every time is the median of {repetitions(xml_run)} repetitions, run in random "
+           "order across the rows)",
            f"- Compiler: {facts['compiler']}; build type RelWithDebInfo (-O2 -g)",
            f"- Tree measured: {args.revision or 'unknown'}",
            f"- Run: {context.get('date', 'unknown')}",
