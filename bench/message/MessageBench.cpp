@@ -4,7 +4,7 @@
 // same run, on 1 thread and on 8 (one connection each).
 //
 //   bench_message --connection FILE [--module PATH] [--rows-1 N] [--rows-8 N]
-//                 [--cycles C] [--out FILE]
+//                 [--cycles C] [--forms KEY,...] [--out FILE]
 //
 // FILE is the connection file scripts/db writes. The module reads its
 // settings file (two folders above this program's folder, Config/sqlconn.ini)
@@ -17,6 +17,11 @@
 // second is the median over the cycles, its latencies are pooled. After every form the
 // table must hold exactly the rows stored and the module must have reported no
 // database failure, or the program stops.
+//
+// --forms runs only the named forms (prepare_once, prepare_per_row, module),
+// and --rows-1 0 or --rows-8 0 leaves that thread count out, e.g. to profile
+// one form; the paired ratios need prepare_once.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -44,6 +49,7 @@ struct Options {
   unsigned m_nCycles = 5;
   size_t m_nWarmup = 20; // per thread
   std::string m_strOut;
+  std::string m_strForms = "prepare_once,prepare_per_row,module";
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -58,6 +64,7 @@ Options ParseOptions(int argc, char** argv) {
     else if (strName == "--rows-8") options.m_nRowsEightThreads = std::stoul(strValue);
     else if (strName == "--cycles") options.m_nCycles = static_cast<unsigned>(std::stoul(strValue));
     else if (strName == "--out") options.m_strOut = strValue;
+    else if (strName == "--forms") options.m_strForms = strValue;
     else throw std::invalid_argument("unknown option " + strName);
   }
   if (options.m_strConnection.empty()) throw std::invalid_argument("--connection FILE is required");
@@ -137,6 +144,22 @@ private:
 
 double Median(std::vector<double> values) { return Quantile(std::move(values), 0.5); }
 
+// Indexes into kForms of the comma-separated form keys, in kForms' order.
+std::vector<unsigned> SelectedForms(const std::string& strKeys) {
+  std::vector<unsigned> forms;
+  std::string strRest = strKeys + ",";
+  for (size_t nComma = strRest.find(','); nComma != std::string::npos; nComma = strRest.find(',')) {
+    const std::string strKey = strRest.substr(0, nComma);
+    strRest.erase(0, nComma + 1);
+    unsigned f = 0;
+    while (f < 3 && strKey != kForms[f].m_pszKey) ++f;
+    if (f == 3) throw std::invalid_argument("unknown form " + strKey);
+    if (std::find(forms.begin(), forms.end(), f) == forms.end()) forms.push_back(f);
+  }
+  std::sort(forms.begin(), forms.end());
+  return forms;
+}
+
 int Main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   const DbConnection connection = ReadConnectionFile(options.m_strConnection);
@@ -144,16 +167,18 @@ int Main(int argc, char** argv) {
   setenv("QUARVELIN_DB_USER", connection.m_strUser.c_str(), 1);
   setenv("QUARVELIN_DB_PASSWORD", connection.m_strPassword.c_str(), 1);
 
+  const std::vector<unsigned> forms = SelectedForms(options.m_strForms);
   CBenchmark benchmark(options, connection);
-  for (const FormInfo& form : kForms) benchmark.Run(form.m_form, 8, options.m_nRowsOneThread);
+  for (const unsigned f : forms) benchmark.Run(kForms[f].m_form, 8, options.m_nRowsOneThread);
   const unsigned threadCounts[] = {1, 8};
   FormResults results[2][3];
   for (unsigned nCycle = 0; nCycle < options.m_nCycles; ++nCycle) {
     for (unsigned t = 0; t < 2; ++t) {
       const unsigned nThreads = threadCounts[t];
       const size_t nRows = nThreads == 1 ? options.m_nRowsOneThread : options.m_nRowsEightThreads;
-      for (unsigned nStep = 0; nStep < 3; ++nStep) {
-        const unsigned f = (nCycle + nStep) % 3;
+      if (nRows == 0) continue;
+      for (size_t nStep = 0; nStep < forms.size(); ++nStep) {
+        const unsigned f = forms[(nCycle + nStep) % forms.size()];
         const FormTiming timing = benchmark.Run(kForms[f].m_form, nThreads, nRows);
         const double dRate = static_cast<double>(timing.m_nRows) / timing.m_dSeconds;
         std::fprintf(stderr, "cycle %u: %-52s %u thread(s): %8.0f rows/s\n", nCycle + 1, kForms[f].m_pszLabel,
@@ -178,19 +203,23 @@ int Main(int argc, char** argv) {
   output["rows"] = nlohmann::json::array();
   for (unsigned t = 0; t < 2; ++t) {
     const FormResults& base = results[t][0];
-    for (unsigned f = 0; f < 3; ++f) {
+    for (const unsigned f : forms) {
       const FormResults& result = results[t][f];
-      std::vector<double> ratios;
-      for (size_t c = 0; c < result.m_rowsPerSecond.size(); ++c)
-        ratios.push_back(result.m_rowsPerSecond[c] / base.m_rowsPerSecond[c]);
-      output["rows"].push_back({{"form", kForms[f].m_pszKey},
-                                {"label", kForms[f].m_pszLabel},
-                                {"threads", threadCounts[t]},
-                                {"rows_per_second", Median(result.m_rowsPerSecond)},
-                                {"cycles_rows_per_second", result.m_rowsPerSecond},
-                                {"paired_ratio_to_prepare_once", Median(ratios)},
-                                {"p50_seconds", Quantile(result.m_latencies, 0.50)},
-                                {"p99_seconds", Quantile(result.m_latencies, 0.99)}});
+      if (result.m_rowsPerSecond.empty()) continue;
+      nlohmann::json row = {{"form", kForms[f].m_pszKey},
+                            {"label", kForms[f].m_pszLabel},
+                            {"threads", threadCounts[t]},
+                            {"rows_per_second", Median(result.m_rowsPerSecond)},
+                            {"cycles_rows_per_second", result.m_rowsPerSecond},
+                            {"p50_seconds", Quantile(result.m_latencies, 0.50)},
+                            {"p99_seconds", Quantile(result.m_latencies, 0.99)}};
+      if (base.m_rowsPerSecond.size() == result.m_rowsPerSecond.size()) {
+        std::vector<double> ratios;
+        for (size_t c = 0; c < result.m_rowsPerSecond.size(); ++c)
+          ratios.push_back(result.m_rowsPerSecond[c] / base.m_rowsPerSecond[c]);
+        row["paired_ratio_to_prepare_once"] = Median(ratios);
+      }
+      output["rows"].push_back(std::move(row));
     }
   }
   const std::string strJson = output.dump(2);
