@@ -30,6 +30,8 @@ public:
   CLoadedModule& operator=(const CLoadedModule&) = delete;
 
   CClientCommand& Handler() { return *m_pHandler; }
+  // Where the connect manager delivers the alerts (/dev/null).
+  CAlertWriter& AlertWriter() { return m_alertWriter; }
   uint64_t DatabaseFailures() const { return m_monitor.ConnectFailures() + m_monitor.InsertFailures(); }
   uint64_t AlertsDelivered() const { return m_server.connectManager.Delivered(); }
 

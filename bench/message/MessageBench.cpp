@@ -120,7 +120,11 @@ private:
     if (form == Form::Module) {
       return [this](unsigned) -> RowWriter {
         auto pConnection = std::make_shared<SAConnection>();
-        return [this, pConnection](size_t nRow) {
+        // As quarvelin-host's workers do: alerts collect per thread and go out
+        // in large pieces, not one locked write per alert. Made and destroyed
+        // on the worker thread, with the writer.
+        auto pAlertBuffer = std::make_shared<CAlertWriter::CThreadBuffer>(m_module.AlertWriter());
+        return [this, pConnection, pAlertBuffer](size_t nRow) {
           CHostMessage message(m_records[nRow]);
           if (m_module.Handler().DoMessage(&message, 0, pConnection.get()) != 0)
             throw std::runtime_error("DoMessage refused a message");
