@@ -4,7 +4,6 @@
 
 #include "xml/NameStack.h"
 #include "xml/ParseReport.h"
-#include "xml/UnitSearch.h"
 #include "xml/XmlDocument.h"
 
 namespace {
@@ -17,20 +16,6 @@ const char16_t* NameText(std::u16string& buffer, const std::u16string& text, int
 }
 
 } // namespace
-
-bool CXmlDocument::SetText(const char16_t* text) {
-  if (text != nullptr) {
-    // Room after the NUL for the unit search's aligned loads (UnitSearch.h).
-    const size_t length = TextLength(text);
-    m_text.reserve(length + kUnitSearchSlack);
-    m_text.assign(text, length);
-  } else {
-    std::u16string().swap(m_text);
-    ReleaseIndex();
-  }
-  m_report.clear();
-  return ParseDocument();
-}
 
 bool CXmlDocument::ParseDocument() {
   ClearPosition();

@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 // g++ announces AddressSanitizer with __SANITIZE_ADDRESS__, clang only
 // through __has_feature.
@@ -77,5 +76,18 @@ inline int32_t FindUnit(const char16_t* text, int32_t position) {
 
 // The number of units before the NUL that ends `text`. Used on texts of
 // outside callers, whose storage ends at the NUL as far as we know, so it
-// reads unit by unit and never past the NUL.
-inline size_t TextLength(const char16_t* text) { return std::char_traits<char16_t>::length(text); }
+// reads unit by unit and never past the NUL; eight units a round, so that a
+// unit costs one compare and one branch that is almost never taken.
+inline size_t TextLength(const char16_t* text) {
+  const char16_t* unit = text;
+  for (;; unit += 8) {
+    if (unit[0] == 0) return static_cast<size_t>(unit - text);
+    if (unit[1] == 0) return static_cast<size_t>(unit - text) + 1;
+    if (unit[2] == 0) return static_cast<size_t>(unit - text) + 2;
+    if (unit[3] == 0) return static_cast<size_t>(unit - text) + 3;
+    if (unit[4] == 0) return static_cast<size_t>(unit - text) + 4;
+    if (unit[5] == 0) return static_cast<size_t>(unit - text) + 5;
+    if (unit[6] == 0) return static_cast<size_t>(unit - text) + 6;
+    if (unit[7] == 0) return static_cast<size_t>(unit - text) + 7;
+  }
+}
