@@ -1,32 +1,108 @@
 #include "tools/host/AlertJson.h"
 
-#include <nlohmann/json.hpp>
+#include <charconv>
+#include <cstdint>
+#include <string_view>
 
 #include "module/FixedText.h"
 #include "platform/Utf.h"
 
+// Written by hand rather than through a JSON object: one alert per stored log
+// of grade 2 and above passes through here on the worker's thread, and a
+// generic document builder cost several times the module's own work per
+// message. The output is the compact form a JSON library writes: no spaces,
+// '"' '\\' and the control characters below U+0020 escaped (the usual
+// two-character escapes where there is one, else \u00xx in lower-case hex),
+// everything else, U+007F included, as UTF-8.
 namespace {
 
-void PutText(nlohmann::ordered_json& object, const char* name, std::u16string_view text) {
-  object[name] = platform::Utf16ToUtf8(text);
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// Written as it stands: printable ASCII other than the quote and the backslash.
+bool IsPlainAscii(char16_t unit) { return unit >= 0x20 && unit < 0x80 && unit != u'"' && unit != u'\\'; }
+
+void AppendEscapedAscii(std::string& out, char16_t unit) {
+  switch (unit) {
+  case u'"': out += "\\\""; return;
+  case u'\\': out += "\\\\"; return;
+  case u'\b': out += "\\b"; return;
+  case u'\f': out += "\\f"; return;
+  case u'\n': out += "\\n"; return;
+  case u'\r': out += "\\r"; return;
+  case u'\t': out += "\\t"; return;
+  default: break;
+  }
+  if (unit < 0x20) {
+    const char escape[] = {'\\', 'u', '0', '0', kHexDigits[unit >> 4], kHexDigits[unit & 0xF]};
+    out.append(escape, sizeof escape);
+  } else {
+    out.push_back(static_cast<char>(unit));
+  }
+}
+
+// Non-ASCII runs go through the one converter as a whole, so a surrogate pair
+// stays together and a lone surrogate becomes U+FFFD as everywhere else.
+void AppendString(std::string& out, std::u16string_view text) {
+  out.push_back('"');
+  size_t done = 0;
+  while (done < text.size()) {
+    size_t end = done;
+    while (end < text.size() && text[end] >= 0x80) ++end;
+    if (end != done) {
+      platform::AppendUtf8(out, text.substr(done, end - done));
+      done = end;
+      continue;
+    }
+    while (end < text.size() && IsPlainAscii(text[end])) ++end;
+    if (end != done) {
+      const size_t start = out.size();
+      out.resize(start + (end - done));
+      for (size_t i = done; i < end; ++i) out[start + i - done] = static_cast<char>(text[i]);
+      done = end;
+      continue;
+    }
+    AppendEscapedAscii(out, text[done]);
+    ++done;
+  }
+  out.push_back('"');
+}
+
+void AppendName(std::string& out, std::string_view name, bool first) {
+  if (!first) out.push_back(',');
+  out.push_back('"');
+  out.append(name);
+  out += "\":";
+}
+
+void AppendInteger(std::string& out, int32_t value) {
+  char digits[16];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
 }
 
 } // namespace
 
 std::string AlertToJsonLine(const ChangeAlertPacket& packet) {
-  nlohmann::ordered_json object;
-  object["ExtraValue"] = packet.ExtraValue;
-  object["LogGrade"] = packet.LogGrade;
-  PutText(object, "Id", SlotText(packet.Id));
-  PutText(object, "AddTime", SlotText(packet.AddTime));
-  PutText(object, "MachineIP", SlotText(packet.MachineIP));
-  PutText(object, "MachineID", SlotText(packet.MachineID));
-  PutText(object, "ExtraText1", SlotText(packet.ExtraText1));
-  PutText(object, "MachineGroupID", SlotText(packet.MachineGroupID));
-  PutText(object, "UserId", SlotText(packet.UserId));
-  PutText(object, "UserGroupId", SlotText(packet.UserGroupId));
-  PutText(object, "ExtraText2", SlotText(packet.ExtraText2));
-  std::string line = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  line.push_back('\n');
+  std::string line;
+  line.reserve(512);
+  line.push_back('{');
+  AppendName(line, "ExtraValue", true);
+  AppendInteger(line, packet.ExtraValue);
+  AppendName(line, "LogGrade", false);
+  AppendInteger(line, packet.LogGrade);
+  const auto text = [&line](std::string_view name, std::u16string_view value) {
+    AppendName(line, name, false);
+    AppendString(line, value);
+  };
+  text("Id", SlotText(packet.Id));
+  text("AddTime", SlotText(packet.AddTime));
+  text("MachineIP", SlotText(packet.MachineIP));
+  text("MachineID", SlotText(packet.MachineID));
+  text("ExtraText1", SlotText(packet.ExtraText1));
+  text("MachineGroupID", SlotText(packet.MachineGroupID));
+  text("UserId", SlotText(packet.UserId));
+  text("UserGroupId", SlotText(packet.UserGroupId));
+  text("ExtraText2", SlotText(packet.ExtraText2));
+  line += "}\n";
   return line;
 }

@@ -4,10 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "module/FixedText.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -61,6 +64,58 @@ TEST(AlertJson, ALoneSurrogateBecomesAReplacementCharacter) {
   packet.UserGroupId[2] = u'b';
   const nlohmann::json object = nlohmann::json::parse(AlertToJsonLine(packet));
   EXPECT_EQ(object["UserGroupId"], "a\xEF\xBF\xBD" "b");
+}
+
+// The line a general JSON library writes for the same packet, compact and
+// without escaping non-ASCII: what every reader of the alert file has seen.
+std::string LibraryLine(const ChangeAlertPacket& packet) {
+  nlohmann::ordered_json object;
+  object["ExtraValue"] = packet.ExtraValue;
+  object["LogGrade"] = packet.LogGrade;
+  const auto text = [&object](const char* name, std::u16string_view value) {
+    object[name] = platform::Utf16ToUtf8(value);
+  };
+  text("Id", SlotText(packet.Id));
+  text("AddTime", SlotText(packet.AddTime));
+  text("MachineIP", SlotText(packet.MachineIP));
+  text("MachineID", SlotText(packet.MachineID));
+  text("ExtraText1", SlotText(packet.ExtraText1));
+  text("MachineGroupID", SlotText(packet.MachineGroupID));
+  text("UserId", SlotText(packet.UserId));
+  text("UserGroupId", SlotText(packet.UserGroupId));
+  text("ExtraText2", SlotText(packet.ExtraText2));
+  return object.dump() + "\n";
+}
+
+TEST(AlertJson, WritesTheBytesAJsonLibraryWrites) {
+  std::u16string everyAsciiUnit;
+  for (char16_t unit = 1; unit < 0x80; ++unit) everyAsciiUnit.push_back(unit);
+  const std::u16string surrogates = {u'x', 0xDC00, 0xD83D, 0xDE00, 0xD800, u'"', 0xD800, 0xD800, 0xDFFF};
+  struct Case {
+    int32_t nExtraValue;
+    int32_t nLogGrade;
+    std::u16string strText;
+  };
+  const Case cases[] = {
+      {0, 2, u""},
+      {INT_MIN, INT_MAX, everyAsciiUnit},
+      {-1, 3, u"\u5F20\u4F1F\u00E9\u007F\u0080\u07FF\u0800\uFFFF"},
+      {1006, 2, surrogates},
+      {7, 9, u"\x1F\"\\\u6C49\n\x01"},
+  };
+  for (const Case& test : cases) {
+    ChangeAlertPacket packet;
+    std::memset(&packet, 0, sizeof packet);
+    packet.ExtraValue = test.nExtraValue;
+    packet.LogGrade = test.nLogGrade;
+    CopyToSlot(packet.Id, u"6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    CopyToSlot(packet.AddTime, test.strText);
+    CopyToSlot(packet.MachineID, test.strText);
+    CopyToSlot(packet.UserGroupId, test.strText);
+    Fill(packet.ExtraText1, u'\\'); // full slot: read to its width only
+    CopyToSlot(packet.ExtraText2, test.strText + test.strText);
+    EXPECT_EQ(AlertToJsonLine(packet), LibraryLine(packet)) << "ExtraValue " << test.nExtraValue;
+  }
 }
 
 } // namespace
