@@ -1,109 +1,132 @@
 #include "xml/AttributeLocator.h"
 
+#include <array>
+
 #include "xml/UnitSearch.h"
 
 namespace {
 
-bool IsSpace(char16_t unit) { return unit == u' ' || unit == u'\n' || unit == u'\t' || unit == u'\r'; }
+// What each unit below '@' ends inside a start tag. Every unit at or above '@'
+// continues a name or an unquoted value, so a letter costs one comparison.
+enum TagStop : uint8_t {
+  STOP_SPACE = 1 << 0, // white space, skipped before a token
+  STOP_NAME = 1 << 1,  // ends an unquoted token outside a value: NUL, white space / = > ?
+  STOP_VALUE = 1 << 2, // ends an unquoted value: NUL, white space >
+};
 
-// Every unit that ends a token lies below '@', where names rarely go: one
-// comparison passes over a letter.
-bool EndsValue(char16_t unit) { return unit < u'@' && (unit == 0 || IsSpace(unit) || unit == u'>'); }
-
-bool EndsName(char16_t unit) { return unit < u'@' && (unit == 0 || HasClass(unit, CC_ATTRIBUTE_NAME_END)); }
-
-// TokenMatches for the token of `length` units at `token`, inline.
-bool NameMatches(const char16_t* token, int32_t length, const char16_t* name) {
-  for (int32_t i = 0; i < length; ++i) {
-    if (name[i] != token[i]) return false; // a shorter name differs at its NUL
-  }
-  return IsNameEnd(name[length]);
+constexpr std::array<uint8_t, 64> BuildTagStops() {
+  std::array<uint8_t, 64> stops{};
+  for (const char unit : {'\t', '\n', '\r', ' '}) stops[static_cast<unsigned char>(unit)] = STOP_SPACE | STOP_NAME | STOP_VALUE;
+  for (const char unit : {'/', '=', '?'}) stops[static_cast<unsigned char>(unit)] = STOP_NAME;
+  stops['>'] = STOP_NAME | STOP_VALUE;
+  stops[0] = STOP_NAME | STOP_VALUE;
+  return stops;
 }
 
-// Reads one token at cursor.pos, which is neither white space nor the end of
-// the text, into tokenStart..tokenEnd. An unquoted token that would be empty is
-// its first unit alone, so '=', '/', '>' and '?' stand as tokens of their own.
-// Returns true for a quoted token.
-bool ReadAttributeToken(ScanCursor& cursor, bool valuePosition) {
-  const char16_t* text = cursor.text;
-  const char16_t first = text[cursor.pos];
-  if (first == u'"' || first == u'\'') {
-    cursor.tokenStart = cursor.pos + 1;
-    const int32_t end = first == u'"' ? FindUnit<u'"'>(text, cursor.tokenStart) : FindUnit<u'\''>(text, cursor.tokenStart);
-    cursor.tokenEnd = end - 1;
-    cursor.pos = text[end] == first ? end + 1 : end;
-    cursor.options |= CURSOR_QUOTED;
-    return true;
-  }
-  int32_t end = cursor.pos;
-  if (valuePosition) {
-    while (!EndsValue(text[end])) ++end;
-  } else {
-    while (!EndsName(text[end])) ++end;
-  }
-  if (end == cursor.pos) ++end;
-  cursor.tokenStart = cursor.pos;
-  cursor.tokenEnd = end - 1;
-  cursor.pos = end;
-  cursor.options &= ~CURSOR_QUOTED;
-  return false;
+constexpr std::array<uint8_t, 64> TAG_STOPS = BuildTagStops();
+
+inline bool IsTagStop(char16_t unit, uint8_t stopBits) { return unit < 64 && (TAG_STOPS[unit] & stopBits) != 0; }
+
+// The first unit at or after `at` that ends an unquoted token.
+inline const char16_t* SkipToStop(const char16_t* at, uint8_t stopBits) {
+  while (!IsTagStop(*at, stopBits)) ++at;
+  return at;
 }
 
 } // namespace
 
 bool LocateAttribute(ScanCursor& cursor, const char16_t* name) {
-  const char16_t* text = cursor.text;
+  const char16_t* const text = cursor.text;
+  // The empty name matches no token, since every token has a unit.
+  if (name == nullptr) name = u"";
+
+  // Up to the matched name: the tag name, then attribute names, '=' and values.
+  const char16_t* at = text + cursor.pos;
+  const char16_t* lead;
+  const char16_t* matchedStart;
   bool tagNamePassed = false;
   bool valuePosition = false; // the previous token was '='
-  int32_t matchedEnd = -1;    // last unit of the matched name; -1 while none matched
-
-  auto succeedWithMatchedName = [&]() {
-    cursor.tokenStart = cursor.savedPos + cursor.spaceLength;
-    cursor.tokenEnd = matchedEnd;
-    cursor.pos = matchedEnd + 1;
-    cursor.options &= ~CURSOR_QUOTED;
-    return true;
-  };
-
   for (;;) {
-    const int32_t lead = cursor.pos;
-    while (IsSpace(text[cursor.pos])) ++cursor.pos;
-    if (text[cursor.pos] == 0) break;
-
-    const bool quoted = ReadAttributeToken(cursor, valuePosition);
-    if (valuePosition || quoted) {
-      if (matchedEnd >= 0) return valuePosition ? true : succeedWithMatchedName();
-      valuePosition = false; // another attribute's value
+    lead = at;
+    while (IsTagStop(*at, STOP_SPACE)) ++at;
+    const char16_t unit = *at;
+    if (unit == 0) {
+      cursor.pos = static_cast<int32_t>(at - text);
+      return false;
+    }
+    if (unit == u'"' || unit == u'\'') { // another attribute's value, or a stray quote
+      const int32_t valueStart = static_cast<int32_t>(at - text) + 1;
+      const int32_t close = unit == u'"' ? FindUnit<u'"'>(text, valueStart) : FindUnit<u'\''>(text, valueStart);
+      at = text + close + (text[close] != 0 ? 1 : 0);
+      valuePosition = false;
       continue;
     }
-    const char16_t first = text[cursor.tokenStart];
-    if (first == u'=') {
+    if (valuePosition) { // a value that would be empty is the '>' alone
+      at = unit == u'>' ? at + 1 : SkipToStop(at + 1, STOP_VALUE);
+      valuePosition = false;
+      continue;
+    }
+    if (unit == u'=') {
       valuePosition = true;
+      ++at;
       continue;
     }
-    if (first == u'>' || first == u'/' || first == u'?') {
-      cursor.pos = lead;
+    if (unit == u'>' || unit == u'/' || unit == u'?') {
+      cursor.pos = static_cast<int32_t>(lead - text); // in front of the white space
+      return false;
+    }
+    if (!tagNamePassed) { // the tag name, never compared
+      tagNamePassed = true;
+      at = SkipToStop(at + 1, STOP_NAME);
+      continue;
+    }
+    // The name test of TokenMatches while the token is read: the token's units
+    // must begin `name`, and `name` must end or continue with a name-end unit
+    // where the token ends.
+    matchedStart = at;
+    const char16_t* expected = name;
+    while (*at == *expected && !IsTagStop(*at, STOP_NAME)) {
+      ++at;
+      ++expected;
+    }
+    if (!IsTagStop(*at, STOP_NAME)) {
+      at = SkipToStop(at + 1, STOP_NAME);
+    } else if (IsNameEnd(*expected)) {
       break;
     }
-    if (matchedEnd >= 0) return succeedWithMatchedName(); // a name follows the matched one
-    if (!tagNamePassed) {
-      tagNamePassed = true;
-      continue;
-    }
-    if (name != nullptr && NameMatches(text + cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1, name)) {
-      matchedEnd = cursor.tokenEnd;
-      cursor.savedPos = lead;
-      cursor.spaceLength = cursor.tokenStart - lead;
-    }
   }
 
-  // The tag ended, or the text did.
-  if (matchedEnd < 0) return false;
-  if (valuePosition) { // the text ended right after the '='
-    cursor.tokenStart = cursor.pos;
-    cursor.tokenEnd = cursor.pos - 1;
+  // After the matched name only '=' gives it a value; any other token, the end
+  // of the tag or of the text leaves the name as its own value.
+  const char16_t* const matchedEnd = at;
+  cursor.savedPos = static_cast<int32_t>(lead - text);
+  cursor.spaceLength = static_cast<int32_t>(matchedStart - lead);
+  while (IsTagStop(*at, STOP_SPACE)) ++at;
+  if (*at == u'=') {
+    ++at;
+    while (IsTagStop(*at, STOP_SPACE)) ++at;
+    const char16_t unit = *at;
+    const int32_t valueStart = static_cast<int32_t>(at - text);
+    if (unit == u'"' || unit == u'\'') {
+      const int32_t close =
+          unit == u'"' ? FindUnit<u'"'>(text, valueStart + 1) : FindUnit<u'\''>(text, valueStart + 1);
+      cursor.tokenStart = valueStart + 1;
+      cursor.tokenEnd = close - 1;
+      cursor.pos = close + (text[close] != 0 ? 1 : 0);
+      cursor.options |= CURSOR_QUOTED;
+      return true;
+    }
+    // The text may end right after the '=': the value is then empty.
+    const char16_t* valueEnd = unit == 0 ? at : unit == u'>' ? at + 1 : SkipToStop(at + 1, STOP_VALUE);
+    cursor.tokenStart = valueStart;
+    cursor.tokenEnd = static_cast<int32_t>(valueEnd - text) - 1;
+    cursor.pos = static_cast<int32_t>(valueEnd - text);
     cursor.options &= ~CURSOR_QUOTED;
     return true;
   }
-  return succeedWithMatchedName();
+  cursor.tokenStart = static_cast<int32_t>(matchedStart - text);
+  cursor.tokenEnd = static_cast<int32_t>(matchedEnd - text) - 1;
+  cursor.pos = static_cast<int32_t>(matchedEnd - text);
+  cursor.options &= ~CURSOR_QUOTED;
+  return true;
 }

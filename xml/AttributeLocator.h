@@ -26,7 +26,9 @@
 // False when the tag has no such attribute; pos is then the insertion point for
 // a new one: just after the tag's last token, in front of any white space
 // before the '>', '/' or '?' that ends it, or the end of the text when the tag
-// is not closed.
+// is not closed. The span, options, savedPos and spaceLength are left as given.
 //
-// Allocates nothing; options bits other than CURSOR_QUOTED are kept.
+// Allocates nothing; options bits other than CURSOR_QUOTED are kept. Quoted
+// values are searched with FindUnit, so the text must be stored as FindUnit
+// requires (the document's own text is).
 bool LocateAttribute(ScanCursor& cursor, const char16_t* name);

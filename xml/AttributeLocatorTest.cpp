@@ -2,9 +2,116 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "xml/UnitSearch.h"
 
 namespace {
+
+// The locator as it was first written, token by token, kept as the reference
+// that the tight loop must agree with. Its quoted values are searched unit by
+// unit.
+namespace reference {
+
+bool IsSpace(char16_t unit) { return unit == u' ' || unit == u'\n' || unit == u'\t' || unit == u'\r'; }
+
+bool EndsValue(char16_t unit) { return unit < u'@' && (unit == 0 || IsSpace(unit) || unit == u'>'); }
+
+bool EndsName(char16_t unit) { return unit < u'@' && (unit == 0 || HasClass(unit, CC_ATTRIBUTE_NAME_END)); }
+
+bool NameMatches(const char16_t* token, int32_t length, const char16_t* name) {
+  for (int32_t i = 0; i < length; ++i) {
+    if (name[i] != token[i]) return false;
+  }
+  return IsNameEnd(name[length]);
+}
+
+bool ReadAttributeToken(ScanCursor& cursor, bool valuePosition) {
+  const char16_t* text = cursor.text;
+  const char16_t first = text[cursor.pos];
+  if (first == u'"' || first == u'\'') {
+    cursor.tokenStart = cursor.pos + 1;
+    int32_t end = cursor.tokenStart;
+    while (text[end] != 0 && text[end] != first) ++end;
+    cursor.tokenEnd = end - 1;
+    cursor.pos = text[end] == first ? end + 1 : end;
+    cursor.options |= CURSOR_QUOTED;
+    return true;
+  }
+  int32_t end = cursor.pos;
+  if (valuePosition) {
+    while (!EndsValue(text[end])) ++end;
+  } else {
+    while (!EndsName(text[end])) ++end;
+  }
+  if (end == cursor.pos) ++end;
+  cursor.tokenStart = cursor.pos;
+  cursor.tokenEnd = end - 1;
+  cursor.pos = end;
+  cursor.options &= ~CURSOR_QUOTED;
+  return false;
+}
+
+bool LocateAttribute(ScanCursor& cursor, const char16_t* name) {
+  const char16_t* text = cursor.text;
+  bool tagNamePassed = false;
+  bool valuePosition = false;
+  int32_t matchedEnd = -1;
+
+  auto succeedWithMatchedName = [&]() {
+    cursor.tokenStart = cursor.savedPos + cursor.spaceLength;
+    cursor.tokenEnd = matchedEnd;
+    cursor.pos = matchedEnd + 1;
+    cursor.options &= ~CURSOR_QUOTED;
+    return true;
+  };
+
+  for (;;) {
+    const int32_t lead = cursor.pos;
+    while (IsSpace(text[cursor.pos])) ++cursor.pos;
+    if (text[cursor.pos] == 0) break;
+
+    const bool quoted = ReadAttributeToken(cursor, valuePosition);
+    if (valuePosition || quoted) {
+      if (matchedEnd >= 0) return valuePosition ? true : succeedWithMatchedName();
+      valuePosition = false;
+      continue;
+    }
+    const char16_t first = text[cursor.tokenStart];
+    if (first == u'=') {
+      valuePosition = true;
+      continue;
+    }
+    if (first == u'>' || first == u'/' || first == u'?') {
+      cursor.pos = lead;
+      break;
+    }
+    if (matchedEnd >= 0) return succeedWithMatchedName();
+    if (!tagNamePassed) {
+      tagNamePassed = true;
+      continue;
+    }
+    if (name != nullptr && NameMatches(text + cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1, name)) {
+      matchedEnd = cursor.tokenEnd;
+      cursor.savedPos = lead;
+      cursor.spaceLength = cursor.tokenStart - lead;
+    }
+  }
+
+  if (matchedEnd < 0) return false;
+  if (valuePosition) {
+    cursor.tokenStart = cursor.pos;
+    cursor.tokenEnd = cursor.pos - 1;
+    cursor.options &= ~CURSOR_QUOTED;
+    return true;
+  }
+  return succeedWithMatchedName();
+}
+
+} // namespace reference
 
 // A cursor just after the '<' at offset 0, with one unrelated option bit set and
 // a stale CURSOR_QUOTED, both of which the locator must handle.
@@ -133,6 +240,56 @@ TEST(LocateAttribute, GivesTheInsertionPointWhenTheAttributeIsMissing) {
     SCOPED_TRACE(::testing::PrintToString(tag) + " / " + ::testing::PrintToString(c.name));
     EXPECT_FALSE(LocateAttribute(cursor, c.name));
     EXPECT_EQ(cursor.pos, c.insertionPoint);
+  }
+}
+
+// Random tags over the units that matter to the scan (white space, quotes, the
+// stop units, name-end units, letters of the looked-up names, units above
+// ASCII) and a few names, each also as a prefix of the other: the locator must
+// agree with the reference on the result, the span, the quoted mark and the
+// white space before the name, and on the insertion point when it fails.
+TEST(LocateAttribute, AgreesWithTheTokenByTokenReferenceOnRandomTags) {
+  const char16_t alphabet[] = u" \t\n\r\"'=/>?<[]!&;abkAB\u00E9\u4E2D";
+  const size_t alphabetSize = std::size(alphabet) - 1;
+  const char16_t* const names[] = {u"a", u"ab", u"k", u"a=b", u"a[", u"a]x", u"\u00E9", u"", nullptr};
+  std::mt19937 random(20240607);
+  std::uniform_int_distribution<size_t> pickUnit(0, alphabetSize - 1);
+  std::uniform_int_distribution<int> pickLength(0, 24);
+
+  for (int round = 0; round < 100000; ++round) {
+    // FindUnit's storage: 16-byte aligned, with room after the NUL.
+    std::vector<char16_t> text(1, u'<');
+    for (int n = pickLength(random); n > 0; --n) text.push_back(alphabet[pickUnit(random)]);
+    const std::u16string shown(text.begin(), text.end());
+    text.resize(text.size() + 1 + kUnitSearchSlack, 0);
+
+    for (const char16_t* name : names) {
+      ScanCursor cursor;
+      cursor.text = text.data();
+      cursor.pos = 1;
+      cursor.tokenStart = 1;
+      cursor.tokenEnd = 0;
+      cursor.options = OTHER_OPTION;
+      cursor.savedPos = -7;
+      cursor.spaceLength = -9;
+      ScanCursor expected = cursor;
+      const bool found = LocateAttribute(cursor, name);
+      const bool expectedFound = reference::LocateAttribute(expected, name);
+      // On failure only the insertion point counts; the rest must be untouched.
+      const bool agrees =
+          found == expectedFound && cursor.pos == expected.pos &&
+          (found ? cursor.tokenStart == expected.tokenStart && cursor.tokenEnd == expected.tokenEnd &&
+                       cursor.options == expected.options && cursor.savedPos == expected.savedPos &&
+                       cursor.spaceLength == expected.spaceLength
+                 : (cursor.options & ~CURSOR_QUOTED) == OTHER_OPTION && cursor.savedPos == -7 &&
+                       cursor.spaceLength == -9);
+      ASSERT_TRUE(agrees) << ::testing::PrintToString(shown) << " / "
+                          << ::testing::PrintToString(std::u16string(name ? name : u"(null)")) << ": found " << found
+                          << " pos " << cursor.pos << " span " << cursor.tokenStart << ".." << cursor.tokenEnd
+                          << " options " << cursor.options << "; expected " << expectedFound << " pos " << expected.pos
+                          << " span " << expected.tokenStart << ".." << expected.tokenEnd << " options "
+                          << expected.options;
+    }
   }
 }
 
