@@ -49,8 +49,35 @@ int32_t wcstol(const char16_t* text, const char16_t** end, int base) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
-int32_t _wtol(const char16_t* text) { return wcstol(text, nullptr, 10); }
+namespace {
 
-int32_t _wtoi(const char16_t* text) { return wcstol(text, nullptr, 10); }
+// The decimal case that attribute values and settings take, without the base
+// dispatch of wcstol: a few ASCII digits, read once each.
+int32_t Decimal(const char16_t* text) {
+  if (!text) return 0;
+  const char16_t* p = text;
+  while (IsCSpace(*p)) ++p;
+  const bool negative = *p == u'-';
+  if (negative || *p == u'+') ++p;
+  // Units below '0' wrap around to large values, so one comparison per digit.
+  uint32_t digit = static_cast<uint32_t>(*p) - u'0';
+  if (digit > 9) return 0;
+  // 64 bits hold every value up to the limit times ten plus a digit, so the
+  // saturation test needs no division.
+  const uint64_t limit = negative ? uint64_t{1} << 31 : INT32_MAX;
+  uint64_t value = 0;
+  do {
+    value = value * 10 + digit;
+    if (value > limit) return negative ? INT32_MIN : INT32_MAX;
+    digit = static_cast<uint32_t>(*++p) - u'0';
+  } while (digit <= 9);
+  return static_cast<int32_t>(negative ? 0 - value : value);
+}
+
+} // namespace
+
+int32_t _wtol(const char16_t* text) { return Decimal(text); }
+
+int32_t _wtoi(const char16_t* text) { return Decimal(text); }
 
 } // namespace platform

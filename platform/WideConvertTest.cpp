@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <iterator>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -31,6 +34,12 @@ TEST(WideConvert, DecimalConversionsFollowTheRunTimeRules) {
       {u"-2147483648", INT32_MIN},
       {u"-2147483649", INT32_MIN},
       {u"-99999999999999999999", INT32_MIN},
+      {u"4294967298", INT32_MAX},                  // saturates, never wraps
+      {u"000000000000000000002147483647", INT32_MAX}, // leading zeros count for nothing
+      {u"-0", 0},
+      {u"+-1", 0},
+      {u"9/", 9},                                  // '/' lies just below '0'
+      {u"9:", 9},                                  // ':' just above '9'
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::_wtol(c.text), c.expected) << "text index " << (&c - cases);
@@ -66,6 +75,22 @@ TEST(WideConvert, WcstolHandlesBasesAndReportsTheEnd) {
     const char16_t* end = nullptr;
     EXPECT_EQ(platform::wcstol(c.text, &end, c.base), c.expected) << "case " << (&c - cases);
     EXPECT_EQ(end - c.text, c.consumed) << "case " << (&c - cases);
+  }
+}
+
+// _wtoi and _wtol read decimals by their own loop; on any text they must give
+// what wcstol gives in base 10.
+TEST(WideConvert, DecimalConversionsAgreeWithWcstolInBaseTen) {
+  const char16_t alphabet[] = u"0123456789 \t\v+-/:x\u0663";
+  std::mt19937 random(4126);
+  std::uniform_int_distribution<size_t> pickUnit(0, std::size(alphabet) - 2);
+  std::uniform_int_distribution<int> pickLength(0, 14);
+  for (int round = 0; round < 20000; ++round) {
+    std::u16string text;
+    for (int n = pickLength(random); n > 0; --n) text.push_back(alphabet[pickUnit(random)]);
+    const int32_t expected = platform::wcstol(text.c_str(), nullptr, 10);
+    ASSERT_EQ(platform::_wtoi(text.c_str()), expected) << "text of " << text.size() << " units, round " << round;
+    ASSERT_EQ(platform::_wtol(text.c_str()), expected) << "round " << round;
   }
 }
 
