@@ -98,59 +98,71 @@ unquoted:
 
 #if defined(QUARVELIN_UNIT_SEARCH_SSE2)
 // The units of one 64-byte aligned line of the text (32 units) that the
-// attribute machine of a start tag stops at, one bit per unit. Only the
-// line's blocks from the one holding p up to the one holding the end of the
-// text are loaded, each an aligned 16-byte block that holds a unit of the
-// text; the others count as zero units, whose end bits lie before p or after
-// the real end and so change nothing.
+// attribute machine of a start tag stops at, one bit per unit; the end of the
+// text is in every mask. The line is loaded whole: the text's storage holds
+// kUnitSearchSlack units after the NUL, so a line that holds a unit of the
+// text up to its NUL lies inside it. Only the first line of the text may
+// begin before the text; its blocks that do count as zero units, whose bits
+// lie before the read position and so change nothing.
 struct TagLine {
   int32_t first; // index of the line's first unit; may lie before the text
-  uint32_t equals, greater, doubleQuote, singleQuote, end;
+  uint32_t plainStops, doubleQuotes, singleQuotes; // '=' and '>'; '"'; '\''
 };
 
-inline uint32_t LineMask(const __m128i (&blocks)[4], char16_t unit) {
-  const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
-  const __m128i low = _mm_packs_epi16(_mm_cmpeq_epi16(blocks[0], wanted), _mm_cmpeq_epi16(blocks[1], wanted));
-  const __m128i high = _mm_packs_epi16(_mm_cmpeq_epi16(blocks[2], wanted), _mm_cmpeq_epi16(blocks[3], wanted));
+// The units of a line narrowed to bytes with signed saturation: units below
+// 0x80 keep their value and every other unit becomes 0x7F or 0x80, which
+// stand for no unit the masks look for.
+inline uint32_t ByteMask(__m128i low, __m128i high) {
   return static_cast<uint32_t>(_mm_movemask_epi8(low)) | (static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16);
 }
 
 [[gnu::always_inline]] inline void LoadTagLine(const char16_t* text, int32_t p, TagLine& line) {
   const uintptr_t address = reinterpret_cast<uintptr_t>(text + p);
   const char* start = reinterpret_cast<const char*>(address & ~uintptr_t{63});
-  const __m128i zero = _mm_setzero_si128();
-  // Blocks before the one holding p stay zero: their bits lie before p.
-  __m128i blocks[4] = {zero, zero, zero, zero};
-  unsigned before = 0xFFFFu << (address & 15); // units of p's block from p on
-  for (int block = static_cast<int>((address & 63) >> 4); block < 4; ++block) {
-    blocks[block] = _mm_load_si128(reinterpret_cast<const __m128i*>(start + 16 * block));
-    if ((_mm_movemask_epi8(_mm_cmpeq_epi16(blocks[block], zero)) & before) != 0) break;
-    before = 0xFFFFu;
+  const char* const textStart = reinterpret_cast<const char*>(text);
+  __m128i blocks[4];
+  if (start >= textStart) {
+    for (int block = 0; block < 4; ++block)
+      blocks[block] = _mm_load_si128(reinterpret_cast<const __m128i*>(start + 16 * block));
+  } else {
+    for (int block = 0; block < 4; ++block) {
+      const char* const blockStart = start + 16 * block;
+      blocks[block] = blockStart + 16 <= textStart ? _mm_setzero_si128()
+                                                  : _mm_load_si128(reinterpret_cast<const __m128i*>(blockStart));
+    }
   }
-  line.first = static_cast<int32_t>((start - reinterpret_cast<const char*>(text)) / 2);
-  line.equals = LineMask(blocks, u'=');
-  line.greater = LineMask(blocks, u'>');
-  line.doubleQuote = LineMask(blocks, u'"');
-  line.singleQuote = LineMask(blocks, u'\'');
-  line.end = LineMask(blocks, 0);
+  const __m128i low = _mm_packs_epi16(blocks[0], blocks[1]);
+  const __m128i high = _mm_packs_epi16(blocks[2], blocks[3]);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i endLow = _mm_cmpeq_epi8(low, zero);
+  const __m128i endHigh = _mm_cmpeq_epi8(high, zero);
+  auto stops = [&](char unit, __m128i lowStops, __m128i highStops) {
+    const __m128i wanted = _mm_set1_epi8(unit);
+    return ByteMask(_mm_or_si128(lowStops, _mm_cmpeq_epi8(low, wanted)),
+                    _mm_or_si128(highStops, _mm_cmpeq_epi8(high, wanted)));
+  };
+  const __m128i equals = _mm_set1_epi8('=');
+  line.first = static_cast<int32_t>((start - textStart) / 2);
+  line.plainStops = stops('>', _mm_or_si128(endLow, _mm_cmpeq_epi8(low, equals)),
+                          _mm_or_si128(endHigh, _mm_cmpeq_epi8(high, equals)));
+  line.doubleQuotes = stops('"', endLow, endHigh);
+  line.singleQuotes = stops('\'', endLow, endHigh);
 }
 
-// The first unit at or after `p` whose bit is set in `select` of its line (the
-// end of the text always is), loading later lines as needed.
+// The first unit at or after `p` whose bit is set in `select` of its line,
+// loading later lines as needed; the end of the text is always one.
 template <typename Select>
 inline int32_t NextStop(const char16_t* text, int32_t p, TagLine& line, Select select) {
   for (;;) {
     const int32_t offset = p - line.first;
     if (offset < 32) {
-      const uint32_t stops = (select(line) | line.end) & (~0u << offset);
+      const uint32_t stops = select(line) & (~0u << offset);
       if (stops != 0) return line.first + __builtin_ctz(stops);
       p = line.first + 32; // no end of text in this line, so the next may be loaded
     }
     LoadTagLine(text, p, line);
   }
 }
-
-inline bool HasBit(uint32_t mask, const TagLine& line, int32_t p) { return ((mask >> (p - line.first)) & 1) != 0; }
 
 // ScanAttributes<false> from the plain state, for the start tags outside a
 // document type body: it walks the stop units of whole lines by their bits,
@@ -159,16 +171,16 @@ int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& 
   TagLine line;
   LoadTagLine(text, p, line);
   for (;;) {
-    p = NextStop(text, p, line, [](const TagLine& l) { return l.equals | l.greater; });
-    if (!HasBit(line.equals, line, p)) {
+    p = NextStop(text, p, line, [](const TagLine& l) { return l.plainStops; });
+    if (text[p] != u'=') {
       state = AttributeState::Plain;
       return p;
     }
     const char16_t quote = text[p + 1];
     if (quote == u'"') {
-      p = NextStop(text, p + 2, line, [](const TagLine& l) { return l.doubleQuote; });
+      p = NextStop(text, p + 2, line, [](const TagLine& l) { return l.doubleQuotes; });
     } else if (quote == u'\'') {
-      p = NextStop(text, p + 2, line, [](const TagLine& l) { return l.singleQuote; });
+      p = NextStop(text, p + 2, line, [](const TagLine& l) { return l.singleQuotes; });
     } else {
       state = AttributeState::AfterEquals;
       return ScanAttributes<false>(text, p + 1, state);

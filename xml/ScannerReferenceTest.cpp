@@ -247,7 +247,11 @@ struct Step {
   bool operator==(const Step&) const = default;
 };
 
-std::vector<Step> ScanAll(const std::u16string& text, int32_t (*scan)(ScanCursor&, ScanToken&)) {
+std::vector<Step> ScanAll(const std::u16string& original, int32_t (*scan)(ScanCursor&, ScanToken&)) {
+  // Stored as the scanner requires of the document's text.
+  std::u16string text;
+  text.reserve(original.size() + kUnitSearchSlack);
+  text.assign(original);
   std::vector<Step> steps;
   ScanCursor cursor;
   cursor.text = text.c_str();

@@ -5,7 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "xml/UnitSearch.h"
+
 namespace {
+
+// A copy of `text` stored as the scanner requires of the document's text.
+std::u16string Scannable(const std::u16string& text) {
+  std::u16string stored;
+  stored.reserve(text.size() + kUnitSearchSlack);
+  stored.assign(text);
+  return stored;
+}
 
 // One scanned node as the tests compare it.
 struct Node {
@@ -23,7 +33,8 @@ void PrintTo(const Node& node, std::ostream* out) {
 }
 
 // Scans the whole text as the parse does, with one token for every call.
-std::vector<Node> ScanAll(const std::u16string& text) {
+std::vector<Node> ScanAll(const std::u16string& original) {
+  const std::u16string text = Scannable(original);
   ScanCursor cursor;
   cursor.text = text.c_str();
   ScanToken token;
@@ -46,7 +57,8 @@ std::vector<Node> ScanAll(const std::u16string& text) {
 }
 
 // The name range the cursor holds after the first node of `text`.
-std::u16string FirstNodeName(const std::u16string& text) {
+std::u16string FirstNodeName(const std::u16string& original) {
+  const std::u16string text = Scannable(original);
   ScanCursor cursor;
   cursor.text = text.c_str();
   ScanToken token;
@@ -164,7 +176,7 @@ TEST(Scanner, ReportsTheNameRange) {
   // The name of <Item ...> lies at 1..4; an empty end-tag name ends one before it starts.
   ScanCursor cursor;
   ScanToken token;
-  const std::u16string item = u"<Item ChangType=\"2\" ChangProject=\"5\"/>";
+  const std::u16string item = Scannable(u"<Item ChangType=\"2\" ChangProject=\"5\"/>");
   cursor.text = item.c_str();
   ScanNode(cursor, token);
   EXPECT_EQ(cursor.tokenStart, 1);
@@ -173,7 +185,7 @@ TEST(Scanner, ReportsTheNameRange) {
   EXPECT_EQ(token.kind, 0);
   EXPECT_EQ(token.length, 0);
 
-  const std::u16string empty = u"</>";
+  const std::u16string empty = Scannable(u"</>");
   cursor = ScanCursor{};
   cursor.text = empty.c_str();
   ScanNode(cursor, token);
@@ -181,7 +193,7 @@ TEST(Scanner, ReportsTheNameRange) {
 }
 
 TEST(Scanner, StartsAtTheCursorAndLeavesDiagnosticsToTheCaller) {
-  const std::u16string text = u"<a><!x><b/>";
+  const std::u16string text = Scannable(u"<a><!x><b/>");
   ScanCursor cursor;
   cursor.text = text.c_str();
   cursor.pos = 3;

@@ -1,14 +1,15 @@
 // Fast searches over NUL-terminated UTF-16 text for the scanner and the
 // attribute reader: the first unit of a small set, or the terminating NUL.
 //
-// On x86-64 the search compares eight units at a time with SSE2, each load a
-// 16-byte load from a 16-byte aligned address that holds at least one unit of
-// the text from the search position up to its NUL. Such a block may hold up to
-// seven units after the NUL, so FindUnit is only used on texts whose storage
-// is 16-byte aligned and keeps kUnitSearchSlack units of room after the NUL:
-// the document's own text, which CXmlDocument allocates so. Every load then
-// stays inside the text's own allocation. Address sanitizer builds take the
-// plain loop, which the sanitizer checks unit by unit.
+// On x86-64 the searches load aligned 16-byte blocks (eight units) with SSE2,
+// and the scanner's start tags whole aligned 64-byte lines (32 units), from
+// the block that holds the read position on. A line that holds a unit of the
+// text up to its NUL may reach 31 units past the NUL, so these searches are
+// only used on texts whose storage is 16-byte aligned and keeps
+// kUnitSearchSlack units of room after the NUL: the document's own text,
+// which CXmlDocument allocates and edits so. Every load then stays inside the
+// text's own allocation. Address sanitizer builds take the plain loops, which
+// the sanitizer checks unit by unit.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +31,9 @@
 static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16, "text storage must be 16-byte aligned for the unit search");
 #endif
 
-// Units of room a text searched by FindUnit keeps after its NUL.
-inline constexpr size_t kUnitSearchSlack = 8;
+// Units of room a text searched by FindUnit or scanned keeps after its NUL:
+// one 64-byte line less the NUL's own unit, rounded up.
+inline constexpr size_t kUnitSearchSlack = 32;
 
 namespace unit_search_detail {
 
