@@ -182,14 +182,15 @@ void CConnectionState::Rollback() {
   if (mysql_rollback(m_pMysql)) throw ClientError(m_pMysql);
 }
 
-MYSQL_STMT* CConnectionState::Prepare(const std::string& statement) {
+MYSQL_STMT* CConnectionState::Prepare(std::u16string_view statement) {
   std::unique_ptr<MYSQL_STMT, StatementCloser> prepared(mysql_stmt_init(m_pMysql));
   if (!prepared) throw ClientError(m_pMysql);
-  if (mysql_stmt_prepare(prepared.get(), statement.data(), statement.size())) throw StatementError(prepared.get());
+  const std::string text = platform::Utf16ToUtf8(statement);
+  if (mysql_stmt_prepare(prepared.get(), text.data(), text.size())) throw StatementError(prepared.get());
   return prepared.release();
 }
 
-void CConnectionState::Execute(const std::string& statement, const std::vector<BoundValue>& values) {
+void CConnectionState::Execute(std::u16string_view statement, const std::vector<BoundValue>& values) {
   RequireOpen(u"SACommand::Execute");
   if (!m_bCacheStatements) {
     const std::unique_ptr<MYSQL_STMT, StatementCloser> prepared(Prepare(statement));

@@ -31,15 +31,16 @@ public:
   void Commit();
   void Rollback();
 
-  // Runs `statement` (UTF-8) with `values` for its placeholders, in order.
-  void Execute(const std::string& statement, const std::vector<BoundValue>& values);
+  // Runs `statement` with `values` for its placeholders, in order. The text is
+  // converted to UTF-8 only when it is prepared.
+  void Execute(std::u16string_view statement, const std::vector<BoundValue>& values);
 
   std::map<std::u16string, SAString, std::less<>> m_mapOptions;
 
 private:
   std::u16string_view Option(std::u16string_view name) const;
   void RequireOpen(const char16_t* operation) const;
-  st_mysql_stmt* Prepare(const std::string& statement);
+  st_mysql_stmt* Prepare(std::u16string_view statement);
 
   st_mysql* m_pMysql = nullptr;
   bool m_bCacheStatements = true;

@@ -11,15 +11,19 @@
 
 class CCommandState {
 public:
+  // Room for this many values once the first is set, so that setting them one
+  // by one does not move the earlier ones again and again as the vector grows.
+  static constexpr size_t kTypicalParameters = 16;
+
   SAConnection* m_pConnection = nullptr;
   SAString m_strCommandText;
-  std::string m_strStatementUtf8;
   std::vector<BoundValue> m_vecValues; // index 0 is position 1
 
   BoundValue& ValueAt(size_t position) {
     if (position == 0) {
       throw SAException(SAException::kClientLayerError, u"SACommand: parameter positions start at 1");
     }
+    if (m_vecValues.capacity() == 0) m_vecValues.reserve(kTypicalParameters);
     if (m_vecValues.size() < position) m_vecValues.resize(position);
     return m_vecValues[position - 1];
   }
@@ -43,7 +47,6 @@ void SACommand::setCommandText(const SAString& commandText, SACommandType_t comm
   if (commandType != SA_CmdUnknown && commandType != SA_CmdSQLStmt) {
     throw SAException(SAException::kClientLayerError, u"SACommand: only SQL statements are supported");
   }
-  m_pState->m_strStatementUtf8 = commandText.ToUtf8();
   m_pState->m_strCommandText = commandText;
   m_pState->m_vecValues.clear();
 }
@@ -72,5 +75,5 @@ void SACommand::Execute() {
   if (!m_pState->m_pConnection) {
     throw SAException(SAException::kClientLayerError, u"SACommand::Execute: no connection is bound");
   }
-  m_pState->m_pConnection->m_pState->Execute(m_pState->m_strStatementUtf8, m_pState->m_vecValues);
+  m_pState->m_pConnection->m_pState->Execute(m_pState->m_strCommandText.View(), m_pState->m_vecValues);
 }
