@@ -76,25 +76,13 @@ int32_t DecodeReference(const char16_t* at, int32_t available, std::u16string& r
   return bodyLength + 2;
 }
 
-} // namespace
-
-std::u16string DecodeMarkupText(const char16_t* text, int32_t length) {
+// The text from its first '&' (at `plain`, before `length`) on: the units
+// before it copied, every reference after it decoded.
+std::u16string DecodeReferences(const char16_t* text, int32_t length, int32_t plain) {
   std::u16string result;
-  if (text == nullptr) return result;
-  if (length < 0) length = static_cast<int32_t>(TextLength(text));
-  // Most values hold no reference: they are copied as they stand.
-  int32_t plain = 0;
-  while (plain < length && text[plain] != u'&' && text[plain] != 0) ++plain;
-  if (plain == length || text[plain] == 0) return std::u16string(text, static_cast<size_t>(plain));
   result.reserve(static_cast<size_t>(length));
-  for (int32_t i = 0; i < length;) {
-    // Copy the run up to the next '&' in one piece.
-    int32_t runEnd = i;
-    while (runEnd < length && text[runEnd] != u'&' && text[runEnd] != 0) ++runEnd;
-    result.append(text + i, static_cast<size_t>(runEnd - i));
-    i = runEnd;
-    if (i == length || text[i] == 0) break;
-
+  result.append(text, static_cast<size_t>(plain));
+  for (int32_t i = plain; i < length;) {
     const int32_t covered = DecodeReference(text + i, length - i, result);
     if (covered > 0) {
       i += covered;
@@ -102,6 +90,25 @@ std::u16string DecodeMarkupText(const char16_t* text, int32_t length) {
       result.push_back(u'&');
       ++i;
     }
+    // Copy the run up to the next '&' in one piece.
+    int32_t runEnd = i;
+    while (runEnd < length && text[runEnd] != u'&' && text[runEnd] != 0) ++runEnd;
+    result.append(text + i, static_cast<size_t>(runEnd - i));
+    if (runEnd == length || text[runEnd] == 0) break;
+    i = runEnd;
   }
   return result;
+}
+
+} // namespace
+
+std::u16string DecodeMarkupText(const char16_t* text, int32_t length) {
+  if (text == nullptr) return std::u16string();
+  if (length < 0) length = static_cast<int32_t>(TextLength(text));
+  // Most values hold no reference: they are copied as they stand, straight into
+  // the caller's string.
+  int32_t plain = 0;
+  while (plain < length && text[plain] != u'&' && text[plain] != 0) ++plain;
+  if (plain == length || text[plain] == 0) return std::u16string(text, static_cast<size_t>(plain));
+  return DecodeReferences(text, length, plain);
 }
