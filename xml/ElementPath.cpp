@@ -4,8 +4,12 @@
 
 namespace {
 
+// Every name-end unit lies at or below ']': lowercase letters and every unit
+// above ASCII cost one comparison.
+bool EndsName(char16_t unit) { return unit <= u']' && IsNameEnd(unit); }
+
 void SkipName(const char16_t* text, int32_t& position) {
-  while (!IsNameEnd(text[position])) ++position;
+  while (!EndsName(text[position])) ++position;
 }
 
 // Reads "[" body "]" from the '[' at `position`; false when it is malformed.
@@ -65,6 +69,14 @@ ElementPath ReadElementPath(const char16_t* text) {
   ElementPath path;
   path.text = text;
   if (text == nullptr || text[0] == 0) return path;
+
+  // The usual path is one plain name: valid, relative, its step at 0.
+  int32_t nameEnd = 0;
+  SkipName(text, nameEnd);
+  if (text[nameEnd] == 0) {
+    path.kind = PATH_RELATIVE;
+    return path;
+  }
 
   if (text[0] != u'/') {
     path.kind = PATH_RELATIVE;

@@ -5,20 +5,25 @@
 
 namespace {
 
+// Every token delimiter lies at or below the backslash: lowercase letters and
+// every unit above ASCII cost one comparison.
+bool EndsToken(char16_t unit) { return unit <= u'\\' && (unit == 0 || HasClass(unit, CC_TOKEN_DELIMITER)); }
+
 // ReadToken at `pos` followed by TokenMatches against `name`, in one pass that
 // stops at the first unit that differs.
 bool FirstTokenMatches(const char16_t* text, int32_t pos, const char16_t* name) {
-  while (HasClass(text[pos], CC_SPACE)) ++pos;
-  int32_t length = 0;
-  for (char16_t unit = text[pos]; unit != 0 && !HasClass(unit, CC_TOKEN_DELIMITER); unit = text[pos + length]) {
-    if (name[length] != unit) return false; // a shorter name differs at its NUL
-    ++length;
+  const char16_t* at = text + pos;
+  while (HasClass(*at, CC_SPACE)) ++at;
+  const char16_t* expected = name;
+  if (EndsToken(*at)) { // a delimiter forms a token of its own; the end of the text an empty one
+    if (*at != 0 && *expected++ != *at) return false;
+  } else {
+    do {
+      if (*expected != *at) return false; // a shorter name differs at its NUL
+      ++expected;
+    } while (!EndsToken(*++at));
   }
-  if (length == 0 && text[pos] != 0) { // a delimiter forms a token of its own
-    if (name[0] != text[pos]) return false;
-    length = 1;
-  }
-  return IsNameEnd(name[length]);
+  return IsNameEnd(*expected);
 }
 
 } // namespace
