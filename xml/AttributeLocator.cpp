@@ -33,6 +33,32 @@ inline const char16_t* SkipToStop(const char16_t* at, uint8_t stopBits) {
   return at;
 }
 
+inline const char16_t* SkipSpace(const char16_t* at) {
+  while (IsTagStop(*at, STOP_SPACE)) ++at;
+  return at;
+}
+
+// The quote that closes the value opened by the quote at `at`, or the end of
+// the text.
+inline const char16_t* ClosingQuote(const char16_t* text, const char16_t* at) {
+  const int32_t valueStart = static_cast<int32_t>(at - text) + 1;
+  return text + (*at == u'"' ? FindUnit<u'"'>(text, valueStart) : FindUnit<u'\''>(text, valueStart));
+}
+
+inline const char16_t* SkipQuoted(const char16_t* text, const char16_t* at) {
+  const char16_t* close = ClosingQuote(text, at);
+  return *close != 0 ? close + 1 : close;
+}
+
+// Past the value that begins at `at`, which is neither white space nor the end
+// of the text: quoted, with its closing quote, or unquoted, where one that
+// would be empty is the '>' alone.
+inline const char16_t* SkipValue(const char16_t* text, const char16_t* at) {
+  const char16_t unit = *at;
+  if (unit == u'"' || unit == u'\'') return SkipQuoted(text, at);
+  return unit == u'>' ? at + 1 : SkipToStop(at + 1, STOP_VALUE);
+}
+
 } // namespace
 
 bool LocateAttribute(ScanCursor& cursor, const char16_t* name) {
@@ -40,40 +66,39 @@ bool LocateAttribute(ScanCursor& cursor, const char16_t* name) {
   // The empty name matches no token, since every token has a unit.
   if (name == nullptr) name = u"";
 
-  // Up to the matched name: the tag name, then attribute names, '=' and values.
+  // Up to the matched name: the tag name, then attribute names, each '=' with
+  // the value after it, and stray quoted tokens.
   const char16_t* at = text + cursor.pos;
   const char16_t* lead;
   const char16_t* matchedStart;
   bool tagNamePassed = false;
-  bool valuePosition = false; // the previous token was '='
   for (;;) {
     lead = at;
-    while (IsTagStop(*at, STOP_SPACE)) ++at;
+    at = SkipSpace(at);
     const char16_t unit = *at;
-    if (unit == 0) {
-      cursor.pos = static_cast<int32_t>(at - text);
-      return false;
-    }
-    if (unit == u'"' || unit == u'\'') { // another attribute's value, or a stray quote
-      const int32_t valueStart = static_cast<int32_t>(at - text) + 1;
-      const int32_t close = unit == u'"' ? FindUnit<u'"'>(text, valueStart) : FindUnit<u'\''>(text, valueStart);
-      at = text + close + (text[close] != 0 ? 1 : 0);
-      valuePosition = false;
-      continue;
-    }
-    if (valuePosition) { // a value that would be empty is the '>' alone
-      at = unit == u'>' ? at + 1 : SkipToStop(at + 1, STOP_VALUE);
-      valuePosition = false;
-      continue;
-    }
-    if (unit == u'=') {
-      valuePosition = true;
-      ++at;
-      continue;
-    }
-    if (unit == u'>' || unit == u'/' || unit == u'?') {
-      cursor.pos = static_cast<int32_t>(lead - text); // in front of the white space
-      return false;
+    if (unit < u'@') { // every unit that ends a token lies below '@'
+      if (unit == 0) {
+        cursor.pos = static_cast<int32_t>(at - text);
+        return false;
+      }
+      if (unit == u'"' || unit == u'\'') {
+        at = SkipQuoted(text, at);
+        continue;
+      }
+      if (unit == u'=') {
+        at = SkipSpace(at + 1);
+        if (*at == 0) {
+          cursor.pos = static_cast<int32_t>(at - text);
+          return false;
+        }
+        at = SkipValue(text, at);
+        continue;
+      }
+      if (unit == u'>' || unit == u'/' || unit == u'?') {
+        cursor.pos = static_cast<int32_t>(lead - text); // in front of the white space
+        return false;
+      }
+      // Any other unit begins a name, as a letter does.
     }
     if (!tagNamePassed) { // the tag name, never compared
       tagNamePassed = true;
@@ -101,18 +126,17 @@ bool LocateAttribute(ScanCursor& cursor, const char16_t* name) {
   const char16_t* const matchedEnd = at;
   cursor.savedPos = static_cast<int32_t>(lead - text);
   cursor.spaceLength = static_cast<int32_t>(matchedStart - lead);
-  while (IsTagStop(*at, STOP_SPACE)) ++at;
+  at = SkipSpace(at);
   if (*at == u'=') {
     ++at;
-    while (IsTagStop(*at, STOP_SPACE)) ++at;
+    at = SkipSpace(at);
     const char16_t unit = *at;
     const int32_t valueStart = static_cast<int32_t>(at - text);
     if (unit == u'"' || unit == u'\'') {
-      const int32_t close =
-          unit == u'"' ? FindUnit<u'"'>(text, valueStart + 1) : FindUnit<u'\''>(text, valueStart + 1);
+      const char16_t* close = ClosingQuote(text, at);
       cursor.tokenStart = valueStart + 1;
-      cursor.tokenEnd = close - 1;
-      cursor.pos = close + (text[close] != 0 ? 1 : 0);
+      cursor.tokenEnd = static_cast<int32_t>(close - text) - 1;
+      cursor.pos = static_cast<int32_t>(close - text) + (*close != 0 ? 1 : 0);
       cursor.options |= CURSOR_QUOTED;
       return true;
     }
