@@ -2,73 +2,109 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "platform/AnsiConversion.h"
 
 namespace {
 
-class CRendering {
-public:
-  CRendering() { m_text.reserve(kRenderingCapacity); }
+constexpr size_t kParameters = 12;
 
-  void Literal(std::u16string_view text) { Append(text); }
-  void Text(const char16_t* text) {
-    Append(u"'");
-    Append(text ? std::u16string_view(text) : std::u16string_view());
-    Append(u"'");
+// The statement's text between its placeholders: piece i stands before
+// parameter i, the last piece after the last parameter.
+constexpr auto kStatementPieces = [] {
+  std::array<std::u16string_view, kParameters + 1> pieces{};
+  std::u16string_view rest(kInsertSecLogStatement);
+  for (size_t i = 0; i < kParameters; ++i) {
+    const size_t mark = rest.find(u'?');
+    pieces[i] = rest.substr(0, mark);
+    rest.remove_prefix(mark + 1);
   }
-  void Number(int64_t value) {
-    char16_t digits[24];
-    int count = 0;
+  pieces[kParameters] = rest;
+  return pieces;
+}();
+static_assert(std::u16string_view(kInsertSecLogStatement).find(u'?') == kStatementPieces[0].size());
+static_assert(kStatementPieces[kParameters].find(u'?') == std::u16string_view::npos,
+              "the statement takes exactly twelve parameters");
+
+// Decimal digits of a number, kept in the object so that a view of them lives
+// as long as it does.
+class CDecimal {
+public:
+  explicit CDecimal(int64_t value) {
     const bool negative = value < 0;
     uint64_t magnitude = negative ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+    size_t start = sizeof m_szDigits / sizeof m_szDigits[0];
     do {
-      digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+      m_szDigits[--start] = static_cast<char16_t>(u'0' + magnitude % 10);
       magnitude /= 10;
     } while (magnitude != 0);
-    if (negative) digits[count++] = u'-';
-    char16_t ordered[24];
-    for (int i = 0; i < count; ++i) ordered[i] = digits[count - 1 - i];
-    Append(std::u16string_view(ordered, static_cast<size_t>(count)));
+    if (negative) m_szDigits[--start] = u'-';
+    m_view = std::u16string_view(m_szDigits + start, sizeof m_szDigits / sizeof m_szDigits[0] - start);
   }
-  std::u16string Take() { return std::move(m_text); }
+  std::u16string_view View() const { return m_view; }
 
 private:
-  void Append(std::u16string_view text) {
-    const size_t room = kRenderingCapacity - 1 - m_text.size();
-    m_text.append(text.substr(0, room));
+  char16_t m_szDigits[24];
+  std::u16string_view m_view;
+};
+
+// The parts of the rendering in order, gathered first so that the text is
+// allocated once at its final length and filled by plain copies.
+class CParts {
+public:
+  void Add(std::u16string_view part) {
+    m_parts.at(m_nCount++) = part; // a fixed count of parts: too many is a fault of this file
+    m_nLength += part.size();
   }
-  std::u16string m_text;
+  void Quoted(const char16_t* text) {
+    Add(u"'");
+    Add(text ? std::u16string_view(text) : std::u16string_view());
+    Add(u"'");
+  }
+  std::u16string Join() const {
+    std::u16string joined(std::min(m_nLength, kRenderingCapacity - 1), u'\0');
+    size_t done = 0;
+    for (size_t i = 0; i < m_nCount && done < joined.size(); ++i) {
+      const size_t count = std::min(m_parts[i].size(), joined.size() - done);
+      std::copy_n(m_parts[i].data(), count, joined.data() + done);
+      done += count;
+    }
+    return joined;
+  }
+
+private:
+  // Every piece, and each parameter as up to three parts: a text between its quotes.
+  std::array<std::u16string_view, (kParameters + 1) + kParameters * 3> m_parts;
+  size_t m_nCount = 0;
+  size_t m_nLength = 0;
 };
 
 } // namespace
 
 std::u16string RenderSecLogInsert(const SecLogRow& row) {
-  CRendering rendering;
-  const std::u16string_view statement(kInsertSecLogStatement);
-  size_t done = 0;
-  int parameter = 0;
-  for (size_t mark = statement.find(u'?'); mark != std::u16string_view::npos; mark = statement.find(u'?', done)) {
-    rendering.Literal(statement.substr(done, mark - done));
-    done = mark + 1;
-    switch (parameter++) {
-      case 0: rendering.Text(row.szId); break;
-      case 1: rendering.Text(row.szMachineID); break;
-      case 2: rendering.Text(row.szMachineGroupID); break;
-      case 3: rendering.Text(row.szMachineIP); break;
-      case 4: rendering.Number(row.IntIP); break;
-      case 5: rendering.Text(row.szUserId); break;
-      case 6: rendering.Text(row.szUserGroupId); break;
-      case 7: rendering.Number(row.ModProject); break;
-      case 8: rendering.Number(row.ModType); break;
-      case 9: rendering.Text(row.szModDetails); break;
-      case 10: rendering.Number(row.LogGrade); break;
-      default: rendering.Text(row.szAddTime); break;
-    }
-  }
-  rendering.Literal(statement.substr(done));
-  return rendering.Take();
+  const CDecimal intIp(row.IntIP);
+  const CDecimal modProject(row.ModProject);
+  const CDecimal modType(row.ModType);
+  const CDecimal logGrade(row.LogGrade);
+  CParts parts;
+  const auto piece = [&parts](size_t index) { parts.Add(kStatementPieces[index]); };
+  piece(0), parts.Quoted(row.szId);
+  piece(1), parts.Quoted(row.szMachineID);
+  piece(2), parts.Quoted(row.szMachineGroupID);
+  piece(3), parts.Quoted(row.szMachineIP);
+  piece(4), parts.Add(intIp.View());
+  piece(5), parts.Quoted(row.szUserId);
+  piece(6), parts.Quoted(row.szUserGroupId);
+  piece(7), parts.Add(modProject.View());
+  piece(8), parts.Add(modType.View());
+  piece(9), parts.Quoted(row.szModDetails);
+  piece(10), parts.Add(logGrade.View());
+  piece(11), parts.Quoted(row.szAddTime);
+  piece(12);
+  return parts.Join();
 }
 
 uint32_t MachineIpToInt(const char16_t* szMachineIP) {
