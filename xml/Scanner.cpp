@@ -202,7 +202,7 @@ int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& 
 // before it is '/', unless an unquoted value is open and the unit before that
 // '/' is not a before-slash unit (in <a href=x/> the '/' belongs to the
 // value). Units before `nameEnd`, where the tag name ended, count as none.
-bool EndsEmptyElement(const char16_t* text, int32_t p, int32_t nameEnd, AttributeState state) {
+inline bool EndsEmptyElement(const char16_t* text, int32_t p, int32_t nameEnd, AttributeState state) {
   if (p - 1 < nameEnd || text[p - 1] != u'/') return false;
   if (state != AttributeState::Unquoted) return true;
   return p - 2 >= nameEnd && HasClass(text[p - 2], CC_BEFORE_SLASH);
@@ -271,7 +271,7 @@ int32_t FinishUnterminated(ScanCursor& cursor, ScanToken& token, int32_t end, co
 // other unit makes it text, which ends before the next '<', through the next
 // '>' or at the end of the text. The unit that makes it text is consumed
 // first, so it never ends the text itself.
-int32_t ScanCharacterData(ScanCursor& cursor, ScanToken& token, int32_t p) {
+[[gnu::noinline]] int32_t ScanCharacterData(ScanCursor& cursor, ScanToken& token, int32_t p) {
   const char16_t* const text = cursor.text;
   if (IsSpace(text[p])) {
     do ++p;
@@ -287,7 +287,7 @@ int32_t ScanCharacterData(ScanCursor& cursor, ScanToken& token, int32_t p) {
 }
 
 // A start tag whose '<' is at `p` and whose name begins at p + 1.
-int32_t ScanStartTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
+[[gnu::noinline]] int32_t ScanStartTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
   const char16_t* const text = cursor.text;
   const int32_t nameStart = p + 1;
   int32_t nameEnd = nameStart + 1;
@@ -310,7 +310,7 @@ int32_t ScanStartTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
 
 // An end tag whose "</" is at `p`. What follows its name up to the first '>'
 // is not read.
-int32_t ScanEndTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
+[[gnu::noinline]] int32_t ScanEndTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
   const char16_t* const text = cursor.text;
   const int32_t nameStart = p + 2;
   int32_t nameEnd = nameStart;
@@ -328,7 +328,7 @@ int32_t ScanEndTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
 // A '<' at `p` followed by a unit that cannot begin any markup: the unit is
 // consumed and the rest skipped up to the next '>' outside quotes, before the
 // next '<', or to the end of the text.
-int32_t ScanBadTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
+[[gnu::noinline]] int32_t ScanBadTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
   const char16_t* const text = cursor.text;
   // A full list takes no entry: checked here, since runs of bad tags are cheap
   // to write and each would otherwise pay for the call.
@@ -347,7 +347,7 @@ int32_t ScanBadTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
 // bodies, and a '<' that ends the text. One unit at a time by the full set of
 // rules, with the attribute machine running in whole runs.
 // REQUIRES: the unit at cursor.pos is '<'.
-int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
+[[gnu::noinline]] int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
   const char16_t* const text = cursor.text;
   int32_t kind = SCAN_MALFORMED; // not known yet
   Terminator terminator = Terminator::None;
