@@ -103,15 +103,14 @@ unquoted:
 // kUnitSearchSlack units after the NUL, so a line that holds a unit of the
 // text up to its NUL lies inside it. Only the first line of the text may
 // begin before the text; its blocks that do count as zero units, whose bits
-// lie before the read position and so change nothing.
+// lie before the read position and so change nothing. Single quotes are
+// rare, and their values are searched block by block instead.
 struct TagLine {
   int32_t first; // index of the line's first unit; may lie before the text
-  uint32_t plainStops, doubleQuotes, singleQuotes; // '=' and '>'; '"'; '\''
+  uint32_t plainStops, doubleQuotes; // '=' and '>'; '"'
 };
 
-// The units of a line narrowed to bytes with signed saturation: units below
-// 0x80 keep their value and every other unit becomes 0x7F or 0x80, which
-// stand for no unit the masks look for.
+// The 16-bit masks of two byte vectors as one.
 inline uint32_t ByteMask(__m128i low, __m128i high) {
   return static_cast<uint32_t>(_mm_movemask_epi8(low)) | (static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16);
 }
@@ -120,33 +119,35 @@ inline uint32_t ByteMask(__m128i low, __m128i high) {
   const uintptr_t address = reinterpret_cast<uintptr_t>(text + p);
   const char* start = reinterpret_cast<const char*>(address & ~uintptr_t{63});
   const char* const textStart = reinterpret_cast<const char*>(text);
-  __m128i blocks[4];
+  auto load = [start](int block) { return _mm_load_si128(reinterpret_cast<const __m128i*>(start + 16 * block)); };
+  __m128i block0, block1, block2, block3;
   if (start >= textStart) {
-    for (int block = 0; block < 4; ++block)
-      blocks[block] = _mm_load_si128(reinterpret_cast<const __m128i*>(start + 16 * block));
+    block0 = load(0);
+    block1 = load(1);
+    block2 = load(2);
+    block3 = load(3);
   } else {
-    for (int block = 0; block < 4; ++block) {
-      const char* const blockStart = start + 16 * block;
-      blocks[block] = blockStart + 16 <= textStart ? _mm_setzero_si128()
-                                                  : _mm_load_si128(reinterpret_cast<const __m128i*>(blockStart));
-    }
+    auto loadInText = [&](int block) { return start + 16 * block + 16 <= textStart ? _mm_setzero_si128() : load(block); };
+    block0 = loadInText(0);
+    block1 = loadInText(1);
+    block2 = loadInText(2);
+    block3 = loadInText(3);
   }
-  const __m128i low = _mm_packs_epi16(blocks[0], blocks[1]);
-  const __m128i high = _mm_packs_epi16(blocks[2], blocks[3]);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i endLow = _mm_cmpeq_epi8(low, zero);
-  const __m128i endHigh = _mm_cmpeq_epi8(high, zero);
-  auto stops = [&](char unit, __m128i lowStops, __m128i highStops) {
-    const __m128i wanted = _mm_set1_epi8(unit);
-    return ByteMask(_mm_or_si128(lowStops, _mm_cmpeq_epi8(low, wanted)),
-                    _mm_or_si128(highStops, _mm_cmpeq_epi8(high, wanted)));
-  };
+  // Narrowed to bytes with signed saturation: units below 0x80 keep their
+  // value, every other unit becomes 0x7F or 0x80, which the masks never seek.
+  const __m128i low = _mm_packs_epi16(block0, block1);
+  const __m128i high = _mm_packs_epi16(block2, block3);
+  const __m128i endLow = _mm_cmpeq_epi8(low, _mm_setzero_si128());
+  const __m128i endHigh = _mm_cmpeq_epi8(high, _mm_setzero_si128());
   const __m128i equals = _mm_set1_epi8('=');
-  line.first = static_cast<int32_t>((start - textStart) / 2);
-  line.plainStops = stops('>', _mm_or_si128(endLow, _mm_cmpeq_epi8(low, equals)),
-                          _mm_or_si128(endHigh, _mm_cmpeq_epi8(high, equals)));
-  line.doubleQuotes = stops('"', endLow, endHigh);
-  line.singleQuotes = stops('\'', endLow, endHigh);
+  const __m128i greater = _mm_set1_epi8('>');
+  const __m128i doubleQuote = _mm_set1_epi8('"');
+  line.first = static_cast<int32_t>((start - textStart) >> 1);
+  line.plainStops =
+      ByteMask(_mm_or_si128(_mm_or_si128(endLow, _mm_cmpeq_epi8(low, equals)), _mm_cmpeq_epi8(low, greater)),
+               _mm_or_si128(_mm_or_si128(endHigh, _mm_cmpeq_epi8(high, equals)), _mm_cmpeq_epi8(high, greater)));
+  line.doubleQuotes =
+      ByteMask(_mm_or_si128(endLow, _mm_cmpeq_epi8(low, doubleQuote)), _mm_or_si128(endHigh, _mm_cmpeq_epi8(high, doubleQuote)));
 }
 
 // The first unit at or after `p` whose bit is set in `select` of its line,
@@ -180,7 +181,9 @@ int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& 
     if (quote == u'"') {
       p = NextStop(text, p + 2, line, [](const TagLine& l) { return l.doubleQuotes; });
     } else if (quote == u'\'') {
-      p = NextStop(text, p + 2, line, [](const TagLine& l) { return l.singleQuotes; });
+      // Rare enough to take the block search; the walk loads a later line if
+      // the value ends past this one.
+      p = FindUnit<u'\''>(text, p + 2);
     } else {
       state = AttributeState::AfterEquals;
       return ScanAttributes<false>(text, p + 1, state);
