@@ -110,9 +110,17 @@ bool LocateAttribute(ScanCursor& cursor, const char16_t* name) {
     // where the token ends.
     matchedStart = at;
     const char16_t* expected = name;
-    while (*at == *expected && !IsTagStop(*at, STOP_NAME)) {
-      ++at;
-      ++expected;
+    // Two units a step: a unit that is equal and no stop is no NUL, so both
+    // texts hold the unit after it.
+    for (;;) {
+      if (at[0] != expected[0] || IsTagStop(at[0], STOP_NAME)) break;
+      if (at[1] != expected[1] || IsTagStop(at[1], STOP_NAME)) {
+        ++at;
+        ++expected;
+        break;
+      }
+      at += 2;
+      expected += 2;
     }
     if (!IsTagStop(*at, STOP_NAME)) {
       at = SkipToStop(at + 1, STOP_NAME);

@@ -117,9 +117,18 @@ bool LocateAttribute(ScanCursor& cursor, const char16_t* name) {
 // a stale CURSOR_QUOTED, both of which the locator must handle.
 constexpr uint32_t OTHER_OPTION = 0x1;
 
-ScanCursor CursorAfterOpening(const std::u16string& tag) {
+// A tag stored as the locator requires it, like a document's text: 16-byte
+// aligned, with room after the NUL.
+struct StoredTag {
+  explicit StoredTag(const std::u16string& tag) : units(tag.begin(), tag.end()) {
+    units.resize(tag.size() + 1 + kUnitSearchSlack, 0);
+  }
+  std::vector<char16_t> units;
+};
+
+ScanCursor CursorAfterOpening(const StoredTag& tag) {
   ScanCursor cursor;
-  cursor.text = tag.c_str();
+  cursor.text = tag.units.data();
   cursor.pos = 1;
   cursor.tokenStart = 1;
   cursor.tokenEnd = 0;
@@ -167,7 +176,8 @@ TEST(LocateAttribute, DelimitsTheValueOfTheFirstMatchingAttribute) {
   };
   for (const FoundCase& c : cases) {
     const std::u16string tag = c.tag;
-    ScanCursor cursor = CursorAfterOpening(tag);
+    const StoredTag stored(tag);
+    ScanCursor cursor = CursorAfterOpening(stored);
     SCOPED_TRACE(::testing::PrintToString(tag) + " / " + ::testing::PrintToString(c.name));
     ASSERT_TRUE(LocateAttribute(cursor, c.name));
     EXPECT_EQ(Span(cursor), c.span);
@@ -179,7 +189,8 @@ TEST(LocateAttribute, DelimitsTheValueOfTheFirstMatchingAttribute) {
 
 TEST(LocateAttribute, ReportsAnEmptyValueWhenTheTextEndsAfterTheEquals) {
   for (const std::u16string tag : {u"<Item ChangType=", u"<Item ChangType = \t"}) {
-    ScanCursor cursor = CursorAfterOpening(tag);
+    const StoredTag stored(tag);
+    ScanCursor cursor = CursorAfterOpening(stored);
     ASSERT_TRUE(LocateAttribute(cursor, u"ChangType"));
     EXPECT_EQ(cursor.tokenStart, static_cast<int32_t>(tag.size()));
     EXPECT_EQ(cursor.tokenEnd, cursor.tokenStart - 1);
@@ -188,7 +199,7 @@ TEST(LocateAttribute, ReportsAnEmptyValueWhenTheTextEndsAfterTheEquals) {
 }
 
 TEST(LocateAttribute, RecordsTheWhiteSpaceBeforeTheMatchedName) {
-  const std::u16string valued = u"<Item  \tk=\"v\">";
+  const StoredTag valued(u"<Item  \tk=\"v\">");
   ScanCursor cursor = CursorAfterOpening(valued);
   ASSERT_TRUE(LocateAttribute(cursor, u"k"));
   EXPECT_EQ(cursor.savedPos, 5);
@@ -196,7 +207,7 @@ TEST(LocateAttribute, RecordsTheWhiteSpaceBeforeTheMatchedName) {
   EXPECT_EQ(cursor.tokenStart, 11);
   EXPECT_EQ(cursor.pos, 13);
 
-  const std::u16string bare = u"<Item a=\"1\"\r\nk>";
+  const StoredTag bare(u"<Item a=\"1\"\r\nk>");
   cursor = CursorAfterOpening(bare);
   ASSERT_TRUE(LocateAttribute(cursor, u"k"));
   EXPECT_EQ(cursor.savedPos, 11);
@@ -236,7 +247,8 @@ TEST(LocateAttribute, GivesTheInsertionPointWhenTheAttributeIsMissing) {
   };
   for (const MissingCase& c : cases) {
     const std::u16string tag = c.tag;
-    ScanCursor cursor = CursorAfterOpening(tag);
+    const StoredTag stored(tag);
+    ScanCursor cursor = CursorAfterOpening(stored);
     SCOPED_TRACE(::testing::PrintToString(tag) + " / " + ::testing::PrintToString(c.name));
     EXPECT_FALSE(LocateAttribute(cursor, c.name));
     EXPECT_EQ(cursor.pos, c.insertionPoint);
@@ -245,30 +257,42 @@ TEST(LocateAttribute, GivesTheInsertionPointWhenTheAttributeIsMissing) {
 
 // Random tags over the units that matter to the scan (white space, quotes, the
 // stop units, name-end units, letters of the looked-up names, units above
-// ASCII) and a few names, each also as a prefix of the other: the locator must
-// agree with the reference on the result, the span, the quoted mark and the
-// white space before the name, and on the insertion point when it fails.
+// ASCII) and over names of up to 17 units, each also as a prefix of another:
+// the locator must agree with the reference on the result, the span, the
+// quoted mark and the white space before the name, and on the insertion point
+// when it fails. The tags start at every offset within a 16-byte block.
 TEST(LocateAttribute, AgreesWithTheTokenByTokenReferenceOnRandomTags) {
-  const char16_t alphabet[] = u" \t\n\r\"'=/>?<[]!&;abkAB\u00E9\u4E2D";
-  const size_t alphabetSize = std::size(alphabet) - 1;
-  const char16_t* const names[] = {u"a", u"ab", u"k", u"a=b", u"a[", u"a]x", u"\u00E9", u"", nullptr};
+  const std::u16string pieces[] = {
+      u" ", u"\t", u"\n", u"\r", u"\"", u"'", u"=", u"/", u">", u"?", u"<", u"[", u"]", u"!", u"&", u";", u"1",
+      u":", u"a", u"b", u"k", u"A", u"B", u"\u00E9", u"\u4E2D", u"ab", u"ababababa", u"abababababababa",
+      u"abababababababab", u"abababababababab" u"a"};
+  const char16_t* const names[] = {u"a",        u"ab",       u"k",        u"a=b", u"a[", u"a]x", u"\u00E9",
+                                   u"ababababa", u"abababababababa", u"abababababababab",
+                                   u"abababababababab" u"a", u"", nullptr};
   std::mt19937 random(20240607);
-  std::uniform_int_distribution<size_t> pickUnit(0, alphabetSize - 1);
-  std::uniform_int_distribution<int> pickLength(0, 24);
+  std::uniform_int_distribution<size_t> pickPiece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> pickLength(0, 16);
+  std::uniform_int_distribution<int> pickOffset(0, 7);
 
   for (int round = 0; round < 100000; ++round) {
-    // FindUnit's storage: 16-byte aligned, with room after the NUL.
-    std::vector<char16_t> text(1, u'<');
-    for (int n = pickLength(random); n > 0; --n) text.push_back(alphabet[pickUnit(random)]);
-    const std::u16string shown(text.begin(), text.end());
+    // FindUnit's storage: 16-byte aligned, with room after the NUL. The tag
+    // begins after `offset` units of another text.
+    const int offset = pickOffset(random);
+    std::vector<char16_t> text(static_cast<size_t>(offset), u'x');
+    text.push_back(u'<');
+    for (int n = pickLength(random); n > 0; --n) {
+      const std::u16string& piece = pieces[pickPiece(random)];
+      text.insert(text.end(), piece.begin(), piece.end());
+    }
+    const std::u16string shown(text.begin() + offset, text.end());
     text.resize(text.size() + 1 + kUnitSearchSlack, 0);
 
     for (const char16_t* name : names) {
       ScanCursor cursor;
       cursor.text = text.data();
-      cursor.pos = 1;
-      cursor.tokenStart = 1;
-      cursor.tokenEnd = 0;
+      cursor.pos = offset + 1;
+      cursor.tokenStart = offset + 1;
+      cursor.tokenEnd = offset;
       cursor.options = OTHER_OPTION;
       cursor.savedPos = -7;
       cursor.spaceLength = -9;
