@@ -254,6 +254,31 @@ const char16_t* UnterminatedType(int32_t kind, bool inDoctypeBody) {
 // The units that end a tag name all lie below '@': one comparison passes over a letter.
 bool IsTagNameEnd(char16_t unit) { return unit < u'@' && (unit == 0 || HasClass(unit, CC_TAG_NAME_END)); }
 
+// The first tag-name end unit at or after `p`, which is no later than the end
+// of the text. With SSE2, eight units at a time from p: the units below '@'
+// are the candidates, and each is tested in turn, since digits, '-', '.' and
+// ':' are name units too. A block from p may reach seven units past the NUL,
+// which the text's room after it holds (UnitSearch.h).
+int32_t FindTagNameEnd(const char16_t* text, int32_t p) {
+#if defined(QUARVELIN_UNIT_SEARCH_SSE2)
+  const __m128i belowAt = _mm_set1_epi16(u'@' - 1);
+  for (;; p += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
+    // Two bits per unit at or below '?'.
+    unsigned candidates = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, belowAt), _mm_setzero_si128())));
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const int32_t q = p + static_cast<int32_t>(__builtin_ctz(candidates) / 2);
+      if (IsTagNameEnd(text[q])) return q;
+      candidates &= candidates - 1;
+    }
+  }
+#else
+  while (!IsTagNameEnd(text[p])) ++p;
+  return p;
+#endif
+}
+
 // Finishes a node: the token gets the kind and the units from its start to
 // cursor.pos.
 int32_t Finish(const ScanCursor& cursor, ScanToken& token, int32_t kind) {
@@ -293,8 +318,7 @@ int32_t FinishUnterminated(ScanCursor& cursor, ScanToken& token, int32_t end, co
 [[gnu::noinline]] int32_t ScanStartTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
   const char16_t* const text = cursor.text;
   const int32_t nameStart = p + 1;
-  int32_t nameEnd = nameStart + 1;
-  while (!IsTagNameEnd(text[nameEnd])) ++nameEnd;
+  const int32_t nameEnd = FindTagNameEnd(text, nameStart + 1);
   if (text[nameEnd] == 0) return FinishUnterminated(cursor, token, nameEnd, u"start_tag");
   cursor.tokenStart = nameStart;
   cursor.tokenEnd = nameEnd - 1;
@@ -316,8 +340,7 @@ int32_t FinishUnterminated(ScanCursor& cursor, ScanToken& token, int32_t end, co
 [[gnu::noinline]] int32_t ScanEndTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
   const char16_t* const text = cursor.text;
   const int32_t nameStart = p + 2;
-  int32_t nameEnd = nameStart;
-  while (!IsTagNameEnd(text[nameEnd])) ++nameEnd;
+  const int32_t nameEnd = FindTagNameEnd(text, nameStart);
   if (text[nameEnd] == 0) return FinishUnterminated(cursor, token, nameEnd, u"end_tag");
   cursor.tokenStart = nameStart;
   cursor.tokenEnd = nameEnd - 1;
@@ -374,7 +397,7 @@ int32_t FinishUnterminated(ScanCursor& cursor, ScanToken& token, int32_t end, co
   for (;;) {
     if (namePending) {
       // '<', '=', quotes and '?' are name units too.
-      while (!IsTagNameEnd(text[p])) ++p;
+      p = FindTagNameEnd(text, p);
       if (text[p] != 0) {
         cursor.tokenStart = nameStart;
         cursor.tokenEnd = p - 1;

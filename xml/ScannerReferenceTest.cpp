@@ -230,7 +230,7 @@ int32_t ReferenceScan(ScanCursor& cursor, ScanToken& token) {
 std::u16string RandomMarkup(std::mt19937& random) {
   static const char16_t* const kPieces[] = {
       u"<", u">", u"/", u"=", u"\"", u"'", u" ", u"\n", u"\t", u"a", u"Item", u"x1", u"!", u"-", u"[", u"]",
-      u"?", u"D", u"C", u"A", u"E", u"N", u"1", u"@", u"\\", u"\u00e9", u"\u4e2d", u"\x7f", u"&amp;",
+      u"?", u"D", u"C", u"A", u"E", u"N", u"1", u"@", u"\x01", u"\\", u"\u00e9", u"\u4e2d", u"\x7f", u"&amp;",
       u"<!--", u"-->", u"<![CDATA[", u"]]>", u"<!DOCTYPE r [", u"<!ENTITY", u"<?", u"?>", u"</", u"/>",
       u"<a ", u" b=", u"=\"v\"", u"='v'", u"=v/", u"<Item ChangType=\"2\">", u"</Item>"};
   std::u16string text;
@@ -300,7 +300,9 @@ TEST(ScannerReference, LongRunsAtEveryAlignment) {
   const std::u16string run(37, u'v');
   const std::u16string bodies[] = {u"<a b=\"" + run + u"\" c='" + run + u"'/>", u"<a b=" + run + u"/>",
                                    run + u">" + run + u"<x/>", u"</" + run + u" " + run + u">",
-                                   u"< " + run + u"=\"" + run + u"<b>", u"<a " + run};
+                                   u"< " + run + u"=\"" + run + u"<b>", u"<a " + run,
+                                   // Names with units below '@' that do not end them.
+                                   u"<n" + run + u"1:-.\x01" + run + u" a='" + run + u"'/></n" + run + u"9\x1f>"};
   for (const std::u16string& body : bodies) {
     for (size_t lead = 0; lead < 24; ++lead) {
       const std::u16string text = std::u16string(lead, u' ') + body;
