@@ -9,7 +9,10 @@
 // kUnitSearchSlack units of room after the NUL: the document's own text,
 // which CXmlDocument allocates and edits so. Every load then stays inside the
 // text's own allocation. Address sanitizer builds take the plain loops, which
-// the sanitizer checks unit by unit.
+// the sanitizer checks unit by unit, unless QUARVELIN_UNIT_SEARCH_CHECKED is
+// defined: then they keep the vector loads, and the sanitizer checks each one
+// against the storage of the text it reads, which is how the room after the
+// NUL is proved for every caller.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +28,7 @@
 #endif
 #endif
 
-#if defined(__SSE2__) && !defined(QUARVELIN_UNIT_SEARCH_SANITIZED)
+#if defined(__SSE2__) && (!defined(QUARVELIN_UNIT_SEARCH_SANITIZED) || defined(QUARVELIN_UNIT_SEARCH_CHECKED))
 #include <emmintrin.h>
 #define QUARVELIN_UNIT_SEARCH_SSE2 1
 static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16, "text storage must be 16-byte aligned for the unit search");
