@@ -259,7 +259,7 @@ bool IsTagNameEnd(char16_t unit) { return unit < u'@' && (unit == 0 || HasClass(
 // are the candidates, and each is tested in turn, since digits, '-', '.' and
 // ':' are name units too. A block from p may reach seven units past the NUL,
 // which the text's room after it holds (UnitSearch.h).
-int32_t FindTagNameEnd(const char16_t* text, int32_t p) {
+inline int32_t FindTagNameEnd(const char16_t* text, int32_t p) {
 #if defined(QUARVELIN_UNIT_SEARCH_SSE2)
   const __m128i belowAt = _mm_set1_epi16(u'@' - 1);
   for (;; p += 8) {
