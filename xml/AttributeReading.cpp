@@ -1,4 +1,6 @@
 // Attribute reading: the current element's start tag is re-read on every call.
+#include <string>
+
 #include "xml/AttributeLocator.h"
 #include "xml/TextUnescaping.h"
 #include "xml/XmlDocument.h"
@@ -11,5 +13,12 @@ std::u16string CXmlDocument::ReadAttribute(const char16_t* name) const {
   cursor.tokenStart = cursor.pos;
   cursor.tokenEnd = cursor.pos - 1;
   if (!LocateAttribute(cursor, name)) return std::u16string();
-  return DecodeMarkupText(m_text.c_str() + cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1);
+  const char16_t* value = m_text.c_str() + cursor.tokenStart;
+  const int32_t length = cursor.tokenEnd - cursor.tokenStart + 1;
+  // The span lies before the text's NUL; without an '&' it holds no reference
+  // and is its own decoding.
+  if (std::char_traits<char16_t>::find(value, static_cast<size_t>(length), u'&') == nullptr) {
+    return std::u16string(value, static_cast<size_t>(length));
+  }
+  return DecodeMarkupText(value, length);
 }
