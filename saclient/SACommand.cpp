@@ -1,5 +1,6 @@
 #include "saclient/SACommand.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,15 @@ const SAString& SACommand::CommandText() const { return m_pState->m_strCommandTe
 void SACommand::SetParamText(size_t position, std::u16string_view value) {
   BoundValue& bound = m_pState->ValueAt(position);
   bound.kind = BoundValue::Kind::Text;
-  bound.text = platform::Utf16ToUtf8(value);
+  // Values are set on every execution and are mostly ASCII, whose UTF-8 form
+  // is the same bytes: a leading ASCII run is copied as it stands, and only
+  // the rest goes through the converter, which appends byte by byte. No
+  // surrogate lies in an ASCII run, so the result is the converter's.
+  size_t ascii = 0;
+  while (ascii < value.size() && value[ascii] < 0x80) ++ascii;
+  bound.text.resize(ascii);
+  std::copy_n(value.begin(), ascii, bound.text.begin());
+  platform::AppendUtf8(bound.text, value.substr(ascii));
 }
 
 void SACommand::SetParamInt32(size_t position, int32_t value) {
