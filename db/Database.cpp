@@ -1,5 +1,7 @@
 #include "db/Database.h"
 
+#include <optional>
+
 #include "saclient/SAException.h"
 #include "saclient/SAString.h"
 
@@ -57,12 +59,14 @@ int32_t ExecuteSql(SACommand* pCommand, const char16_t* statement, std::span<con
                    SAConnection* pConnection) {
   if (!pConnection || !statement || *statement == 0) return -1;
 
-  SACommand localCommand;
+  // Made only when no command is given: the row writer always brings one.
+  std::optional<SACommand> localCommand;
   try {
     SACommand* pUsed = pCommand;
     if (!pUsed) {
-      localCommand.setConnection(pConnection);
-      pUsed = &localCommand;
+      localCommand.emplace();
+      localCommand->setConnection(pConnection);
+      pUsed = &*localCommand;
     } else if (pUsed->Connection() != pConnection) {
       pUsed->setConnection(pConnection);
     }

@@ -5,6 +5,7 @@
 #include <mysqld_error.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -74,8 +75,22 @@ bool RunStatement(MYSQL_STMT* statement, const std::vector<BoundValue>& values) 
     throw LayerError(SAString().Format(u"SACommand::Execute: the statement has %lu placeholders, %lu values are set",
                                        placeholders, static_cast<unsigned long>(values.size())));
   }
-  std::vector<MYSQL_BIND> binds(values.size());
-  std::vector<unsigned long> lengths(values.size());
+  // A statement's binds live on the stack up to kStackBinds values; more are
+  // rare and take the heap.
+  constexpr size_t kStackBinds = 16;
+  MYSQL_BIND stackBinds[kStackBinds];
+  unsigned long stackLengths[kStackBinds];
+  std::vector<MYSQL_BIND> heapBinds;
+  std::vector<unsigned long> heapLengths;
+  MYSQL_BIND* binds = stackBinds;
+  unsigned long* lengths = stackLengths;
+  if (values.size() > kStackBinds) {
+    heapBinds.resize(values.size());
+    heapLengths.resize(values.size());
+    binds = heapBinds.data();
+    lengths = heapLengths.data();
+  }
+  std::memset(binds, 0, values.size() * sizeof(MYSQL_BIND));
   for (size_t i = 0; i < values.size(); ++i) {
     const BoundValue& value = values[i];
     MYSQL_BIND& bind = binds[i];
@@ -102,7 +117,7 @@ bool RunStatement(MYSQL_STMT* statement, const std::vector<BoundValue>& values) 
       break;
     }
   }
-  if (!binds.empty() && mysql_stmt_bind_param(statement, binds.data())) return false;
+  if (!values.empty() && mysql_stmt_bind_param(statement, binds)) return false;
   if (mysql_stmt_execute(statement)) return false;
   if (mysql_stmt_field_count(statement) > 0) {
     if (mysql_stmt_store_result(statement)) return false;

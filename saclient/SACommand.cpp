@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Utf.h"
@@ -44,11 +45,11 @@ SAConnection* SACommand::Connection() const { return m_pState->m_pConnection; }
 
 void SACommand::setConnection(SAConnection* pConnection) { m_pState->m_pConnection = pConnection; }
 
-void SACommand::setCommandText(const SAString& commandText, SACommandType_t commandType) {
+void SACommand::setCommandText(SAString commandText, SACommandType_t commandType) {
   if (commandType != SA_CmdUnknown && commandType != SA_CmdSQLStmt) {
     throw SAException(SAException::kClientLayerError, u"SACommand: only SQL statements are supported");
   }
-  m_pState->m_strCommandText = commandText;
+  m_pState->m_strCommandText = std::move(commandText);
   m_pState->m_vecValues.clear();
 }
 

@@ -44,7 +44,7 @@ public:
 
   // Sets the statement and clears every parameter value. Throws SAException
   // for a command type other than the two above.
-  void setCommandText(const SAString& commandText, SACommandType_t commandType = SA_CmdUnknown);
+  void setCommandText(SAString commandText, SACommandType_t commandType = SA_CmdUnknown);
   const SAString& CommandText() const;
 
   // Set the value of parameter `position` (1 for the first '?'). Throw
