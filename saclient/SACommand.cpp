@@ -1,6 +1,5 @@
 #include "saclient/SACommand.h"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,11 +61,17 @@ void SACommand::SetParamText(size_t position, std::u16string_view value) {
   // is the same bytes: a leading ASCII run is copied as it stands, and only
   // the rest goes through the converter, which appends byte by byte. No
   // surrogate lies in an ASCII run, so the result is the converter's.
+  std::string& text = bound.text;
+  text.resize(value.size());
+  // Locals, so that the byte stores (which may alias anything) do not make
+  // the compiler reload the string's and the view's fields on every unit.
+  const char16_t* const units = value.data();
+  char* const bytes = text.data();
+  const size_t count = value.size();
   size_t ascii = 0;
-  while (ascii < value.size() && value[ascii] < 0x80) ++ascii;
-  bound.text.resize(ascii);
-  std::copy_n(value.begin(), ascii, bound.text.begin());
-  platform::AppendUtf8(bound.text, value.substr(ascii));
+  for (; ascii < count && units[ascii] < 0x80; ++ascii) bytes[ascii] = static_cast<char>(units[ascii]);
+  text.resize(ascii);
+  platform::AppendUtf8(text, value.substr(ascii));
 }
 
 void SACommand::SetParamInt32(size_t position, int32_t value) {
