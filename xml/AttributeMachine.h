@@ -1,0 +1,211 @@
+// The attribute state machine of the markup scanner: the walk over a start
+// tag's attributes, and over skipped markup, to the unit that ends it. Used
+// by the scanner alone; the text it reads is stored as UnitSearch.h asks.
+#pragma once
+
+#include <cstdint>
+
+#include "xml/CharacterClasses.h"
+#include "xml/UnitSearch.h"
+
+namespace scanner_detail {
+
+// Attribute state of start tags and skip mode; its quoted states also serve
+// the markup declarations inside a document type body.
+enum class AttributeState { Plain, AfterEquals, DoubleQuoted, SingleQuoted, Unquoted };
+
+inline bool IsSpace(char16_t unit) { return unit == u' ' || unit == u'\n' || unit == u'\t' || unit == u'\r'; }
+
+// Runs the attribute state machine from `p` in `state` up to the unit that
+// ends the markup: a '>' outside quotes, the end of the text, and in skipped
+// markup (kEndsBeforeLess) a '<', even inside quotes. Returns the index of
+// that unit, with `state` as it stands there. Each state is a label, so that
+// the common walk (name, '=', quoted value, name, ...) runs straight through.
+template <bool kEndsBeforeLess>
+inline int32_t ScanAttributes(const char16_t* text, int32_t p, AttributeState& state) {
+  auto endsMarkup = [](char16_t unit) { return unit == 0 || unit == u'>' || (kEndsBeforeLess && unit == u'<'); };
+  char16_t unit;
+  switch (state) {
+    case AttributeState::Plain: goto plain;
+    case AttributeState::AfterEquals: goto afterEquals;
+    case AttributeState::DoubleQuoted: goto doubleQuoted;
+    case AttributeState::SingleQuoted: goto singleQuoted;
+    case AttributeState::Unquoted: goto unquoted;
+  }
+
+plain:
+  p = kEndsBeforeLess ? FindUnit<u'=', u'>', u'<'>(text, p) : FindUnit<u'=', u'>'>(text, p);
+  if (text[p] != u'=') {
+    state = AttributeState::Plain;
+    return p;
+  }
+  ++p;
+afterEquals:
+  for (;; ++p) {
+    unit = text[p];
+    if (!IsSpace(unit)) break;
+  }
+  if (unit == u'"') {
+    ++p;
+    goto doubleQuoted;
+  }
+  if (unit == u'\'') {
+    ++p;
+    goto singleQuoted;
+  }
+  if (endsMarkup(unit)) {
+    state = AttributeState::AfterEquals;
+    return p;
+  }
+  ++p; // the value's first unit
+  goto unquoted;
+
+doubleQuoted:
+  p = kEndsBeforeLess ? FindUnit<u'"', u'<'>(text, p) : FindUnit<u'"'>(text, p);
+  if (text[p] != u'"') {
+    state = AttributeState::DoubleQuoted;
+    return p;
+  }
+  ++p;
+  goto plain;
+
+singleQuoted:
+  p = kEndsBeforeLess ? FindUnit<u'\'', u'<'>(text, p) : FindUnit<u'\''>(text, p);
+  if (text[p] != u'\'') {
+    state = AttributeState::SingleQuoted;
+    return p;
+  }
+  ++p;
+  goto plain;
+
+unquoted:
+  for (;; ++p) {
+    unit = text[p];
+    if (endsMarkup(unit)) {
+      state = AttributeState::Unquoted;
+      return p;
+    }
+    if (IsSpace(unit)) break;
+  }
+  ++p;
+  goto plain;
+}
+
+#if defined(QUARVELIN_UNIT_SEARCH_SSE2)
+// The units of one 64-byte aligned line of the text (32 units) that the
+// attribute machine of a start tag stops at, one bit per unit; the end of the
+// text is in every mask. The line is loaded whole: the text's storage holds
+// kUnitSearchSlack units after the NUL, so a line that holds a unit of the
+// text up to its NUL lies inside it. Only the first line of the text may
+// begin before the text; its blocks that do count as zero units, whose bits
+// lie before the read position and so change nothing. Single quotes are
+// rare, and their values are searched block by block instead.
+struct TagLine {
+  int32_t first; // index of the line's first unit; may lie before the text
+  uint32_t plainStops, doubleQuotes; // '=' and '>'; '"'
+};
+
+// The 16-bit masks of two byte vectors as one.
+inline uint32_t ByteMask(__m128i low, __m128i high) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(low)) | (static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16);
+}
+
+[[gnu::always_inline]] inline void LoadTagLine(const char16_t* text, int32_t p, TagLine& line) {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(text + p);
+  const char* start = reinterpret_cast<const char*>(address & ~uintptr_t{63});
+  const char* const textStart = reinterpret_cast<const char*>(text);
+  auto load = [start](int block) { return _mm_load_si128(reinterpret_cast<const __m128i*>(start + 16 * block)); };
+  __m128i block0, block1, block2, block3;
+  if (start >= textStart) {
+    block0 = load(0);
+    block1 = load(1);
+    block2 = load(2);
+    block3 = load(3);
+  } else {
+    auto loadInText = [&](int block) {
+      return start + 16 * block + 16 <= textStart ? _mm_setzero_si128() : load(block);
+    };
+    block0 = loadInText(0);
+    block1 = loadInText(1);
+    block2 = loadInText(2);
+    block3 = loadInText(3);
+  }
+  // Narrowed to bytes with signed saturation: units below 0x80 keep their
+  // value, every other unit becomes 0x7F or 0x80, which the masks never seek.
+  const __m128i low = _mm_packs_epi16(block0, block1);
+  const __m128i high = _mm_packs_epi16(block2, block3);
+  const __m128i endLow = _mm_cmpeq_epi8(low, _mm_setzero_si128());
+  const __m128i endHigh = _mm_cmpeq_epi8(high, _mm_setzero_si128());
+  const __m128i equals = _mm_set1_epi8('=');
+  const __m128i greater = _mm_set1_epi8('>');
+  const __m128i doubleQuote = _mm_set1_epi8('"');
+  line.first = static_cast<int32_t>((start - textStart) >> 1);
+  line.plainStops =
+      ByteMask(_mm_or_si128(_mm_or_si128(endLow, _mm_cmpeq_epi8(low, equals)), _mm_cmpeq_epi8(low, greater)),
+               _mm_or_si128(_mm_or_si128(endHigh, _mm_cmpeq_epi8(high, equals)), _mm_cmpeq_epi8(high, greater)));
+  line.doubleQuotes = ByteMask(_mm_or_si128(endLow, _mm_cmpeq_epi8(low, doubleQuote)),
+                               _mm_or_si128(endHigh, _mm_cmpeq_epi8(high, doubleQuote)));
+}
+
+// The first unit at or after `p` whose bit is set in `select` of its line,
+// loading later lines as needed; the end of the text is always one.
+template <typename Select>
+inline int32_t NextStop(const char16_t* text, int32_t p, TagLine& line, Select select) {
+  for (;;) {
+    const int32_t offset = p - line.first;
+    if (offset < 32) {
+      const uint32_t stops = select(line) & (~0u << offset);
+      if (stops != 0) return line.first + __builtin_ctz(stops);
+      p = line.first + 32; // no end of text in this line, so the next may be loaded
+    }
+    LoadTagLine(text, p, line);
+  }
+}
+
+// ScanAttributes<false> from the plain state, for the start tags outside a
+// document type body: it walks the stop units of whole lines by their bits,
+// and hands an unquoted value or white space after '=' to ScanAttributes.
+[[gnu::always_inline]] inline int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& state) {
+  TagLine line;
+  LoadTagLine(text, p, line);
+  for (;;) {
+    p = NextStop(text, p, line, [](const TagLine& l) { return l.plainStops; });
+    if (text[p] != u'=') {
+      state = AttributeState::Plain;
+      return p;
+    }
+    const char16_t quote = text[p + 1];
+    if (quote == u'"') {
+      p = NextStop(text, p + 2, line, [](const TagLine& l) { return l.doubleQuotes; });
+    } else if (quote == u'\'') {
+      // Rare enough to take the block search; the walk loads a later line if
+      // the value ends past this one.
+      p = FindUnit<u'\''>(text, p + 2);
+    } else {
+      state = AttributeState::AfterEquals;
+      return ScanAttributes<false>(text, p + 1, state);
+    }
+    if (text[p] == 0) {
+      state = quote == u'"' ? AttributeState::DoubleQuoted : AttributeState::SingleQuoted;
+      return p;
+    }
+    ++p;
+  }
+}
+#else
+[[gnu::always_inline]] inline int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& state) {
+  return ScanAttributes<false>(text, p, state);
+}
+#endif
+
+// Whether the '>' at `p` ends a start tag as an empty-element tag: the unit
+// before it is '/', unless an unquoted value is open and the unit before that
+// '/' is not a before-slash unit (in <a href=x/> the '/' belongs to the
+// value). Units before `nameEnd`, where the tag name ended, count as none.
+inline bool EndsEmptyElement(const char16_t* text, int32_t p, int32_t nameEnd, AttributeState state) {
+  if (p - 1 < nameEnd || text[p - 1] != u'/') return false;
+  if (state != AttributeState::Unquoted) return true;
+  return p - 2 >= nameEnd && HasClass(text[p - 2], CC_BEFORE_SLASH);
+}
+
+} // namespace scanner_detail
