@@ -350,6 +350,16 @@ int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
   const char16_t next = text[p + 1];
   if (HasClass(next, CC_NAME_START)) return ScanStartTag(cursor, token, p);
   if (next == u'/') return ScanEndTag(cursor, token, p);
-  if (next != 0 && next != u'?' && next != u'!') return ScanBadTag(cursor, token, p);
+  if (next != 0 && next != u'?' && next != u'!') {
+    // Followed at once by '<' or '>', such a node is two or three units; once
+    // the report is full it records nothing either, so runs of them (<<<< or
+    // < < <) take no call.
+    const char16_t after = text[p + 2];
+    if ((after == u'<' || after == u'>') && ReportIsFull(token.diagnostics)) {
+      cursor.pos = after == u'>' ? p + 3 : p + 2;
+      return Finish(cursor, token, SCAN_MALFORMED);
+    }
+    return ScanBadTag(cursor, token, p);
+  }
   return ScanMarkup(cursor, token);
 }
