@@ -13,21 +13,30 @@ namespace {
 constexpr size_t kParameters = 12;
 
 // The statement's text between its placeholders: piece i stands before
-// parameter i, the last piece after the last parameter.
+// parameter i, the last piece after the last parameter. (Split by index, not
+// with string_view::find, which g++ 12 does not evaluate at compile time under
+// -fsanitize=undefined.)
+constexpr size_t kStatementLength = sizeof kInsertSecLogStatement / sizeof kInsertSecLogStatement[0] - 1;
+
+constexpr size_t CountPlaceholders() {
+  size_t count = 0;
+  for (size_t i = 0; i < kStatementLength; ++i) count += kInsertSecLogStatement[i] == u'?' ? 1 : 0;
+  return count;
+}
+static_assert(CountPlaceholders() == kParameters, "the statement takes exactly twelve parameters");
+
 constexpr auto kStatementPieces = [] {
   std::array<std::u16string_view, kParameters + 1> pieces{};
-  std::u16string_view rest(kInsertSecLogStatement);
-  for (size_t i = 0; i < kParameters; ++i) {
-    const size_t mark = rest.find(u'?');
-    pieces[i] = rest.substr(0, mark);
-    rest.remove_prefix(mark + 1);
+  size_t piece = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < kStatementLength; ++i) {
+    if (kInsertSecLogStatement[i] != u'?') continue;
+    pieces[piece++] = std::u16string_view(kInsertSecLogStatement + start, i - start);
+    start = i + 1;
   }
-  pieces[kParameters] = rest;
+  pieces[piece] = std::u16string_view(kInsertSecLogStatement + start, kStatementLength - start);
   return pieces;
 }();
-static_assert(std::u16string_view(kInsertSecLogStatement).find(u'?') == kStatementPieces[0].size());
-static_assert(kStatementPieces[kParameters].find(u'?') == std::u16string_view::npos,
-              "the statement takes exactly twelve parameters");
 
 // Decimal digits of a number, kept in the object so that a view of them lives
 // as long as it does.
