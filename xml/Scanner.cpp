@@ -72,6 +72,8 @@ bool IsTagNameEnd(char16_t unit) { return unit < u'@' && (unit == 0 || HasClass(
 // which the text's room after it holds (UnitSearch.h).
 inline int32_t FindTagNameEnd(const char16_t* text, int32_t p) {
 #if defined(QUARVELIN_UNIT_SEARCH_SSE2)
+  // Many names end within a unit of p, before a block would pay off.
+  if (IsTagNameEnd(text[p])) return p;
   const __m128i belowAt = _mm_set1_epi16(u'@' - 1);
   for (;; p += 8) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
@@ -125,24 +127,33 @@ int32_t FinishUnterminated(ScanCursor& cursor, ScanToken& token, int32_t end, co
   return Finish(cursor, token, TEXT);
 }
 
-// A start tag whose '<' is at `p` and whose name begins at p + 1.
-[[gnu::noinline]] int32_t ScanStartTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
+// The rest of a start tag whose name ends at `nameEnd` with a unit other than
+// '>': its attributes, or the end of the text.
+[[gnu::noinline]] int32_t ScanStartTagAttributesAndEnd(ScanCursor& cursor, ScanToken& token, int32_t nameStart,
+                                                       int32_t nameEnd) {
   const char16_t* const text = cursor.text;
-  const int32_t nameStart = p + 1;
-  const int32_t nameEnd = FindTagNameEnd(text, nameStart + 1);
   if (text[nameEnd] == 0) return FinishUnterminated(cursor, token, nameEnd, u"start_tag");
   cursor.tokenStart = nameStart;
   cursor.tokenEnd = nameEnd - 1;
-
-  if (text[nameEnd] == u'>') { // no attributes
-    cursor.pos = nameEnd + 1;
-    return Finish(cursor, token, START_TAG);
-  }
   AttributeState state = AttributeState::Plain;
   const int32_t end = ScanStartTagAttributes(text, nameEnd, state);
   if (text[end] == 0) return FinishUnterminated(cursor, token, end, u"start_tag");
   if (EndsEmptyElement(text, end, nameEnd, state)) token.tokenFlags |= TOKEN_EMPTY_ELEMENT;
   cursor.pos = end + 1;
+  return Finish(cursor, token, START_TAG);
+}
+
+// A start tag whose '<' is at `p` and whose name begins at p + 1. A tag
+// without attributes is finished here, without the frame the attribute walk
+// needs.
+[[gnu::noinline]] int32_t ScanStartTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
+  const char16_t* const text = cursor.text;
+  const int32_t nameStart = p + 1;
+  const int32_t nameEnd = FindTagNameEnd(text, nameStart + 1);
+  if (text[nameEnd] != u'>') return ScanStartTagAttributesAndEnd(cursor, token, nameStart, nameEnd);
+  cursor.tokenStart = nameStart;
+  cursor.tokenEnd = nameEnd - 1;
+  cursor.pos = nameEnd + 1;
   return Finish(cursor, token, START_TAG);
 }
 
