@@ -1,26 +1,38 @@
 // Growth of the paged element index. Only the memory of the last page ever
-// moves, so ElementIds stay valid and growth copies at most one page.
+// moves, so ElementIds stay valid.
+//
+// Where a page's records live is not part of the index's shape: page 0 starts
+// in the document itself (INLINE_PAGE_RECORDS records), and every page on the
+// heap is a whole block of INDEX_PAGE_RECORDS records from the thread's block
+// cache, whatever its capacity says. So growth inside a heap page copies
+// nothing, a page is copied at most once (out of the document), and the pages
+// of one large parse serve the next.
 #include <algorithm>
+#include <cstring>
 
+#include "xml/BlockCache.h"
 #include "xml/XmlDocument.h"
+
+static_assert(CBlockCache::PAGE_BLOCK_BYTES == sizeof(ElementRecord) * INDEX_PAGE_RECORDS,
+              "a cached page block holds one full page");
 
 namespace {
 
 // The page of the last record of an index of `capacity` records; 0 when empty.
 int32_t LastPage(int32_t capacity) { return capacity == 0 ? 0 : (capacity - 1) >> INDEX_PAGE_SHIFT; }
 
+ElementRecord* TakePage() { return static_cast<ElementRecord*>(CBlockCache::TakePage()); }
+
 } // namespace
 
-ElementRecord* CXmlDocument::ResizePage(ElementRecord* page, int32_t pageNumber, int32_t records,
-                                       int32_t newRecords) {
-  if (pageNumber == 0 && newRecords <= INLINE_PAGE_RECORDS && (page == nullptr || page == m_inlinePage))
-    return m_inlinePage; // the records are already there
-  ElementRecord* resized = new ElementRecord[static_cast<size_t>(newRecords)];
-  if (records > 0) {
-    std::copy(page, page + records, resized);
-    if (page != m_inlinePage) delete[] page;
-  }
-  return resized;
+ElementRecord* CXmlDocument::RoomForPage(int32_t pageNumber, ElementRecord* page, int32_t records,
+                                         int32_t newRecords) {
+  const bool fitsInline = pageNumber == 0 && newRecords <= INLINE_PAGE_RECORDS;
+  if (page == nullptr) return fitsInline ? m_inlinePage : TakePage();
+  if (page != m_inlinePage || fitsInline) return page; // it has the room already
+  ElementRecord* const block = TakePage();
+  std::memcpy(static_cast<void*>(block), page, static_cast<size_t>(records) * sizeof(ElementRecord));
+  return block;
 }
 
 void CXmlDocument::GrowIndex(int32_t records) {
@@ -50,15 +62,16 @@ void CXmlDocument::GrowIndex(int32_t records) {
 
   // The old last page becomes full before a page is added after it.
   if (newLastPage > lastPage && lastPageRecords < INDEX_PAGE_RECORDS) {
-    index.pages[lastPage] = ResizePage(lastPageRecords > 0 ? index.pages[lastPage] : nullptr, lastPage,
-                                       lastPageRecords, INDEX_PAGE_RECORDS);
+    index.pages[lastPage] = lastPageRecords > 0
+                                ? RoomForPage(lastPage, index.pages[lastPage], lastPageRecords, INDEX_PAGE_RECORDS)
+                                : TakePage();
   }
 
   const int32_t newPageRecords = newCapacity - newLastPage * INDEX_PAGE_RECORDS;
   if (newLastPage == lastPage && lastPageRecords > 0) {
-    index.pages[newLastPage] = ResizePage(index.pages[lastPage], lastPage, lastPageRecords, newPageRecords);
+    index.pages[newLastPage] = RoomForPage(lastPage, index.pages[lastPage], lastPageRecords, newPageRecords);
   } else {
-    index.pages[newLastPage] = ResizePage(nullptr, newLastPage, 0, newPageRecords);
+    index.pages[newLastPage] = RoomForPage(newLastPage, nullptr, 0, newPageRecords);
   }
   index.capacity = newCapacity;
 }
@@ -67,7 +80,7 @@ void CXmlDocument::ReleaseIndex() {
   ElementIndex& index = *m_index;
   if (index.capacity != 0) {
     for (int32_t page = 0; page <= LastPage(index.capacity); ++page) {
-      if (index.pages[page] != m_inlinePage) delete[] index.pages[page];
+      if (index.pages[page] != m_inlinePage) CBlockCache::GivePage(index.pages[page]);
     }
   }
   if (index.pages != m_inlinePageTable) delete[] index.pages;

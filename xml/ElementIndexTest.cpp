@@ -140,14 +140,17 @@ TEST(ElementIndex, FillsThePartialLastPageBeforeAddingOne) {
   Access::GrowIndex(document, 60000);
   Stamp(document, 60000);
   const ElementIndex& index = Access::Index(document);
-  const ElementRecord* const partial = index.pages[0];
 
   Access::GrowIndex(document, 90000);
   EXPECT_EQ(index.capacity, 90000);
-  EXPECT_NE(index.pages[0], partial) << "page 0 is replaced by a full page";
-  EXPECT_EQ(FirstLostStamp(document, 60000), -1) << "with its 60000 records copied";
+  EXPECT_EQ(FirstLostStamp(document, 60000), -1) << "page 0 keeps its 60000 records";
+  EXPECT_EQ(&Access::Record(document, 65535), &index.pages[0][65535]) << "and is full";
   EXPECT_EQ(&Access::Record(document, 89999), &index.pages[1][24463]);
   EXPECT_EQ(index.pages[2], nullptr);
+  // Every record of both pages is there to be written (a sanitizer build
+  // catches a page shorter than its records).
+  Stamp(document, 90000);
+  EXPECT_EQ(FirstLostStamp(document, 90000), -1);
 }
 
 TEST(ElementIndex, OneGrowthAddsAtMostOnePage) {

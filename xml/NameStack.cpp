@@ -7,6 +7,7 @@
 #include <random>
 #include <type_traits>
 
+#include "xml/BlockCache.h"
 #include "xml/Scanner.h"
 
 namespace {
@@ -38,52 +39,135 @@ uint64_t ProcessSeed() {
   return seed;
 }
 
+// The unit after a name: where the scanner ends a tag name.
+bool EndsName(char16_t unit) { return unit == 0 || HasClass(unit, CC_TAG_NAME_END); }
+
+// Where a key of `length` units of a name beginning with `first` is counted.
+uint32_t FilterBucket(char16_t first, int32_t length, int32_t buckets) {
+  return (static_cast<uint32_t>(first) * 31u + static_cast<uint32_t>(length)) & static_cast<uint32_t>(buckets - 1);
+}
+
 } // namespace
 
 CNameStack::CNameStack(const char16_t* text) : m_pText(text), m_pEntries(m_inlineEntries), m_seed(ProcessSeed()) {
-  m_inlineEntries[0] = Entry{0, 0, 0, 0}; // the document: no name, element 0
+  m_inlineEntries[0] = Entry{0, 0}; // the document: no name, element 0
 }
 
 CNameStack::~CNameStack() {
-  if (m_pEntries != m_inlineEntries) std::free(m_pEntries);
+  if (m_pEntries == m_inlineEntries) return;
+  const size_t bytes = static_cast<size_t>(m_room) * sizeof(Entry);
+  // A deep stack's room serves the next deep parse on this thread.
+  if (bytes >= CBlockCache::STACK_BLOCK_MIN_BYTES) {
+    CBlockCache::GiveStack(m_pEntries, bytes);
+  } else {
+    std::free(m_pEntries);
+  }
 }
 
 void CNameStack::Grow() {
   static_assert(std::is_trivially_copyable_v<Entry>, "entries move with realloc");
-  const size_t bytes = 2 * static_cast<size_t>(m_capacity) * sizeof(Entry);
-  Entry* grown;
-  if (m_pEntries == m_inlineEntries) {
-    grown = static_cast<Entry*>(std::malloc(bytes));
-    if (grown != nullptr) std::memcpy(static_cast<void*>(grown), m_inlineEntries, sizeof m_inlineEntries);
-  } else {
-    grown = static_cast<Entry*>(std::realloc(static_cast<void*>(m_pEntries), bytes));
+  const int32_t capacity = 2 * m_capacity;
+  if (capacity <= m_room) {
+    m_capacity = capacity;
+    return;
   }
-  if (grown == nullptr) throw std::bad_alloc();
+  const size_t bytes = static_cast<size_t>(capacity) * sizeof(Entry);
+  const size_t usedBytes = static_cast<size_t>(m_top + 1) * sizeof(Entry);
+  size_t blockBytes = 0;
+  Entry* grown = nullptr;
+  if (bytes >= CBlockCache::STACK_BLOCK_MIN_BYTES) {
+    grown = static_cast<Entry*>(CBlockCache::TakeStack(bytes, blockBytes));
+    if (grown != nullptr) {
+      std::memcpy(static_cast<void*>(grown), m_pEntries, usedBytes);
+      if (m_pEntries != m_inlineEntries) std::free(m_pEntries);
+    }
+  }
+  if (grown == nullptr) {
+    blockBytes = bytes;
+    if (m_pEntries == m_inlineEntries) {
+      grown = static_cast<Entry*>(std::malloc(bytes));
+      if (grown != nullptr) std::memcpy(static_cast<void*>(grown), m_inlineEntries, usedBytes);
+    } else {
+      grown = static_cast<Entry*>(std::realloc(static_cast<void*>(m_pEntries), bytes));
+    }
+    if (grown == nullptr) throw std::bad_alloc();
+  }
   m_pEntries = grown;
-  m_capacity *= 2;
+  m_capacity = capacity;
+  m_room = static_cast<int32_t>(std::min<size_t>(blockBytes / sizeof(Entry), INT32_MAX));
 }
 
-void CNameStack::DropTopKeys() {
-  const int32_t firstKey = m_pEntries[m_top].firstKey;
-  for (int32_t key = static_cast<int32_t>(m_keys.size()) - 1; key >= firstKey; --key) {
-    const Key& removed = m_keys[static_cast<size_t>(key)];
+int32_t CNameStack::NameLength(int32_t entry) const {
+  const char16_t* const name = m_pText + m_pEntries[entry].nameStart;
+  int32_t length = 0;
+  while (!EndsName(name[length])) ++length;
+  return length;
+}
+
+// The end tag's n units equal the entry's first n and the entry's name ends
+// after them or goes on with a name-end unit. A name shorter than n differs
+// from the end tag at the unit that ends it, which no end-tag name holds.
+bool CNameStack::Matches(int32_t entry, int32_t nameStart, int32_t nameLength) const {
+  const char16_t* const name = m_pText + m_pEntries[entry].nameStart;
+  if (CompareNames(name, m_pText + nameStart, nameLength) != 0) return false;
+  const char16_t after = name[nameLength];
+  return EndsName(after) || IsNameEnd(after);
+}
+
+void CNameStack::PopTo(int32_t entry) {
+  if (entry == 0 && m_countedTop > 0) {
+    ForgetAll();
+  } else {
+    while (m_countedTop > entry && m_top > entry) Pop();
+  }
+  m_top = entry;
+}
+
+void CNameStack::CountKeys(int32_t entry, uint32_t delta) {
+  const char16_t* const name = m_pText + m_pEntries[entry].nameStart;
+  const char16_t first = name[0];
+  int32_t length = 1;
+  for (; !EndsName(name[length]); ++length) {
+    if (IsNameEnd(name[length])) m_filter[FilterBucket(first, length, FILTER_BUCKETS)] += delta;
+  }
+  m_filter[FilterBucket(first, length, FILTER_BUCKETS)] += delta;
+}
+
+void CNameStack::ForgetTop() {
+  CountKeys(m_top, static_cast<uint32_t>(-1));
+  m_countedTop = m_top - 1;
+  if (m_top > m_indexedTop) return;
+  const int32_t top = m_top;
+  while (!m_keys.empty() && m_keys.back().entry == top) {
+    const Key& removed = m_keys.back();
     m_slots[static_cast<size_t>(removed.slot)] = removed.outer;
     if (removed.outer < 0) --m_distinctKeys;
+    m_keys.pop_back();
   }
-  m_keys.resize(static_cast<size_t>(firstKey));
-  m_indexedTop = m_top - 1;
+  m_indexedTop = top - 1;
 }
 
-bool CNameStack::Matches(int32_t entry, int32_t nameStart, int32_t nameLength) const {
-  const Entry& candidate = m_pEntries[entry];
-  if (candidate.nameLength < nameLength) return false;
-  if (CompareNames(m_pText + candidate.nameStart, m_pText + nameStart, nameLength) != 0) return false;
-  return candidate.nameLength == nameLength || IsNameEnd(m_pText[candidate.nameStart + nameLength]);
+void CNameStack::ForgetAll() {
+  std::fill(std::begin(m_filter), std::end(m_filter), 0u);
+  m_countedTop = 0;
+  if (m_indexedTop == 0) return;
+  m_keys.clear();
+  std::fill(m_slots.begin(), m_slots.end(), -1);
+  m_distinctKeys = 0;
+  m_indexedTop = 0;
 }
 
-int32_t CNameStack::FindInnermost(int32_t nameStart, int32_t nameLength) {
+int32_t CNameStack::FindBelowTop(int32_t nameStart, int32_t nameLength) {
   if (m_top == 0) return 0;
-  if (Matches(m_top, nameStart, nameLength)) return m_top;
+  // An end tag naming no unit matches no name: every name begins with a unit
+  // that no name-end unit is.
+  if (nameLength == 0) return 0;
+  if (!m_filterReady) {
+    std::fill(std::begin(m_filter), std::end(m_filter), 0u);
+    m_filterReady = true;
+  }
+  while (m_countedTop < m_top) CountKeys(++m_countedTop, 1);
+  if (m_filter[FilterBucket(m_pText[nameStart], nameLength, FILTER_BUCKETS)] == 0) return 0;
 
   IndexUpToTop();
   uint64_t hash = m_seed;
@@ -106,17 +190,16 @@ void CNameStack::IndexUpToTop() {
     GrowTable(2 * (static_cast<size_t>(m_distinctKeys) + newEntries));
   while (m_indexedTop < m_top) {
     const int32_t entryNumber = ++m_indexedTop;
-    Entry& entry = m_pEntries[entryNumber];
-    entry.firstKey = static_cast<int32_t>(m_keys.size());
+    const char16_t* const name = m_pText + m_pEntries[entryNumber].nameStart;
     // A prefix is a key when the name continues with a name-end unit there;
     // the whole name is always one.
     uint64_t hash = m_seed;
-    for (int32_t i = 0; i < entry.nameLength; ++i) {
-      const char16_t unit = m_pText[entry.nameStart + i];
-      if (IsNameEnd(unit)) AddKey(hash, i, entryNumber);
-      hash = HashUnit(hash, unit);
+    int32_t length = 0;
+    for (; !EndsName(name[length]); ++length) {
+      if (IsNameEnd(name[length])) AddKey(hash, length, entryNumber);
+      hash = HashUnit(hash, name[length]);
     }
-    AddKey(hash, entry.nameLength, entryNumber);
+    AddKey(hash, length, entryNumber);
   }
 }
 

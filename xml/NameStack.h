@@ -1,8 +1,10 @@
 // The names of the elements still open during one parse, innermost on top,
 // and the search that matches an end tag against them.
 //
-// Internal to the parse. Names are not copied: an entry holds the range of
-// its name in the document text, which does not change while a parse runs.
+// Internal to the parse. Names are not copied: an entry holds where its name
+// begins in the document text, which does not change while a parse runs. A
+// name runs, as the scanner reads tag names, up to the first white space, '/',
+// '>' or the end of the text.
 #pragma once
 
 #include <cstddef>
@@ -30,47 +32,49 @@ class CNameStack {
   // The number of entries the stack has room for before it grows again.
   int32_t Capacity() const { return m_capacity; }
 
-  // Opens `element`, whose name is the `nameLength` units at `nameStart`.
-  void Push(int32_t nameStart, int32_t nameLength, ElementId element) {
+  // Opens `element`, whose name begins at `nameStart`.
+  // REQUIRES: the name is not empty and begins with a unit other than space
+  // / = [ ] (a tag name does).
+  void Push(int32_t nameStart, ElementId element) {
     if (m_top + 1 == m_capacity) Grow();
     Entry& entry = m_pEntries[++m_top];
     entry.nameStart = nameStart;
-    entry.nameLength = nameLength;
     entry.element = element;
   }
   // REQUIRES: Top() > 0.
   void Pop() {
-    if (m_top <= m_indexedTop) DropTopKeys();
+    if (m_top <= m_countedTop) ForgetTop();
     --m_top;
   }
   // Pops every entry above `entry`. REQUIRES: 0 <= entry <= Top().
-  void PopTo(int32_t entry) {
-    while (m_indexedTop > entry && m_top > entry) Pop();
-    m_top = entry;
-  }
+  void PopTo(int32_t entry);
 
   // The element of entry `entry`; 0 (the document) for entry 0.
   ElementId Element(int32_t entry) const { return m_pEntries[entry].element; }
   int32_t NameStart(int32_t entry) const { return m_pEntries[entry].nameStart; }
-  int32_t NameLength(int32_t entry) const { return m_pEntries[entry].nameLength; }
+  // O(name length): the length is read from the text.
+  int32_t NameLength(int32_t entry) const;
 
   // The innermost entry whose name an end tag naming the `nameLength` units at
   // `nameStart` closes: its name begins with those units and ends there or
   // continues with a name-end unit (space / = [ ]). 0 when no entry matches.
   //
-  // Costs O(nameLength) plus, once per entry pushed, O(its name length): the
-  // names are indexed by every prefix that an end tag can match, but only when
-  // an end tag does not match the top entry, so a well-formed text pays
-  // nothing for the index.
-  int32_t FindInnermost(int32_t nameStart, int32_t nameLength);
+  // Costs O(nameLength) plus, once per entry pushed, O(its name length): an
+  // end tag that does not close the top entry first meets a filter of the open
+  // names by first unit and length, and only one that passes it the index of
+  // every prefix that an end tag can match. Both are built for an entry only
+  // once an end tag does not match the top, so a well-formed text pays
+  // nothing for them.
+  int32_t FindInnermost(int32_t nameStart, int32_t nameLength) {
+    if (m_top != 0 && Matches(m_top, nameStart, nameLength)) return m_top;
+    return FindBelowTop(nameStart, nameLength);
+  }
 
  private:
   // Written by Push before it is read; entry 0 is set up by the constructor.
   struct Entry {
     int32_t nameStart;
-    int32_t nameLength;
     ElementId element;
-    int32_t firstKey; // its first key in m_keys, once indexed
   };
 
   // One name prefix that an end tag can match, for one entry. Keys are added
@@ -83,11 +87,19 @@ class CNameStack {
     int32_t slot;  // its slot in m_slots
   };
 
+  // Buckets of the filter: open-name prefixes counted by first unit and length.
+  static constexpr int32_t FILTER_BUCKETS = 256;
+
   // Doubles the room for entries.
   void Grow();
-  // Removes the keys of the top entry from the end-tag index.
-  void DropTopKeys();
   bool Matches(int32_t entry, int32_t nameStart, int32_t nameLength) const;
+  int32_t FindBelowTop(int32_t nameStart, int32_t nameLength);
+  // Takes the top entry out of the filter, and out of the index when it is there.
+  void ForgetTop();
+  // Empties the filter and the index.
+  void ForgetAll();
+  // Adds `delta` to the filter count of every key of `entry`.
+  void CountKeys(int32_t entry, uint32_t delta);
   void IndexUpToTop();
   void AddKey(uint64_t hash, int32_t length, int32_t entry);
   void LinkKey(int32_t key);
@@ -96,11 +108,15 @@ class CNameStack {
 
   const char16_t* m_pText;
   Entry m_inlineEntries[INITIAL_ENTRIES];
-  Entry* m_pEntries; // m_inlineEntries, or once grown a block of the C heap, so that growth may extend it in place
-  int32_t m_capacity = INITIAL_ENTRIES;
+  Entry* m_pEntries;                  // m_inlineEntries, or once grown a block of the C heap
+  int32_t m_capacity = INITIAL_ENTRIES; // the room the growth rule gives
+  int32_t m_room = INITIAL_ENTRIES;     // the room m_pEntries has, at least m_capacity
   int32_t m_top = 0;
 
-  int32_t m_indexedTop = 0;       // entries 1 .. m_indexedTop have their keys indexed
+  int32_t m_countedTop = 0;       // entries 1 .. m_countedTop are in the filter
+  bool m_filterReady = false;     // m_filter is set up: only once an end tag misses the top
+  uint32_t m_filter[FILTER_BUCKETS];
+  int32_t m_indexedTop = 0;       // entries 1 .. m_indexedTop have their keys indexed; <= m_countedTop
   std::vector<Key> m_keys;        // in the order of their entries
   std::vector<int32_t> m_slots;   // open addressing; a key index or -1; size a power of two
   int32_t m_distinctKeys = 0;     // occupied slots

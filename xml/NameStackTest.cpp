@@ -37,7 +37,7 @@ TEST(NameStack, DoublesWhenTheNextEntryWouldNotFit) {
   CNameStack stack(names.Text());
   EXPECT_EQ(stack.Capacity(), 7);
   for (int32_t depth = 1; depth <= 28; ++depth) {
-    stack.Push(names.Start(a), 1, depth);
+    stack.Push(names.Start(a), depth);
     const int32_t expected = depth < 7 ? 7 : depth < 14 ? 14 : depth < 28 ? 28 : 56;
     EXPECT_EQ(stack.Capacity(), expected) << depth << " names";
   }
@@ -72,14 +72,15 @@ TEST(NameStack, FindsTheInnermostEntryThatTheEndTagCloses) {
     for (const auto& name : c.open) open.push_back(names.Add(name));
     const int32_t endTag = names.Add(c.endTag);
     CNameStack stack(names.Text());
-    for (int32_t name : open) stack.Push(names.Start(name), names.Length(name), 100 + name);
+    for (int32_t name : open) stack.Push(names.Start(name), 100 + name);
     EXPECT_EQ(stack.FindInnermost(names.Start(endTag), names.Length(endTag)), c.entry)
         << std::string(c.endTag.begin(), c.endTag.end());
   }
 }
 
-// The index against a walk of every entry, over random pushes, pops and
-// searches with names that are often prefixes of one another.
+// The filter and the index against a walk of every entry, over random pushes,
+// pops, pops of many entries at once and searches with names that are often
+// prefixes of one another.
 TEST(NameStack, AgreesWithALinearSearch) {
   const std::u16string alphabet = u"ab=[";
   std::mt19937 random(20240611);
@@ -94,10 +95,14 @@ TEST(NameStack, AgreesWithALinearSearch) {
     CNameStack stack(names.Text());
     std::vector<int32_t> open; // pool names of entries 1..top
     for (int step = 0; step < 300; ++step) {
-      const unsigned action = random() % 10;
-      if (action < 5) {
+      const unsigned action = random() % 11;
+      if (action == 10) {
+        const size_t entry = random() % 4 == 0 ? 0 : random() % (open.size() + 1);
+        stack.PopTo(static_cast<int32_t>(entry));
+        open.resize(entry);
+      } else if (action < 5) {
         const int32_t name = pool[random() % pool.size()];
-        stack.Push(names.Start(name), names.Length(name), static_cast<ElementId>(open.size() + 1));
+        stack.Push(names.Start(name), static_cast<ElementId>(open.size() + 1));
         open.push_back(name);
       } else if (action < 7 && !open.empty()) {
         stack.Pop();

@@ -2,6 +2,7 @@
 // with the fixed recovery from malformed markup.
 #include <string>
 
+#include "xml/BlockCache.h"
 #include "xml/NameStack.h"
 #include "xml/ParseReport.h"
 #include "xml/XmlDocument.h"
@@ -38,6 +39,7 @@ bool CXmlDocument::ParseDocument() {
     }
   }
   ClearPosition();
+  CBlockCache::NoteParseEnd();
   return IsWellFormed();
 }
 
@@ -48,28 +50,28 @@ bool CXmlDocument::IsWellFormed() const {
 }
 
 // Inlined into the scan loop: a start tag costs one record and a few links.
-inline ElementId CXmlDocument::OpenElement(const CNameStack& names, ElementId parent, const ScanToken& token) {
+// The parent's last child comes from the loop, not from the records: the
+// record it would be read from was often written just before, and the read
+// would wait for that write.
+inline ElementId CXmlDocument::OpenElement(const CNameStack& names, ElementId parent, ElementId lastChild,
+                                           const ScanToken& token) {
   const ElementId element = NewRecord(); // may move the last page: records are fetched after it
   ElementRecord& record = RecordAt(element);
-  ElementRecord& parentRecord = RecordAt(parent);
   uint32_t flags = static_cast<uint32_t>(names.Top()) & ELEM_LEVEL_MASK;
 
   // Linked as the last child of the parent.
-  const ElementId firstChild = parentRecord.firstChildId;
-  if (firstChild != 0) {
-    ElementRecord& firstRecord = RecordAt(firstChild);
-    RecordAt(firstRecord.prevId).nextId = element;
-    record.prevId = firstRecord.prevId;
-    firstRecord.prevId = element;
+  if (lastChild != 0) {
+    RecordAt(lastChild).nextId = element;
+    RecordAt(RecordAt(parent).firstChildId).prevId = element;
+    record.prevId = lastChild;
   } else {
-    parentRecord.firstChildId = element;
+    RecordAt(parent).firstChildId = element;
     record.prevId = element;
     flags |= ELEM_FIRST_CHILD;
   }
   record.start = token.start;
   if ((token.tokenFlags & TOKEN_EMPTY_ELEMENT) != 0) record.length = token.length;
-  record.startTagLength = static_cast<uint32_t>(token.length);
-  record.endTagLength = 0;
+  record.SetTagLengths(static_cast<uint32_t>(token.length), 0);
   record.flags = flags;
   record.parentId = parent;
   record.firstChildId = 0;
@@ -82,16 +84,18 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
   ScanToken token;
   std::u16string nameBuffer;
   ElementId parent = 0;
-  ElementId first = 0;
+  ElementId lastChild = 0; // the last child of `parent`; 0 when it has none
 
   for (;;) {
     switch (ScanNode(cursor, token)) {
       case START_TAG: {
-        const ElementId element = OpenElement(names, parent, token);
-        if (first == 0) first = element;
+        const ElementId element = OpenElement(names, parent, lastChild, token);
         if ((token.tokenFlags & TOKEN_EMPTY_ELEMENT) == 0) {
-          names.Push(cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1, element);
+          names.Push(cursor.tokenStart, element);
           parent = element;
+          lastChild = 0;
+        } else {
+          lastChild = element;
         }
         break;
       }
@@ -110,10 +114,12 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         const ElementId closed = names.Element(entry);
         ElementRecord& record = RecordAt(closed);
         record.length = token.start + token.length - record.start;
-        record.endTagLength = static_cast<uint32_t>(token.length);
-        // The '/' of this end tag closes the elements opened inside it.
+        record.SetTagLengths(record.startTagLength, static_cast<uint32_t>(token.length));
+        // The '/' of this end tag closes the elements opened inside it. Their
+        // content moves up into `closed`, which stays its parent's last child.
         if (entry < names.Top()) CloseImplicitly(names, entry, cursor.tokenStart - 1, nameBuffer);
         parent = record.parentId;
+        lastChild = closed;
         names.Pop();
         break;
       }
@@ -133,7 +139,8 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         break;
       case SCAN_END:
         if (names.Top() > 0) CloseImplicitly(names, 0, static_cast<int32_t>(m_text.size()), nameBuffer);
-        return first;
+        // Records are numbered in the order of their start tags.
+        return m_nextRecord > 1 ? 1 : 0;
       default:
         break;
     }
@@ -143,10 +150,14 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
 // Closing the open elements E(top) .. E(entry + 1) one at a time, innermost
 // first, would move each one's children up to its parent and link them after
 // it, so a child of E(top) would be moved once per level. The result is the
-// same as one splice: the child chains of E(entry + 1) .. E(top), in that
-// order, appended to the chain of M = E(entry), which ends with E(entry + 1),
-// since an open element is always its parent's last child. Each moved child is
-// linked once, into its final place.
+// same as one splice: since an open element is always its parent's last child,
+// the holder M = E(entry) ends up with the chain
+//   E(entry + 1), children of E(entry + 1) (the last of them E(entry + 2)),
+//   children of E(entry + 2), ..., children of E(top).
+// One pass from E(entry + 1) upwards builds it: each element's children go
+// right after it, and the last of them, the next open element, is where the
+// following pass step continues. Each record is visited once, in the order in
+// which the parse wrote them.
 void CXmlDocument::CloseImplicitly(CNameStack& names, int32_t entry, int32_t closingOffset,
                                    std::u16string& nameBuffer) {
   // Nothing below allocates records, so the pages stay where they are.
@@ -157,51 +168,48 @@ void CXmlDocument::CloseImplicitly(CNameStack& names, int32_t entry, int32_t clo
   at(0).flags |= DOC_MALFORMED;
   const ElementId holder = names.Element(entry);
   const int32_t openTop = names.Top();
-  bool hadError = false;
-  ElementId tailFirst = 0; // the moved children gathered so far, in final order
-  ElementId tailLast = 0;
+  uint32_t errors = 0;     // ELEM_HAS_ERROR of any closed element
+  ElementId chainLast = 0; // the last element of the holder's chain so far
 
-  for (int32_t top = openTop; top > entry; --top) {
-    const ElementId element = names.Element(top);
-    ElementRecord& record = at(element);
-    record.endTagLength = 0;
-    record.length = static_cast<int32_t>(record.startTagLength);
+  // E(open + 1) is the last child of E(open): the pass goes on from the last
+  // child of each element instead of reading the name stack again.
+  ElementId element = names.Element(entry + 1);
+  ElementRecord* record = &at(element);
+  for (int32_t remaining = openTop - entry;;) {
+    const uint32_t startTagLength = record->startTagLength;
+    record->length = static_cast<int32_t>(startTagLength);
+    record->SetTagLengths(startTagLength, 0);
     // An error in the content goes with the content to the element that
     // finally holds it.
-    hadError |= (record.flags & ELEM_HAS_ERROR) != 0;
-    record.flags = (record.flags & ~ELEM_HAS_ERROR) | ELEM_UNENDED;
+    errors |= record->flags;
+    record->flags = (record->flags & ~ELEM_HAS_ERROR) | ELEM_UNENDED;
 
-    const ElementId firstChild = record.firstChildId;
-    if (firstChild != 0) {
-      ElementRecord& firstRecord = at(firstChild);
-      const ElementId lastChild = firstRecord.prevId;
-      firstRecord.flags &= ~ELEM_FIRST_CHILD;
-      firstRecord.prevId = element;
-      ElementId child = firstChild;
-      for (;;) {
-        ElementRecord& childRecord = at(child);
-        childRecord.parentId = holder;
-        if (child == lastChild) break;
-        child = childRecord.nextId;
-      }
-      if (tailFirst != 0) {
-        at(lastChild).nextId = tailFirst;
-        at(tailFirst).prevId = lastChild;
-      } else {
-        tailLast = lastChild;
-      }
-      tailFirst = firstChild;
-      record.firstChildId = 0;
+    const ElementId firstChild = record->firstChildId;
+    if (firstChild == 0) { // only E(top) can be childless
+      chainLast = element;
+      break;
     }
+    ElementRecord* child = &at(firstChild);
+    const ElementId lastChild = child->prevId;
+    child->flags &= ~ELEM_FIRST_CHILD;
+    child->prevId = element;
+    record->nextId = firstChild;
+    record->firstChildId = 0;
+    child->parentId = holder;
+    for (ElementId id = firstChild; id != lastChild;) {
+      id = child->nextId;
+      child = &at(id);
+      child->parentId = holder;
+    }
+    chainLast = lastChild;
+    if (--remaining == 0) break;
+    element = lastChild;
+    record = child;
   }
 
   ElementRecord& holderRecord = at(holder);
-  if (hadError) holderRecord.flags |= ELEM_HAS_ERROR;
-  if (tailFirst != 0) {
-    const ElementId opened = at(tailFirst).prevId; // E(entry + 1), the holder's last child
-    at(opened).nextId = tailFirst;
-    at(holderRecord.firstChildId).prevId = tailLast;
-  }
+  holderRecord.flags |= errors & ELEM_HAS_ERROR;
+  at(holderRecord.firstChildId).prevId = chainLast;
 
   // The entries, innermost first, for as long as the report takes them.
   for (int32_t top = openTop; top > entry && !ReportIsFull(m_report); --top) {

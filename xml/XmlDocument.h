@@ -15,7 +15,9 @@
 // pages are owned through raw pointers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "xml/ParseReport.h"
@@ -60,8 +62,18 @@ struct ElementRecord {
   // Nesting depth when the record was filled: 0 for a top-level element. An
   // element that the recovery moves up keeps its old level.
   uint32_t Level() const { return flags & ELEM_LEVEL_MASK; }
+
+  // Both tag lengths (their low bits) in one store of the tagLengths word.
+  // Set field by field, the word is written in two parts, and a read of the
+  // whole word soon after (the end tag of a short element) waits until both
+  // have reached the cache.
+  void SetTagLengths(uint32_t startTag, uint32_t endTag) {
+    const uint32_t word = (startTag & 0x3FFFFF) | (endTag << 22);
+    std::memcpy(reinterpret_cast<unsigned char*>(this) + 2 * sizeof(int32_t), &word, sizeof word);
+  }
 };
 static_assert(sizeof(ElementRecord) == 32, "an element record is eight 32-bit words");
+static_assert(offsetof(ElementRecord, flags) == 3 * sizeof(int32_t), "the tag lengths are the third word");
 
 // The paged array of records. Every page but the last holds INDEX_PAGE_RECORDS
 // records; the last, number (capacity - 1) >> 16, holds the rest, so a small
@@ -169,9 +181,11 @@ class CXmlDocument {
   void GrowIndex(int32_t records);
   // Frees every page and the page table; capacity and pageSlots become 0.
   void ReleaseIndex();
-  // Page 0 or the last page resized from `records` to `newRecords` records,
-  // its records kept: the inline page when it fits there, else a new page.
-  ElementRecord* ResizePage(ElementRecord* page, int32_t pageNumber, int32_t records, int32_t newRecords);
+  // Storage for page `pageNumber` to hold `newRecords` records, keeping the
+  // `records` records of `page` (null for a new page): the inline page while
+  // page 0 fits there, else a whole page block, so that only the inline page
+  // is ever copied.
+  ElementRecord* RoomForPage(int32_t pageNumber, ElementRecord* page, int32_t records, int32_t newRecords);
   // Parent, current element, current child and current node all become 0.
   void ClearPosition();
 
@@ -179,8 +193,9 @@ class CXmlDocument {
   bool ParseDocument();
   // The scan loop; returns the first element created, 0 when none.
   ElementId ParseElements(ScanCursor& cursor);
-  // Links a new record for the start tag just scanned; returns it.
-  ElementId OpenElement(const CNameStack& names, ElementId parent, const ScanToken& token);
+  // Links a new record for the start tag just scanned after `lastChild`, the
+  // last child of `parent` (0 when it has none); returns it.
+  ElementId OpenElement(const CNameStack& names, ElementId parent, ElementId lastChild, const ScanToken& token);
   // Closes the elements of name-stack entries above `entry` implicitly, in one
   // pass: each moved child is linked once into its final place.
   void CloseImplicitly(CNameStack& names, int32_t entry, int32_t closingOffset,
