@@ -314,6 +314,18 @@ TEST(ScannerReference, LongRunsAtEveryAlignment) {
   }
 }
 
+// Runs of malformed markup long enough to fill the diagnostics, after which
+// the scanner takes its short path for bad tags that end at once.
+TEST(ScannerReference, RunsOfBadTagsPastAFullReport) {
+  static const char16_t* const kPieces[] = {u"<<", u"< ", u"<>", u"< >", u"<=>", u"<1<", u"< x>", u"<@\"<", u"<a/>", u"x"};
+  std::mt19937 random(4126);
+  for (int round = 0; round < 20; ++round) {
+    std::u16string text;
+    for (int i = 0; i < 400; ++i) text += kPieces[random() % std::size(kPieces)];
+    EXPECT_TRUE(ScanAll(text, ScanNode) == ScanAll(text, ReferenceScan)) << "round " << round;
+  }
+}
+
 // The searches the scanner is built on, against a plain loop, for every text
 // length and start across several 64-byte lines, with the stop unit or the
 // end of the text at every place.
