@@ -104,16 +104,6 @@ int32_t CNameStack::NameLength(int32_t entry) const {
   return length;
 }
 
-// The end tag's n units equal the entry's first n and the entry's name ends
-// after them or goes on with a name-end unit. A name shorter than n differs
-// from the end tag at the unit that ends it, which no end-tag name holds.
-bool CNameStack::Matches(int32_t entry, int32_t nameStart, int32_t nameLength) const {
-  const char16_t* const name = m_pText + m_pEntries[entry].nameStart;
-  if (CompareNames(name, m_pText + nameStart, nameLength) != 0) return false;
-  const char16_t after = name[nameLength];
-  return EndsName(after) || IsNameEnd(after);
-}
-
 void CNameStack::PopTo(int32_t entry) {
   if (entry == 0 && m_countedTop > 0) {
     ForgetAll();

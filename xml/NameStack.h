@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "xml/CharacterClasses.h"
+
 using ElementId = int32_t;
 
 class CNameStack {
@@ -92,7 +94,20 @@ class CNameStack {
 
   // Doubles the room for entries.
   void Grow();
-  bool Matches(int32_t entry, int32_t nameStart, int32_t nameLength) const;
+  // The end tag's n units equal the entry's first n (exact, unit by unit, the
+  // engine's name test) and the entry's name ends after them or goes on with a
+  // name-end unit. A name shorter than n differs from the end tag at the unit
+  // that ends it, which no end-tag name holds. Inline: a well-formed text
+  // tests every end tag against the top entry.
+  bool Matches(int32_t entry, int32_t nameStart, int32_t nameLength) const {
+    const char16_t* const name = m_pText + m_pEntries[entry].nameStart;
+    const char16_t* const endName = m_pText + nameStart;
+    for (int32_t i = 0; i < nameLength; ++i) {
+      if (name[i] != endName[i]) return false;
+    }
+    const char16_t after = name[nameLength];
+    return after == 0 || HasClass(after, CC_TAG_NAME_END | CC_NAME_END);
+  }
   int32_t FindBelowTop(int32_t nameStart, int32_t nameLength);
   // Takes the top entry out of the filter, and out of the index when it is there.
   void ForgetTop();

@@ -49,53 +49,54 @@ bool CXmlDocument::IsWellFormed() const {
          RecordAt(document.firstChildId).nextId == 0;
 }
 
-// Inlined into the scan loop: a start tag costs one record and a few links.
-// The parent's last child comes from the loop, not from the records: the
-// record it would be read from was often written just before, and the read
-// would wait for that write.
-inline ElementId CXmlDocument::OpenElement(const CNameStack& names, ElementId parent, ElementId lastChild,
-                                           const ScanToken& token) {
-  const ElementId element = NewRecord(); // may move the last page: records are fetched after it
-  ElementRecord& record = RecordAt(element);
-  uint32_t flags = static_cast<uint32_t>(names.Top()) & ELEM_LEVEL_MASK;
-
-  // Linked as the last child of the parent.
-  if (lastChild != 0) {
-    RecordAt(lastChild).nextId = element;
-    RecordAt(RecordAt(parent).firstChildId).prevId = element;
-    record.prevId = lastChild;
-  } else {
-    RecordAt(parent).firstChildId = element;
-    record.prevId = element;
-    flags |= ELEM_FIRST_CHILD;
-  }
-  record.start = token.start;
-  if ((token.tokenFlags & TOKEN_EMPTY_ELEMENT) != 0) record.length = token.length;
-  record.SetTagLengths(static_cast<uint32_t>(token.length), 0);
-  record.flags = flags;
-  record.parentId = parent;
-  record.firstChildId = 0;
-  record.nextId = 0;
-  return element;
-}
-
 ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
   CNameStack names(m_text.c_str());
   ScanToken token;
   std::u16string nameBuffer;
+  // The page table in a local: the loop's stores to records would otherwise
+  // make every record lookup read it again through the document. It changes
+  // only when the index grows.
+  ElementRecord* const* pages = m_index->pages;
+  auto at = [&pages](ElementId id) -> ElementRecord& {
+    return pages[id >> INDEX_PAGE_SHIFT][id & (INDEX_PAGE_RECORDS - 1)];
+  };
   ElementId parent = 0;
-  ElementId lastChild = 0; // the last child of `parent`; 0 when it has none
+  // The last child of `parent`, 0 when it has none, kept here rather than read
+  // from the parent's first child: that record was often written just before,
+  // and the read would wait for the write.
+  ElementId lastChild = 0;
 
   for (;;) {
     switch (ScanNode(cursor, token)) {
       case START_TAG: {
-        const ElementId element = OpenElement(names, parent, lastChild, token);
-        if ((token.tokenFlags & TOKEN_EMPTY_ELEMENT) == 0) {
+        const ElementId element = NewRecord();
+        pages = m_index->pages; // growth may have replaced the table or moved page 0
+        ElementRecord& record = at(element);
+        uint32_t flags = static_cast<uint32_t>(names.Top()) & ELEM_LEVEL_MASK;
+        // Linked as the last child of the parent.
+        if (lastChild != 0) {
+          at(lastChild).nextId = element;
+          at(at(parent).firstChildId).prevId = element;
+          record.prevId = lastChild;
+        } else {
+          at(parent).firstChildId = element;
+          record.prevId = element;
+          flags |= ELEM_FIRST_CHILD;
+        }
+        record.start = token.start;
+        record.SetTagLengths(static_cast<uint32_t>(token.length), 0);
+        record.flags = flags;
+        record.parentId = parent;
+        record.firstChildId = 0;
+        record.nextId = 0;
+        if ((token.tokenFlags & TOKEN_EMPTY_ELEMENT) != 0) {
+          record.length = token.length;
+          lastChild = element;
+        } else {
+          // Its length is set when it is closed.
           names.Push(cursor.tokenStart, element);
           parent = element;
           lastChild = 0;
-        } else {
-          lastChild = element;
         }
         break;
       }
@@ -103,8 +104,8 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         const int32_t nameLength = cursor.tokenEnd - cursor.tokenStart + 1;
         const int32_t entry = names.FindInnermost(cursor.tokenStart, nameLength);
         if (entry == 0) {
-          RecordAt(0).flags |= DOC_MALFORMED;
-          RecordAt(parent).flags |= ELEM_HAS_ERROR;
+          at(0).flags |= DOC_MALFORMED;
+          at(parent).flags |= ELEM_HAS_ERROR;
           if (!ReportIsFull(m_report)) {
             AddReportEntry(m_report, u"lone_end_tag", NameText(nameBuffer, m_text, cursor.tokenStart, nameLength),
                            ReportTextAttribute::TagName, token.start, -1);
@@ -112,7 +113,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
           break;
         }
         const ElementId closed = names.Element(entry);
-        ElementRecord& record = RecordAt(closed);
+        ElementRecord& record = at(closed);
         record.length = token.start + token.length - record.start;
         record.SetTagLengths(record.startTagLength, static_cast<uint32_t>(token.length));
         // The '/' of this end tag closes the elements opened inside it. Their
@@ -124,8 +125,8 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         break;
       }
       case SCAN_MALFORMED:
-        RecordAt(0).flags |= DOC_MALFORMED;
-        RecordAt(parent).flags |= ELEM_HAS_ERROR;
+        at(0).flags |= DOC_MALFORMED;
+        at(parent).flags |= ELEM_HAS_ERROR;
         // Scanner entries stop reaching the report once it is full, like every
         // other entry: a text of many malformed nodes would otherwise grow the
         // report to many times its own size. While the report takes entries the

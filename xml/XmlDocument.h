@@ -193,9 +193,6 @@ class CXmlDocument {
   bool ParseDocument();
   // The scan loop; returns the first element created, 0 when none.
   ElementId ParseElements(ScanCursor& cursor);
-  // Links a new record for the start tag just scanned after `lastChild`, the
-  // last child of `parent` (0 when it has none); returns it.
-  ElementId OpenElement(const CNameStack& names, ElementId parent, ElementId lastChild, const ScanToken& token);
   // Closes the elements of name-stack entries above `entry` implicitly, in one
   // pass: each moved child is linked once into its final place.
   void CloseImplicitly(CNameStack& names, int32_t entry, int32_t closingOffset,
