@@ -53,11 +53,19 @@ void AppendString(std::string& out, std::u16string_view text) {
       done = end;
       continue;
     }
-    while (end < text.size() && IsPlainAscii(text[end])) ++end;
-    if (end != done) {
+    if (IsPlainAscii(text[done])) {
+      // Room for the rest of the text, then the plain run copied in one pass;
+      // locals keep the byte stores from forcing reloads of the string's fields.
       const size_t start = out.size();
+      out.resize(start + (text.size() - done));
+      const char16_t* const units = text.data();
+      char* const bytes = out.data() + start;
+      const size_t count = text.size();
+      while (end < count && IsPlainAscii(units[end])) {
+        bytes[end - done] = static_cast<char>(units[end]);
+        ++end;
+      }
       out.resize(start + (end - done));
-      for (size_t i = done; i < end; ++i) out[start + i - done] = static_cast<char>(text[i]);
       done = end;
       continue;
     }
