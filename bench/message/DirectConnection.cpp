@@ -64,6 +64,10 @@ CDirectConnection::CDirectConnection(const DbConnection& connection) {
   mysql_optionsv(m_pMysql, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
   mysql_optionsv(m_pMysql, MYSQL_OPT_READ_TIMEOUT, &kReadWriteTimeoutSeconds);
   mysql_optionsv(m_pMysql, MYSQL_OPT_WRITE_TIMEOUT, &kReadWriteTimeoutSeconds);
+  // The module's connections reconnect by themselves, and Connector/C pays for
+  // that with a liveness poll before every command; so does this one.
+  const my_bool bReconnect = 1;
+  mysql_optionsv(m_pMysql, MYSQL_OPT_RECONNECT, &bReconnect);
   if (mysql_real_connect(m_pMysql, connection.m_strHost.c_str(), connection.m_strUser.c_str(),
                          connection.m_strPassword.c_str(), connection.m_strDatabase.c_str(), connection.m_nPort,
                          nullptr, 0) == nullptr) {

@@ -2,8 +2,8 @@
 // hand: the yardstick the module's message path is measured against.
 //
 // It is set up as the client layer sets up the module's connections
-// (utf8mb4, autocommit off, the same timeouts) and binds the same twelve
-// values with the same types to the same statement text.
+// (utf8mb4, autocommit off, automatic reconnection, the same timeouts) and
+// binds the same twelve values with the same types to the same statement text.
 #pragma once
 
 #include <string>
