@@ -49,7 +49,7 @@ uint32_t FilterBucket(char16_t first, int32_t length, int32_t buckets) {
 
 } // namespace
 
-CNameStack::CNameStack(const char16_t* text) : m_pText(text), m_pEntries(m_inlineEntries), m_seed(ProcessSeed()) {
+CNameStack::CNameStack(const char16_t* text) : m_pText(text), m_pEntries(m_inlineEntries) {
   m_inlineEntries[0] = Entry{0, 0}; // the document: no name, element 0
 }
 
@@ -160,7 +160,7 @@ int32_t CNameStack::FindBelowTop(int32_t nameStart, int32_t nameLength) {
   if (m_filter[FilterBucket(m_pText[nameStart], nameLength, FILTER_BUCKETS)] == 0) return 0;
 
   IndexUpToTop();
-  uint64_t hash = m_seed;
+  uint64_t hash = ProcessSeed();
   for (int32_t i = 0; i < nameLength; ++i) hash = HashUnit(hash, m_pText[nameStart + i]);
   const int32_t slot = FindSlot(hash, nameLength);
   if (slot < 0) return 0;
@@ -178,12 +178,13 @@ void CNameStack::IndexUpToTop() {
   m_keys.reserve(m_keys.size() + newEntries);
   if (2 * (static_cast<size_t>(m_distinctKeys) + newEntries) > m_slots.size())
     GrowTable(2 * (static_cast<size_t>(m_distinctKeys) + newEntries));
+  const uint64_t seed = ProcessSeed();
   while (m_indexedTop < m_top) {
     const int32_t entryNumber = ++m_indexedTop;
     const char16_t* const name = m_pText + m_pEntries[entryNumber].nameStart;
     // A prefix is a key when the name continues with a name-end unit there;
     // the whole name is always one.
-    uint64_t hash = m_seed;
+    uint64_t hash = seed;
     int32_t length = 0;
     for (; !EndsName(name[length]); ++length) {
       if (IsNameEnd(name[length])) AddKey(hash, length, entryNumber);

@@ -135,5 +135,4 @@ class CNameStack {
   std::vector<Key> m_keys;        // in the order of their entries
   std::vector<int32_t> m_slots;   // open addressing; a key index or -1; size a power of two
   int32_t m_distinctKeys = 0;     // occupied slots
-  uint64_t m_seed;
 };

@@ -19,11 +19,9 @@ const char16_t* NameText(std::u16string& buffer, const std::u16string& text, int
 } // namespace
 
 bool CXmlDocument::ParseDocument() {
-  ClearPosition();
   const int32_t length = static_cast<int32_t>(m_text.size());
   m_nextRecord = 1;
-  // One record per 64 units plus 8: a typical fragment parses without growth.
-  const int32_t estimate = length / 64 + 8;
+  const int32_t estimate = SizedCapacity(length);
   if (m_index->capacity < estimate) GrowIndex(estimate);
   RecordAt(0) = ElementRecord{};
 

@@ -2,7 +2,18 @@
 
 #include "xml/UnitSearch.h"
 
-CXmlDocument::CXmlDocument() : m_index(&m_inlineIndex) { SetText(nullptr); }
+// The state SetText(nullptr) leaves, set up directly: a fresh document is made
+// for every message, and a parse of no text would cost it more than the rest
+// of its set-up.
+CXmlDocument::CXmlDocument() : m_index(&m_inlineIndex) {
+  static_assert(SizedCapacity(0) <= INLINE_PAGE_RECORDS, "the empty index fits in the document");
+  for (ElementRecord*& page : m_inlinePageTable) page = nullptr;
+  m_inlinePageTable[0] = m_inlinePage;
+  m_inlineIndex.pages = m_inlinePageTable;
+  m_inlineIndex.capacity = SizedCapacity(0);
+  m_inlineIndex.pageSlots = INLINE_PAGE_SLOTS;
+  m_inlinePage[0] = ElementRecord{};
+}
 
 CXmlDocument::CXmlDocument(const char16_t* text) : CXmlDocument() { SetText(text); }
 
@@ -21,7 +32,9 @@ bool CXmlDocument::SetText(const char16_t* text) {
 }
 
 CXmlDocument::~CXmlDocument() {
-  ReleaseIndex(); // the index object itself is a member
+  // The index object itself is a member; an index that never left the
+  // document has nothing to free.
+  if (m_index->pages != m_inlinePageTable || m_index->capacity > INLINE_PAGE_RECORDS) ReleaseIndex();
   // m_report, then m_text, go with the members, in reverse order of declaration.
 }
 

@@ -176,6 +176,10 @@ class CXmlDocument {
     if (m_nextRecord == m_index->capacity) GrowIndex(m_nextRecord + m_nextRecord / 2);
     return m_nextRecord++;
   }
+  // The capacity a parse of a text of `length` units makes sure of first: one
+  // record per 64 units plus 8, so that a typical fragment parses without
+  // growth.
+  static constexpr int32_t SizedCapacity(int32_t length) { return length / 64 + 8; }
   // Enlarges the index to `records` records, adding at most one page after the
   // current last page per call. REQUIRES: records > capacity.
   void GrowIndex(int32_t records);
