@@ -1,8 +1,11 @@
 // The module's CPU per message outside the database: each step of the message
 // path that does not wait for the server, on the reference host's generated
 // records (cycled, so every step sees the mix of details the replays carry).
+// Timed hot, in a loop: on the message path each step starts with caches that
+// the wait for the server has let go cold, and costs several times as much.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "bench/message/RowValues.h"
@@ -13,6 +16,8 @@
 #include "module/GuidText.h"
 #include "module/ParseXml.h"
 #include "platform/Com.h"
+#include "saclient/SAClient.h"
+#include "tools/host/AlertJson.h"
 
 namespace {
 
@@ -83,6 +88,44 @@ void Alert(benchmark::State& state) {
   }
 }
 
+// The client layer's part of ExecuteSql before the server is involved: a
+// command made for the row, its statement set and its twelve values bound.
+void Parameters(benchmark::State& state) {
+  size_t i = 0;
+  SAConnection connection; // never opened: nothing here talks to the server
+  const char16_t szId[] = u"6F9619FF-8B86-D011-B42D-00C04FC964FF";
+  for (auto _ : state) {
+    const ChangeLogRecord& record = RecordFor(i++);
+    SACommand command(&connection, SAString(), SA_CmdUnknown);
+    command.setCommandText(kInsertSecLogStatement, SA_CmdUnknown);
+    command.SetParamText(1, szId);
+    command.SetParamText(2, SlotText(record.MachineID));
+    command.SetParamText(3, SlotText(record.MachineGroupID));
+    command.SetParamText(4, SlotText(record.MachineIP));
+    command.SetParamUInt32(5, 167772161u);
+    command.SetParamText(6, SlotText(record.UserId));
+    command.SetParamText(7, SlotText(record.UserGroupId));
+    command.SetParamInt32(8, 7);
+    command.SetParamInt32(9, 2);
+    command.SetParamText(10, ModDetailsOf(&record));
+    command.SetParamInt32(11, record.LogGrade);
+    command.SetParamText(12, SlotText(record.AddTime));
+    benchmark::DoNotOptimize(&command);
+  }
+}
+
+// The reference host's delivery of one alert: the packet as a JSON line.
+void AlertLine(benchmark::State& state) {
+  size_t i = 0;
+  const char16_t szId[] = u"6F9619FF-8B86-D011-B42D-00C04FC964FF";
+  for (auto _ : state) {
+    ChangeAlertPacket packet;
+    BuildChangeAlert(RecordFor(i++), szId, packet);
+    std::string strLine = AlertToJsonLine(packet);
+    benchmark::DoNotOptimize(strLine.data());
+  }
+}
+
 } // namespace
 
 BENCHMARK(Extraction)->Name("message_cpu/extraction")->Setup(MakeRecords);
@@ -90,5 +133,7 @@ BENCHMARK(Id)->Name("message_cpu/id")->Setup(MakeRecords);
 BENCHMARK(IntIP)->Name("message_cpu/int_ip")->Setup(MakeRecords);
 BENCHMARK(Rendering)->Name("message_cpu/rendering")->Setup(MakeRecords);
 BENCHMARK(Alert)->Name("message_cpu/alert")->Setup(MakeRecords);
+BENCHMARK(Parameters)->Name("message_cpu/parameters")->Setup(MakeRecords);
+BENCHMARK(AlertLine)->Name("message_cpu/alert_line")->Setup(MakeRecords);
 
 BENCHMARK_MAIN();
