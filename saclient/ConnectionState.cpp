@@ -69,7 +69,8 @@ void SetClientOption(MYSQL* mysql, mysql_option option, const void* value) {
 // Binds `values` to the placeholders of `statement` and runs it. Returns false
 // when the client or server reports an error (read it from the statement);
 // throws SAException when the values do not match the placeholders.
-bool RunStatement(MYSQL_STMT* statement, const std::vector<BoundValue>& values) {
+bool RunStatement(MYSQL_STMT* statement, const BoundValues& boundValues) {
+  const std::vector<BoundValue>& values = boundValues.values;
   const unsigned long placeholders = mysql_stmt_param_count(statement);
   if (placeholders != values.size()) {
     throw LayerError(SAString().Format(u"SACommand::Execute: the statement has %lu placeholders, %lu values are set",
@@ -99,13 +100,15 @@ bool RunStatement(MYSQL_STMT* statement, const std::vector<BoundValue>& values) 
     case BoundValue::Kind::Unset:
       throw LayerError(SAString().Format(u"SACommand::Execute: parameter %lu has no value",
                                          static_cast<unsigned long>(i + 1)));
-    case BoundValue::Kind::Text:
-      lengths[i] = value.text.size();
+    case BoundValue::Kind::Text: {
+      const std::string_view text = boundValues.TextOf(value);
+      lengths[i] = text.size();
       bind.buffer_type = MYSQL_TYPE_STRING;
-      bind.buffer = const_cast<char*>(value.text.data());
-      bind.buffer_length = value.text.size();
+      bind.buffer = const_cast<char*>(text.data());
+      bind.buffer_length = text.size();
       bind.length = &lengths[i];
       break;
+    }
     case BoundValue::Kind::Int32:
       bind.buffer_type = MYSQL_TYPE_LONG;
       bind.buffer = const_cast<int32_t*>(&value.int32);
@@ -205,7 +208,7 @@ MYSQL_STMT* CConnectionState::Prepare(std::u16string_view statement) {
   return prepared.release();
 }
 
-void CConnectionState::Execute(std::u16string_view statement, const std::vector<BoundValue>& values) {
+void CConnectionState::Execute(std::u16string_view statement, const BoundValues& values) {
   RequireOpen(u"SACommand::Execute");
   if (!m_bCacheStatements) {
     const std::unique_ptr<MYSQL_STMT, StatementCloser> prepared(Prepare(statement));

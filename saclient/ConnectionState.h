@@ -33,7 +33,7 @@ public:
 
   // Runs `statement` with `values` for its placeholders, in order. The text is
   // converted to UTF-8 only when it is prepared.
-  void Execute(std::u16string_view statement, const std::vector<BoundValue>& values);
+  void Execute(std::u16string_view statement, const BoundValues& values);
 
   std::map<std::u16string, SAString, std::less<>> m_mapOptions;
 

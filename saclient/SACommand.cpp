@@ -12,21 +12,24 @@
 
 class CCommandState {
 public:
-  // Room for this many values once the first is set, so that setting them one
-  // by one does not move the earlier ones again and again as the vector grows.
+  // Room for this many values, and for this many bytes of their texts, once
+  // the first is set: setting a row's values one by one then neither moves
+  // the earlier ones nor grows the text buffer again and again.
   static constexpr size_t kTypicalParameters = 16;
+  static constexpr size_t kTypicalTextBytes = 1024;
 
   SAConnection* m_pConnection = nullptr;
   SAString m_strCommandText;
-  std::vector<BoundValue> m_vecValues; // index 0 is position 1
+  BoundValues m_values;
 
   BoundValue& ValueAt(size_t position) {
     if (position == 0) {
       throw SAException(SAException::kClientLayerError, u"SACommand: parameter positions start at 1");
     }
-    if (m_vecValues.capacity() == 0) m_vecValues.reserve(kTypicalParameters);
-    if (m_vecValues.size() < position) m_vecValues.resize(position);
-    return m_vecValues[position - 1];
+    std::vector<BoundValue>& values = m_values.values;
+    if (values.capacity() == 0) values.reserve(kTypicalParameters);
+    if (values.size() < position) values.resize(position);
+    return values[position - 1];
   }
 };
 
@@ -49,29 +52,33 @@ void SACommand::setCommandText(SAString commandText, SACommandType_t commandType
     throw SAException(SAException::kClientLayerError, u"SACommand: only SQL statements are supported");
   }
   m_pState->m_strCommandText = std::move(commandText);
-  m_pState->m_vecValues.clear();
+  m_pState->m_values.Clear();
 }
 
 const SAString& SACommand::CommandText() const { return m_pState->m_strCommandText; }
 
 void SACommand::SetParamText(size_t position, std::u16string_view value) {
   BoundValue& bound = m_pState->ValueAt(position);
-  bound.kind = BoundValue::Kind::Text;
+  std::string& texts = m_pState->m_values.texts;
+  if (texts.capacity() < CCommandState::kTypicalTextBytes) texts.reserve(CCommandState::kTypicalTextBytes);
+  const size_t start = texts.size();
   // Values are set on every execution and are mostly ASCII, whose UTF-8 form
   // is the same bytes: a leading ASCII run is copied as it stands, and only
   // the rest goes through the converter, which appends byte by byte. No
   // surrogate lies in an ASCII run, so the result is the converter's.
-  std::string& text = bound.text;
-  text.resize(value.size());
+  texts.resize(start + value.size());
   // Locals, so that the byte stores (which may alias anything) do not make
   // the compiler reload the string's and the view's fields on every unit.
   const char16_t* const units = value.data();
-  char* const bytes = text.data();
+  char* const bytes = texts.data() + start;
   const size_t count = value.size();
   size_t ascii = 0;
   for (; ascii < count && units[ascii] < 0x80; ++ascii) bytes[ascii] = static_cast<char>(units[ascii]);
-  text.resize(ascii);
-  platform::AppendUtf8(text, value.substr(ascii));
+  texts.resize(start + ascii);
+  platform::AppendUtf8(texts, value.substr(ascii));
+  bound.kind = BoundValue::Kind::Text;
+  bound.textOffset = start;
+  bound.textLength = texts.size() - start;
 }
 
 void SACommand::SetParamInt32(size_t position, int32_t value) {
@@ -90,5 +97,5 @@ void SACommand::Execute() {
   if (!m_pState->m_pConnection) {
     throw SAException(SAException::kClientLayerError, u"SACommand::Execute: no connection is bound");
   }
-  m_pState->m_pConnection->m_pState->Execute(m_pState->m_strCommandText.View(), m_pState->m_vecValues);
+  m_pState->m_pConnection->m_pState->Execute(m_pState->m_strCommandText.View(), m_pState->m_values);
 }
