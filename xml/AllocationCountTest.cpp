@@ -8,6 +8,7 @@
 
 #include "xml/AttributeLocator.h"
 #include "xml/TextUnescaping.h"
+#include "xml/UnitSearch.h"
 #include "xml/XmlDocument.h"
 
 namespace {
@@ -42,7 +43,9 @@ TEST(Allocations, DecodingReservesOnce) {
 }
 
 TEST(Allocations, LocatingAndFindingAllocateNothing) {
-  const std::u16string tag = u"<Item a=\"1\" b=2 ChangType = 'x' c>";
+  // Stored as a document's text is: heap-aligned, with room after the NUL.
+  std::u16string tag = u"<Item a=\"1\" b=2 ChangType = 'x' c>";
+  tag.reserve(tag.size() + kUnitSearchSlack);
   ScanCursor cursor;
   cursor.text = tag.c_str();
   EXPECT_EQ(AllocationsOf([&] {
