@@ -134,6 +134,11 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         if (!ReportIsFull(m_report)) {
           m_report.append(token.diagnostics);
           token.diagnostics.clear();
+        } else if (ReportIsFull(token.diagnostics)) {
+          // Nothing is recorded any more, and the flags just set are all that
+          // the short bad tags that follow would set: floods of "<<" or "< "
+          // pass in one tight loop.
+          cursor.pos = SkipShortBadTags(cursor.text, cursor.pos);
         }
         break;
       case SCAN_END:

@@ -11,6 +11,7 @@
 
 #include "xml/ParseReport.h"
 #include "xml/Scanner.h"
+#include "xml/UnitSearch.h"
 #include "xml/XmlDocument.h"
 #include "xml/testing/IndexInvariants.h"
 #include "xml/testing/XmlDocumentTestAccess.h"
@@ -75,8 +76,13 @@ Parse ParseLiterally(const std::u16string& text) {
     }
   };
 
+  // Scanned as stored in a document: the scanner's block loads may reach
+  // past the NUL into room the text must keep there.
+  std::u16string stored;
+  stored.reserve(text.size() + kUnitSearchSlack);
+  stored.assign(text);
   ScanCursor cursor;
-  cursor.text = text.c_str();
+  cursor.text = stored.c_str();
   ScanToken token;
   for (bool scanning = !text.empty(); scanning;) {
     const int32_t kind = ScanNode(cursor, token);
@@ -178,12 +184,17 @@ void ExpectSameAsLiteral(const std::u16string& text) {
 const std::u16string PIECES[] = {
     u"<a>",  u"<b>",   u"<c>", u"<a=x>", u"<b[1]>", u"<c x='>'>", u"</a>", u"</b>", u"</c>", u"</a=x>", u"</b[1]>",
     u"</d>", u"</>",   u"<e/>", u"t",    u" ",      u"<!x>",      u"< q>", u"<!-- c -->", u"<!DOCTYPE r [<!X>]>",
+    u"<<",   u"< ",    u"< >", u"<>",
 };
 
 std::u16string RandomNesting(std::mt19937& random, size_t pieces) {
   std::u16string text;
   // Open many first now and then, so that end tags meet deep stacks.
   const bool deep = random() % 3 == 0;
+  // Fill the report first now and then, so that what follows meets a full one.
+  if (random() % 4 == 0) {
+    for (int i = 0; i < 40; ++i) text += u"< q>";
+  }
   for (size_t i = 0; i < pieces; ++i) {
     const size_t piece = deep && i < pieces / 2 ? random() % 6 : random() % std::size(PIECES);
     text += PIECES[piece];
@@ -214,6 +225,9 @@ TEST(RecoveryReference, DeepShapesGiveTheLiteralIndex) {
       repeat(u"<a><b><!x>", 100) + repeat(u"</a>", 50),
       repeat(u"<a><b>", 100) + repeat(u"</a>", 100),
       u"<r>" + repeat(u"<a><c/><d/>", 100) + u"</r>" + repeat(u"<a>", 20),
+      // Bad tags far past a full report, between elements and at the end.
+      u"<r>" + repeat(u"<<", 400) + u"<a>" + repeat(u"< ", 400) + u"<b/>< >" + repeat(u"<>", 300) + u"</a></r><<",
+      repeat(u"<a><<< <>", 200) + u"< q>" + repeat(u"<<", 200) + u"<!x>" + repeat(u"<=<", 200),
   };
   for (const auto& text : shapes) {
     ExpectSameAsLiteral(text);

@@ -92,6 +92,11 @@ inline int32_t FindTagNameEnd(const char16_t* text, int32_t p) {
 #endif
 }
 
+// Whether `unit`, after a '<', begins no markup: no name, no end tag,
+// processing instruction or declaration, and not the end of the text.
+// REQUIRES: `unit` is no name-start unit.
+inline bool BeginsNoMarkup(char16_t unit) { return unit != 0 && unit != u'/' && unit != u'?' && unit != u'!'; }
+
 // Finishes a node: the token gets the kind and the units from its start to
 // cursor.pos.
 int32_t Finish(const ScanCursor& cursor, ScanToken& token, int32_t kind) {
@@ -361,7 +366,7 @@ int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
   const char16_t next = text[p + 1];
   if (HasClass(next, CC_NAME_START)) return ScanStartTag(cursor, token, p);
   if (next == u'/') return ScanEndTag(cursor, token, p);
-  if (next != 0 && next != u'?' && next != u'!') {
+  if (BeginsNoMarkup(next)) {
     // Followed at once by '<' or '>', such a node is two or three units; once
     // the report is full it records nothing either, so runs of them (<<<< or
     // < < <) take no call.
@@ -373,4 +378,22 @@ int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
     return ScanBadTag(cursor, token, p);
   }
   return ScanMarkup(cursor, token);
+}
+
+int32_t SkipShortBadTags(const char16_t* text, int32_t pos) {
+  // The position lives in a register here: node after node through the
+  // cursor would wait for its store to come back every time.
+  for (int32_t p = pos;; ) {
+    if (text[p] != u'<') return p;
+    const char16_t next = text[p + 1];
+    if (HasClass(next, CC_NAME_START) || !BeginsNoMarkup(next)) return p;
+    const char16_t after = text[p + 2];
+    if (after == u'<') {
+      p += 2;
+    } else if (after == u'>') {
+      p += 3;
+    } else {
+      return p;
+    }
+  }
 }

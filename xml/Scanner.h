@@ -63,6 +63,15 @@ struct ScanToken {
 // aligned, with kUnitSearchSlack units of room after its NUL.
 int32_t ScanNode(ScanCursor& cursor, ScanToken& token);
 
+// Where the run of short malformed nodes at `pos` ends: each node a '<'
+// followed by a unit that begins no markup and then by '<' (a node of two
+// units) or '>' (three units, through it); `pos` itself when no such node is
+// there. ScanNode returns each of them as SCAN_MALFORMED and, once
+// token.diagnostics is full (ReportIsFull), records nothing for them, so a
+// caller that would only repeat what it did for the node before may move its
+// cursor past the whole run at once. REQUIRES: a text as ScanNode requires.
+int32_t SkipShortBadTags(const char16_t* text, int32_t pos);
+
 // Advances pos over white space (tab, line feed, carriage return, space), then
 // sets tokenStart = pos and tokenEnd = pos - 1. True when pos is not at the end.
 bool SkipSpace(ScanCursor& cursor);

@@ -323,6 +323,26 @@ TEST(ScannerReference, RunsOfBadTagsPastAFullReport) {
     std::u16string text;
     for (int i = 0; i < 400; ++i) text += kPieces[random() % std::size(kPieces)];
     EXPECT_TRUE(ScanAll(text, ScanNode) == ScanAll(text, ReferenceScan)) << "round " << round;
+
+    // A skipped run is exactly what node-by-node scans past a full report
+    // would cross: bad tags of two or three units that record nothing.
+    std::u16string stored;
+    stored.reserve(text.size() + kUnitSearchSlack);
+    stored.assign(text);
+    ScanToken full;
+    full.diagnostics.assign(REPORT_SIZE_LIMIT, u'x');
+    for (int32_t from = 0; from < static_cast<int32_t>(text.size()); ++from) {
+      const int32_t end = SkipShortBadTags(stored.c_str(), from);
+      ScanCursor cursor;
+      cursor.text = stored.c_str();
+      cursor.pos = from;
+      while (cursor.pos < end) {
+        ASSERT_EQ(ScanNode(cursor, full), SCAN_MALFORMED) << "round " << round << ", from " << from;
+        ASSERT_TRUE(full.length == 2 || full.length == 3) << "round " << round << ", from " << from;
+      }
+      ASSERT_EQ(cursor.pos, end) << "round " << round << ", from " << from;
+      ASSERT_EQ(full.diagnostics.size(), REPORT_SIZE_LIMIT) << "round " << round << ", from " << from;
+    }
   }
 }
 

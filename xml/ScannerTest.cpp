@@ -192,6 +192,22 @@ TEST(Scanner, ReportsTheNameRange) {
   EXPECT_EQ(cursor.tokenEnd, cursor.tokenStart - 1);
 }
 
+TEST(Scanner, SkipsRunsOfShortBadTags) {
+  struct {
+    std::u16string text;
+    int32_t from;
+    int32_t end;
+  } const cases[] = {
+      {u"<<<<a>", 0, 2},  {u"< < <><x", 0, 6}, {u"< >< q>", 0, 3}, {u"<<</a>", 0, 2}, {u"<=><1<<", 0, 5},
+      {u"<<", 0, 0},      {u"<<<", 0, 2},     {u"< ", 0, 0},      {u"<a>", 0, 0},    {u"<!x>", 0, 0},
+      {u"<?x?>", 0, 0},   {u"<_<", 0, 0},     {u"x<<", 0, 0},     {u"x<<<<", 1, 3},  {u"", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const std::u16string text = Scannable(c.text);
+    EXPECT_EQ(SkipShortBadTags(text.c_str(), c.from), c.end) << std::string(c.text.begin(), c.text.end());
+  }
+}
+
 TEST(Scanner, StartsAtTheCursorAndLeavesDiagnosticsToTheCaller) {
   const std::u16string text = Scannable(u"<a><!x><b/>");
   ScanCursor cursor;
