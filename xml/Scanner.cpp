@@ -97,6 +97,24 @@ inline int32_t FindTagNameEnd(const char16_t* text, int32_t p) {
 // REQUIRES: `unit` is no name-start unit.
 inline bool BeginsNoMarkup(char16_t unit) { return unit != 0 && unit != u'/' && unit != u'?' && unit != u'!'; }
 
+// Where a name that goes on at `p` may end: the first of the eight units from
+// p that lies below '@', or p + 8 when none does. Every tag-name end unit lies
+// below '@', so none lies before the result, and when the unit there is '>'
+// it ends the name. The unit at p + 8 is read only when the eight before it
+// hold no NUL. REQUIRES: the text's NUL lies at or after `p`, so that the
+// block lies inside the room after it.
+inline int32_t NameBlockEnd(const char16_t* text, int32_t p) {
+#if defined(QUARVELIN_UNIT_SEARCH_SSE2)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
+  const unsigned below = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_cmpeq_epi16(_mm_subs_epu16(block, _mm_set1_epi16(u'@' - 1)), _mm_setzero_si128())));
+  return p + static_cast<int32_t>(__builtin_ctz(below | 0x10000u) / 2);
+#else
+  (void)text;
+  return p;
+#endif
+}
+
 // Finishes a node: the token gets the kind and the units from its start to
 // cursor.pos.
 int32_t Finish(const ScanCursor& cursor, ScanToken& token, int32_t kind) {
@@ -148,13 +166,13 @@ int32_t FinishUnterminated(ScanCursor& cursor, ScanToken& token, int32_t end, co
   return Finish(cursor, token, START_TAG);
 }
 
-// A start tag whose '<' is at `p` and whose name begins at p + 1. A tag
-// without attributes is finished here, without the frame the attribute walk
-// needs.
-[[gnu::noinline]] int32_t ScanStartTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
+// A start tag whose '<' is at `p` and whose name begins at p + 1, with no
+// tag-name end unit from p + 2 up to `searchFrom`. A tag without attributes
+// is finished here, without the frame the attribute walk needs.
+[[gnu::noinline]] int32_t ScanStartTag(ScanCursor& cursor, ScanToken& token, int32_t p, int32_t searchFrom) {
   const char16_t* const text = cursor.text;
   const int32_t nameStart = p + 1;
-  const int32_t nameEnd = FindTagNameEnd(text, nameStart + 1);
+  const int32_t nameEnd = FindTagNameEnd(text, searchFrom);
   if (text[nameEnd] != u'>') return ScanStartTagAttributesAndEnd(cursor, token, nameStart, nameEnd);
   cursor.tokenStart = nameStart;
   cursor.tokenEnd = nameEnd - 1;
@@ -162,12 +180,12 @@ int32_t FinishUnterminated(ScanCursor& cursor, ScanToken& token, int32_t end, co
   return Finish(cursor, token, START_TAG);
 }
 
-// An end tag whose "</" is at `p`. What follows its name up to the first '>'
-// is not read.
-[[gnu::noinline]] int32_t ScanEndTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
+// An end tag whose "</" is at `p`, with no tag-name end unit from p + 2 up
+// to `searchFrom`. What follows its name up to the first '>' is not read.
+[[gnu::noinline]] int32_t ScanEndTag(ScanCursor& cursor, ScanToken& token, int32_t p, int32_t searchFrom) {
   const char16_t* const text = cursor.text;
   const int32_t nameStart = p + 2;
-  const int32_t nameEnd = FindTagNameEnd(text, nameStart);
+  const int32_t nameEnd = FindTagNameEnd(text, searchFrom);
   if (text[nameEnd] == 0) return FinishUnterminated(cursor, token, nameEnd, u"end_tag");
   cursor.tokenStart = nameStart;
   cursor.tokenEnd = nameEnd - 1;
@@ -364,8 +382,25 @@ int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
     return SCAN_END;
   }
   const char16_t next = text[p + 1];
-  if (HasClass(next, CC_NAME_START)) return ScanStartTag(cursor, token, p);
-  if (next == u'/') return ScanEndTag(cursor, token, p);
+  // <name> and </name>, without attributes or space, are most short nodes: a
+  // name of up to eight units ends within one block, found here without the
+  // call to the general paths, which go on from that block otherwise.
+  if (HasClass(next, CC_NAME_START)) {
+    const int32_t end = NameBlockEnd(text, p + 2);
+    if (text[end] != u'>') return ScanStartTag(cursor, token, p, end);
+    cursor.tokenStart = p + 1;
+    cursor.tokenEnd = end - 1;
+    cursor.pos = end + 1;
+    return Finish(cursor, token, START_TAG);
+  }
+  if (next == u'/') {
+    const int32_t end = NameBlockEnd(text, p + 2);
+    if (text[end] != u'>') return ScanEndTag(cursor, token, p, end);
+    cursor.tokenStart = p + 2;
+    cursor.tokenEnd = end - 1;
+    cursor.pos = end + 1;
+    return Finish(cursor, token, END_TAG);
+  }
   if (BeginsNoMarkup(next)) {
     // Followed at once by '<' or '>', such a node is two or three units; once
     // the report is full it records nothing either, so runs of them (<<<< or

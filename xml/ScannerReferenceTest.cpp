@@ -314,6 +314,28 @@ TEST(ScannerReference, LongRunsAtEveryAlignment) {
   }
 }
 
+// Start and end tags with names of every length around one block, ended by
+// each kind of unit, with name units below '@' at every place, cut anywhere.
+TEST(ScannerReference, ShortNamesOfEveryLength) {
+  const std::u16string enders[] = {u">", u"/>", u" a='>'>", u"\t>", u"\n/>", u"=x>", u"<b>", u""};
+  for (const char16_t* opening : {u"<", u"</"}) {
+    for (size_t length = 1; length <= 12; ++length) {
+      for (size_t inner = 0; inner <= length; ++inner) {
+        std::u16string name(length, u'n');
+        if (inner < length) name[inner] = inner % 2 == 0 ? u'1' : u':'; // below '@', yet a name unit
+        for (const std::u16string& ender : enders) {
+          const std::u16string text = opening + name + ender + u"<x>";
+          for (size_t cut = 1; cut <= text.size(); ++cut) {
+            const std::u16string piece = text.substr(0, cut);
+            EXPECT_TRUE(ScanAll(piece, ScanNode) == ScanAll(piece, ReferenceScan))
+                << testing::PrintToString(piece);
+          }
+        }
+      }
+    }
+  }
+}
+
 // Runs of malformed markup long enough to fill the diagnostics, after which
 // the scanner takes its short path for bad tags that end at once.
 TEST(ScannerReference, RunsOfBadTagsPastAFullReport) {
