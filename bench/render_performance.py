@@ -45,6 +45,12 @@ CPU_STEPS = [
     ("int_ip", "`IntIP` from `MachineIP`"),
     ("rendering", "statement rendering for the debugger output"),
     ("alert", "alert packet (`BuildChangeAlert`)"),
+    ("parameters", "the twelve values bound to the client layer's command"),
+]
+# Steps of the reference host, shown apart: they are not the module's, and
+# the alert line includes the packet above.
+HOST_CPU_STEPS = [
+    ("alert_line", "alert packet and its JSON line, as the reference host delivers it"),
 ]
 HOSTILE_SIZES = ["256KiB", "512KiB", "1MiB"]
 LARGE_SIZES = ["16KiB", "64KiB", "256KiB", "512KiB", "1MiB", "4MiB", "16MiB"]
@@ -369,6 +375,9 @@ def message_section(out, message, cpu_rows, targets, soak):
                 total += seconds(row)
             out.append(f"| {label} | {fmt_time(seconds(row)) if row else '—'} |")
         out.append(f"| all of these | {fmt_time(total)} |")
+        for key, label in HOST_CPU_STEPS:
+            row = cpu_rows.get(f"message_cpu/{key}")
+            out.append(f"| reference host: {label} | {fmt_time(seconds(row)) if row else '—'} |")
         out.append("")
     out.append(f"### Resident size over {soak['messages']:,} messages\n" if soak else
                "### Resident size over 1 000 000 messages\n")
