@@ -386,7 +386,9 @@ int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
   // name of up to eight units ends within one block, found here without the
   // call to the general paths, which go on from that block otherwise.
   if (HasClass(next, CC_NAME_START)) {
-    const int32_t end = NameBlockEnd(text, p + 2);
+    // A name of one unit is told by a branch, not by the block: the next
+    // node's position then does not wait for the block's search.
+    const int32_t end = text[p + 2] == u'>' ? p + 2 : NameBlockEnd(text, p + 2);
     if (text[end] != u'>') return ScanStartTag(cursor, token, p, end);
     cursor.tokenStart = p + 1;
     cursor.tokenEnd = end - 1;
@@ -394,7 +396,7 @@ int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
     return Finish(cursor, token, START_TAG);
   }
   if (next == u'/') {
-    const int32_t end = NameBlockEnd(text, p + 2);
+    const int32_t end = text[p + 3] == u'>' && text[p + 2] >= u'@' ? p + 3 : NameBlockEnd(text, p + 2);
     if (text[end] != u'>') return ScanEndTag(cursor, token, p, end);
     cursor.tokenStart = p + 2;
     cursor.tokenEnd = end - 1;
