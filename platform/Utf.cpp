@@ -1,27 +1,13 @@
 #include "platform/Utf.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendCodePoint(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 void AppendUtf16(std::u16string& out, char32_t cp) {
   if (cp < 0x10000) {
@@ -36,24 +22,77 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+// Writes the leading ASCII run of units[0, count) as bytes to `bytes` and
+// returns its length. May store up to seven bytes past the run (never past
+// `count` bytes); the caller overwrites them.
+size_t CopyAsciiRun(const char16_t* units, size_t count, char* bytes) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  for (; i + 8 <= count; i += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+    // Saturating pack: a unit above 0x7F gives a wrong byte, but the run
+    // ends before it and the caller writes that position again.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(block, block));
+    const unsigned wide = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, high), _mm_setzero_si128()))) ^ 0xFFFFu;
+    if (wide) return i + static_cast<size_t>(__builtin_ctz(wide)) / 2;
+  }
+#endif
+  for (; i < count && units[i] < 0x80; ++i) bytes[i] = static_cast<char>(units[i]);
+  return i;
+}
+
+// Encodes one code point at `at`; returns the byte after it.
+char* EncodeCodePoint(char* at, char32_t cp) {
+  if (cp < 0x800) {
+    *at++ = static_cast<char>(0xC0 | (cp >> 6));
+  } else if (cp < 0x10000) {
+    *at++ = static_cast<char>(0xE0 | (cp >> 12));
+    *at++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  } else {
+    *at++ = static_cast<char>(0xF0 | (cp >> 18));
+    *at++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *at++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  }
+  *at++ = static_cast<char>(0x80 | (cp & 0x3F));
+  return at;
+}
+
 } // namespace
 
+// The output is sized for all-ASCII text first (one byte per unit) and grown
+// once, at the first unit above 0x7F, to three bytes for each unit left: no
+// unit yields more (a surrogate pair is two units and four bytes).
 void AppendUtf8(std::string& out, std::u16string_view text) {
-  out.reserve(out.size() + text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit < 0x80) {
-      out.push_back(static_cast<char>(unit));
-    } else if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      const char32_t cp = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
-      AppendCodePoint(out, cp);
-      ++i;
-    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-      AppendCodePoint(out, kReplacement);
-    } else {
-      AppendCodePoint(out, unit);
+  const char16_t* const units = text.data();
+  const size_t count = text.size();
+  const size_t start = out.size();
+  out.resize(start + count);
+  char* base = out.data() + start;
+  size_t written = CopyAsciiRun(units, count, base);
+  size_t i = written;
+  bool grown = false;
+  while (i < count) {
+    if (!grown) {
+      out.resize(start + written + 3 * (count - i));
+      base = out.data() + start;
+      grown = true;
     }
+    char* at = base + written;
+    const char16_t unit = units[i];
+    if (IsHighSurrogate(unit) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
+      at = EncodeCodePoint(at, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00));
+      i += 2;
+    } else {
+      at = EncodeCodePoint(at, IsHighSurrogate(unit) || IsLowSurrogate(unit) ? kReplacement : char32_t(unit));
+      ++i;
+    }
+    written = static_cast<size_t>(at - base);
+    const size_t run = CopyAsciiRun(units + i, count - i, at);
+    written += run;
+    i += run;
   }
+  out.resize(start + written);
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {

@@ -15,6 +15,39 @@ TEST(Utf, Utf16ToUtf8ConvertsAndReplacesLoneSurrogates) {
   EXPECT_EQ(platform::Utf16ToUtf8(std::u16string_view(u"a\0b", 3)), std::string("a\0b", 3));
 }
 
+// Long ASCII runs are copied in blocks: a wide unit, a pair or a lone
+// surrogate at every offset of a block, and one straddling two blocks, must
+// come out as in a short text, and what `out` held before must stay.
+TEST(Utf, AppendUtf8KeepsEveryUnitAroundAsciiBlocks) {
+  const struct {
+    std::u16string units;
+    std::string bytes;
+  } specials[] = {
+      {u"\u00E9", "\xC3\xA9"},
+      {u"\u4E2D", "\xE4\xB8\xAD"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"},
+      {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"},
+      {u"\u007F", "\x7F"},
+      {u"\u0080", "\xC2\x80"},
+  };
+  const std::u16string ascii16 = u"The quick brown fox jumps over the lazy dog";
+  const std::string ascii8 = "The quick brown fox jumps over the lazy dog";
+  for (const auto& special : specials) {
+    for (size_t at = 0; at <= 20; ++at) {
+      const std::u16string text = ascii16.substr(0, at) + special.units + ascii16.substr(at) + special.units;
+      const std::string expected = "head:" + ascii8.substr(0, at) + special.bytes + ascii8.substr(at) + special.bytes;
+      std::string out = "head:";
+      platform::AppendUtf8(out, text);
+      EXPECT_EQ(out, expected) << "offset " << at << ", special " << special.bytes.size() << " bytes";
+    }
+  }
+  std::u16string wide(40, u'\u4E2D');
+  std::string wideBytes;
+  for (size_t i = 0; i < wide.size(); ++i) wideBytes += "\xE4\xB8\xAD";
+  EXPECT_EQ(platform::Utf16ToUtf8(wide + ascii16), wideBytes + ascii8);
+}
+
 TEST(Utf, Utf8ToUtf16RoundTripsAndReplacesIllFormedInput) {
   const std::u16string text = u"x\u00E9\u4E2D\U0001F600";
   EXPECT_EQ(platform::Utf8ToUtf16(platform::Utf16ToUtf8(text)), text);

@@ -62,20 +62,7 @@ void SACommand::SetParamText(size_t position, std::u16string_view value) {
   std::string& texts = m_pState->m_values.texts;
   if (texts.capacity() < CCommandState::kTypicalTextBytes) texts.reserve(CCommandState::kTypicalTextBytes);
   const size_t start = texts.size();
-  // Values are set on every execution and are mostly ASCII, whose UTF-8 form
-  // is the same bytes: a leading ASCII run is copied as it stands, and only
-  // the rest goes through the converter, which appends byte by byte. No
-  // surrogate lies in an ASCII run, so the result is the converter's.
-  texts.resize(start + value.size());
-  // Locals, so that the byte stores (which may alias anything) do not make
-  // the compiler reload the string's and the view's fields on every unit.
-  const char16_t* const units = value.data();
-  char* const bytes = texts.data() + start;
-  const size_t count = value.size();
-  size_t ascii = 0;
-  for (; ascii < count && units[ascii] < 0x80; ++ascii) bytes[ascii] = static_cast<char>(units[ascii]);
-  texts.resize(start + ascii);
-  platform::AppendUtf8(texts, value.substr(ascii));
+  platform::AppendUtf8(texts, value);
   bound.kind = BoundValue::Kind::Text;
   bound.textOffset = start;
   bound.textLength = texts.size() - start;
