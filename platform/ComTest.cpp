@@ -1,6 +1,8 @@
 #include "platform/Com.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <mutex>
@@ -42,6 +44,44 @@ TEST(Com, GuidsDoNotRepeatAcrossCallsAndThreads) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(seen.size(), size_t(kThreads * kPerThread));
+}
+
+// The child inherits the parent's thread state as it stood at the fork; what
+// each side makes next must still differ.
+TEST(Com, ForkedChildDoesNotRepeatItsParentsGuids) {
+  constexpr int kMade = 64;
+  platform::GUID guid = {};
+  ASSERT_EQ(platform::CoCreateGuid(&guid), 0);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeEnds[0]);
+    for (int i = 0; i < kMade; ++i) {
+      platform::GUID made = {};
+      if (platform::CoCreateGuid(&made) != 0 || write(pipeEnds[1], &made, sizeof made) != sizeof made) _exit(1);
+    }
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  std::set<std::string> seen;
+  for (int i = 0; i < kMade; ++i) {
+    ASSERT_EQ(platform::CoCreateGuid(&guid), 0);
+    seen.insert(Bytes(guid));
+  }
+  platform::GUID fromChild = {};
+  int received = 0;
+  while (read(pipeEnds[0], &fromChild, sizeof fromChild) == sizeof fromChild) {
+    ++received;
+    seen.insert(Bytes(fromChild));
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(received, kMade);
+  EXPECT_EQ(seen.size(), size_t(2 * kMade));
 }
 
 TEST(Com, InitialisationIsANoOp) {
