@@ -1,8 +1,12 @@
 #include "platform/DebugOutput.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +30,40 @@ TEST(DebugOutput, SinkReceivesEachTextWholeAndUnchanged) {
   platform::SetDebugOutputSink(nullptr, nullptr);
   EXPECT_EQ(collected.texts,
             (std::vector<std::u16string>{u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25", u"%s%n"}));
+}
+
+// Texts are measured in aligned blocks: every start within a block (after
+// NULs) and every length up to a few blocks must give the whole text,
+// and a text ending at the last unit before an inaccessible page must be read
+// without touching that page.
+TEST(DebugOutput, SinkReceivesTextsOfEveryLengthAndPlacement) {
+  alignas(16) char16_t buffer[64];
+  Collected collected;
+  platform::SetDebugOutputSink(&Collect, &collected);
+  for (size_t offset = 0; offset < 8; ++offset) {
+    for (size_t length = 0; length < 40; ++length) {
+      std::fill(std::begin(buffer), std::end(buffer), u'\0');
+      for (size_t i = 0; i < length; ++i) buffer[offset + i] = static_cast<char16_t>(u'a' + i % 26);
+      for (size_t i = offset + length + 1; i < std::size(buffer); ++i) buffer[i] = u'>';
+      collected.texts.clear();
+      platform::OutputDebugString(buffer + offset);
+      ASSERT_EQ(collected.texts.size(), 1u);
+      EXPECT_EQ(collected.texts[0], std::u16string_view(buffer + offset, length)) << offset << "+" << length;
+    }
+  }
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* const pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(pages) + page, page, PROT_NONE), 0);
+  char16_t* const last = reinterpret_cast<char16_t*>(static_cast<char*>(pages) + page) - 1;
+  *last = u'\0';
+  last[-1] = u'z';
+  collected.texts.clear();
+  platform::OutputDebugString(last - 1);
+  platform::OutputDebugString(last);
+  platform::SetDebugOutputSink(nullptr, nullptr);
+  munmap(pages, 2 * page);
+  EXPECT_EQ(collected.texts, (std::vector<std::u16string>{u"z", u""}));
 }
 
 TEST(DebugOutput, WithoutSinkWritesOneUtf8LineToStandardError) {
