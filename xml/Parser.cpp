@@ -16,6 +16,17 @@ const char16_t* NameText(std::u16string& buffer, const std::u16string& text, int
   return buffer.c_str();
 }
 
+// Where the run of copies of the `length` units at `node` that begins at `pos`
+// ends. A copy of an end tag scans as the same end tag, since the scanner
+// reads nothing past its '>'.
+int32_t SkipCopies(const char16_t* text, int32_t pos, int32_t node, int32_t length) {
+  for (;; pos += length) {
+    for (int32_t i = 0; i < length; ++i) {
+      if (text[pos + i] != text[node + i]) return pos;
+    }
+  }
+}
+
 } // namespace
 
 bool CXmlDocument::ParseDocument() {
@@ -107,6 +118,11 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
           if (!ReportIsFull(m_report)) {
             AddReportEntry(m_report, u"lone_end_tag", NameText(nameBuffer, m_text, cursor.tokenStart, nameLength),
                            ReportTextAttribute::TagName, token.start, -1);
+          } else {
+            // Copies of this tag straight after it meet the same open names
+            // and would set only the flags just set: a flood of one lone end
+            // tag passes without a scan or a name search per copy.
+            cursor.pos = SkipCopies(cursor.text, cursor.pos, token.start, token.length);
           }
           break;
         }

@@ -225,6 +225,11 @@ TEST(RecoveryReference, DeepShapesGiveTheLiteralIndex) {
       repeat(u"<a><b><!x>", 100) + repeat(u"</a>", 50),
       repeat(u"<a><b>", 100) + repeat(u"</a>", 100),
       u"<r>" + repeat(u"<a><c/><d/>", 100) + u"</r>" + repeat(u"<a>", 20),
+      // Lone end tags far past a full report: runs of one tag, copies that
+      // differ in a unit, a copy cut off by the end of the text.
+      repeat(u"<a>", 50) + repeat(u"</z>", 100) + u"</z ></zz></z>" + repeat(u"</z>", 30) + u"<b>" +
+          repeat(u"</z>", 30) + u"</b>" + repeat(u"</z>", 20) + u"</a></z",
+      repeat(u"<a>", 40) + repeat(u"</z x='1'>", 60) + u"</z x='2'>" + repeat(u"</z x='1'>", 5) + u"</z x='1'",
       // Bad tags far past a full report, between elements and at the end.
       u"<r>" + repeat(u"<<", 400) + u"<a>" + repeat(u"< ", 400) + u"<b/>< >" + repeat(u"<>", 300) + u"</a></r><<",
       repeat(u"<a><<< <>", 200) + u"< q>" + repeat(u"<<", 200) + u"<!x>" + repeat(u"<=<", 200),
