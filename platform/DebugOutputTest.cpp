@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +87,69 @@ TEST(DebugOutput, SinkMayBeSwappedWhileThreadsWrite) {
   for (auto& writer : writers) writer.join();
   platform::SetDebugOutputSink(nullptr, nullptr);
   EXPECT_EQ(first.load() + second.load(), 8000);
+}
+
+// Once the installer returns, the replaced sink is never entered or still
+// running, so its owner may destroy the context. Writers come and go (threads
+// that end hand their place to new ones) while the sink is swapped many times.
+struct Retirable {
+  std::atomic<bool> retired{false};
+  std::atomic<int> lateCalls{0};
+};
+
+void CheckNotRetired(std::u16string_view, void* context) {
+  auto* sink = static_cast<Retirable*>(context);
+  for (int spin = 0; spin < 200; ++spin) {
+    if (sink->retired.load()) {
+      sink->lateCalls.fetch_add(1);
+      return;
+    }
+  }
+}
+
+TEST(DebugOutput, ReplacedSinkIsQuietOnceTheInstallerReturns) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([&stop] {
+      while (!stop.load()) {
+        std::thread([] {
+          for (int i = 0; i < 200; ++i) platform::OutputDebugString(u"x");
+        }).join();
+      }
+    });
+  }
+  std::vector<std::unique_ptr<Retirable>> sinks;
+  for (int round = 0; round < 300; ++round) {
+    sinks.push_back(std::make_unique<Retirable>());
+    platform::SetDebugOutputSink(&CheckNotRetired, sinks.back().get());
+    if (sinks.size() > 1) sinks[sinks.size() - 2]->retired.store(true);
+    std::this_thread::yield();
+  }
+  stop.store(true);
+  for (auto& writer : writers) writer.join();
+  platform::SetDebugOutputSink(nullptr, nullptr);
+  int lateCalls = 0;
+  for (const auto& sink : sinks) lateCalls += sink->lateCalls.load();
+  EXPECT_EQ(lateCalls, 0);
+}
+
+// A sink may write a trace itself and may install another sink.
+void Reenter(std::u16string_view text, void* context) {
+  auto* collected = static_cast<Collected*>(context);
+  collected->texts.emplace_back(text);
+  if (text == u"outer") platform::OutputDebugString(u"inner");
+  if (text == u"swap") platform::SetDebugOutputSink(&Collect, context);
+}
+
+TEST(DebugOutput, SinkMayWriteAndInstallFromInside) {
+  Collected collected;
+  platform::SetDebugOutputSink(&Reenter, &collected);
+  platform::OutputDebugString(u"outer");
+  platform::OutputDebugString(u"swap");
+  platform::OutputDebugString(u"outer");
+  platform::SetDebugOutputSink(nullptr, nullptr);
+  EXPECT_EQ(collected.texts, (std::vector<std::u16string>{u"outer", u"inner", u"swap", u"outer"}));
 }
 
 } // namespace
