@@ -38,7 +38,10 @@ struct CRandomSupply {
 
 thread_local CRandomSupply t_supply;
 
-bool Refill(CRandomSupply& supply) {
+// Kept out of line so the common path stays a few instructions.
+__attribute__((noinline)) bool Refill(CRandomSupply& supply) {
+  if (supply.m_nLeft != 0) explicit_bzero(supply.m_abBytes, sizeof supply.m_abBytes);
+  supply.m_nLeft = 0;
   RegisterForkHandler();
   const uint64_t generation = g_forkGeneration.load(std::memory_order_relaxed);
   size_t filled = 0;
@@ -65,17 +68,20 @@ void CoUninitialize() {}
 
 int32_t CoCreateGuid(GUID* guid) {
   if (!guid) return -1;
-  CRandomSupply& supply = t_supply;
+  // One look-up of the thread's supply; the empty asm keeps the compiler from
+  // repeating the look-up (a call in a shared library) after the branch.
+  CRandomSupply* supplyAddress = &t_supply;
+  asm("" : "+r"(supplyAddress));
+  CRandomSupply& supply = *supplyAddress;
   if (supply.m_nLeft < sizeof(GUID) || supply.m_nGeneration != g_forkGeneration.load(std::memory_order_relaxed)) {
-    if (supply.m_nLeft != 0) explicit_bzero(supply.m_abBytes, sizeof supply.m_abBytes);
-    supply.m_nLeft = 0;
     if (!Refill(supply)) return -1;
   }
-  unsigned char* const bytes = supply.m_abBytes + (sizeof supply.m_abBytes - supply.m_nLeft);
+  const size_t left = supply.m_nLeft;
+  supply.m_nLeft = left - sizeof(GUID);
+  unsigned char* const bytes = supply.m_abBytes + (sizeof supply.m_abBytes - left);
   GUID made;
   std::memcpy(&made, bytes, sizeof made);
-  explicit_bzero(bytes, sizeof made);
-  supply.m_nLeft -= sizeof made;
+  std::memset(bytes, 0, sizeof made); // thread storage outlives the call, so the wipe is kept
   made.Data3 = static_cast<uint16_t>((made.Data3 & 0x0FFF) | 0x4000); // version 4
   made.Data4[0] = static_cast<uint8_t>((made.Data4[0] & 0x3F) | 0x80); // RFC 4122 variant
   *guid = made;
