@@ -18,7 +18,10 @@ using DebugOutputSink = void (*)(std::u16string_view text, void* context);
 QV_PLATFORM_API void OutputDebugString(const char16_t* text);
 
 // Installs `sink` (null restores standard error). Safe to call while other
-// threads write: a writer sees either the old or the new sink, never a mix.
+// threads write: a writer sees either the old or the new sink, never a mix,
+// and the call returns only once no other thread is still inside the old
+// sink, so its context may be destroyed next. A sink may write a text or
+// install a sink itself.
 QV_PLATFORM_API void SetDebugOutputSink(DebugOutputSink sink, void* context);
 
 } // namespace platform
