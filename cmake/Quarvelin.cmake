@@ -18,6 +18,9 @@ string(REPLACE "\"" "\\\"" QUARVELIN_MODULE_KEY_ESCAPED "${QUARVELIN_MODULE_KEY_
 if(QUARVELIN_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # The XML engine's vector searches stay on, so that the sanitizer checks each
+  # of their loads against the storage of the text, room after the NUL included.
+  add_compile_definitions(QUARVELIN_UNIT_SEARCH_CHECKED)
 elseif(QUARVELIN_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
