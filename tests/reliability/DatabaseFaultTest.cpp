@@ -70,7 +70,7 @@ void ExpectNothingLostSilently(const reliability::ProcessResult& run, const test
   testdb::CRawConnection connection(settings);
   EXPECT_EQ(connection.QueryValue("SELECT COUNT(DISTINCT Id) FROM SecLog011103"), std::to_string(rows));
 
-  const std::vector<nlohmann::json> alerts = reliability::JsonLines(reliability::ReadFile(alertsPath));
+  const std::vector<nlohmann::json> alerts = JsonLines(reliability::ReadFile(alertsPath));
   EXPECT_EQ(alerts.size(), summary.alerts);
   const auto deletedAlerts = static_cast<size_t>(std::count_if(
       alerts.begin(), alerts.end(), [&](const nlohmann::json& alert) { return alert.at("MachineGroupID") == deletedPhase; }));
@@ -89,7 +89,7 @@ void ExpectNothingLostSilently(const reliability::ProcessResult& run, const test
 
 uint64_t AlertsOfPhase(const std::string& alertsPath, const std::string& phase) {
   uint64_t alerts = 0;
-  for (const nlohmann::json& alert : reliability::JsonLines(reliability::ReadFile(alertsPath))) {
+  for (const nlohmann::json& alert : JsonLines(reliability::ReadFile(alertsPath))) {
     if (alert.at("MachineGroupID") == phase) ++alerts;
   }
   return alerts;

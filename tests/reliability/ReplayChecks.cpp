@@ -12,16 +12,6 @@ uint64_t RowCount(const testdb::TestDbSettings& settings, const std::string& con
       connection.QueryValue("SELECT COUNT(*) FROM SecLog011103 WHERE " + condition, params).value_or("0"));
 }
 
-std::vector<nlohmann::json> JsonLines(const std::string& text) {
-  std::vector<nlohmann::json> values;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty()) values.push_back(nlohmann::json::parse(line));
-  }
-  return values;
-}
-
 bool HasSanitizerReport(const std::string& output) {
   for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "WARNING: ThreadSanitizer"}) {
     if (output.find(marker) != std::string::npos) return true;

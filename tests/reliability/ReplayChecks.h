@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "tests/support/TestDatabase.h"
 
 namespace reliability {
@@ -16,9 +14,6 @@ namespace reliability {
 // for `params`; a constant text, never built from data).
 uint64_t RowCount(const testdb::TestDbSettings& settings, const std::string& condition = "TRUE",
                   const std::vector<std::string>& params = {});
-
-// One JSON value per non-empty line.
-std::vector<nlohmann::json> JsonLines(const std::string& text);
 
 // True when `output` holds a report of AddressSanitizer, LeakSanitizer,
 // UndefinedBehaviorSanitizer or ThreadSanitizer.
