@@ -2,6 +2,8 @@
 // with the fixed recovery from malformed markup.
 #include <string>
 
+#include <emmintrin.h>
+
 #include "xml/BlockCache.h"
 #include "xml/NameStack.h"
 #include "xml/ParseReport.h"
@@ -25,6 +27,19 @@ int32_t SkipCopies(const char16_t* text, int32_t pos, int32_t node, int32_t leng
       if (text[pos + i] != text[node + i]) return pos;
     }
   }
+}
+
+// All eight words of a record in two 16-byte stores. A text of many small
+// elements writes records far beyond the cache; each store waits in the
+// store queue for its line, and eight single-word stores per record fill the
+// queue four times sooner than two wide ones.
+inline void WriteRecord(ElementRecord& record, int32_t start, int32_t length, uint32_t tagLengths, uint32_t flags,
+                        ElementId parentId, ElementId firstChildId, ElementId nextId, ElementId prevId) {
+  const __m128i low = _mm_set_epi32(static_cast<int32_t>(flags), static_cast<int32_t>(tagLengths), length, start);
+  const __m128i high = _mm_set_epi32(prevId, nextId, firstChildId, parentId);
+  auto* words = reinterpret_cast<__m128i*>(&record);
+  _mm_storeu_si128(words, low);
+  _mm_storeu_si128(words + 1, high);
 }
 
 } // namespace
@@ -82,27 +97,23 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         pages = m_index->pages; // growth may have replaced the table or moved page 0
         ElementRecord& record = at(element);
         uint32_t flags = static_cast<uint32_t>(names.Top()) & ELEM_LEVEL_MASK;
+        ElementId prevId;
         // Linked as the last child of the parent.
         if (lastChild != 0) {
           at(lastChild).nextId = element;
           at(at(parent).firstChildId).prevId = element;
-          record.prevId = lastChild;
+          prevId = lastChild;
         } else {
           at(parent).firstChildId = element;
-          record.prevId = element;
+          prevId = element;
           flags |= ELEM_FIRST_CHILD;
         }
-        record.start = token.start;
-        record.SetTagLengths(static_cast<uint32_t>(token.length), 0);
-        record.flags = flags;
-        record.parentId = parent;
-        record.firstChildId = 0;
-        record.nextId = 0;
+        WriteRecord(record, token.start, token.length, static_cast<uint32_t>(token.length) & 0x3FFFFF, flags, parent, 0, 0,
+                    prevId);
         if ((token.tokenFlags & TOKEN_EMPTY_ELEMENT) != 0) {
-          record.length = token.length;
           lastChild = element;
         } else {
-          // Its length is set when it is closed.
+          // Its length is set again when it is closed.
           names.Push(cursor.tokenStart, element);
           parent = element;
           lastChild = 0;
@@ -191,40 +202,56 @@ void CXmlDocument::CloseImplicitly(CNameStack& names, int32_t entry, int32_t clo
   uint32_t errors = 0;     // ELEM_HAS_ERROR of any closed element
   ElementId chainLast = 0; // the last element of the holder's chain so far
 
-  // E(open + 1) is the last child of E(open): the pass goes on from the last
-  // child of each element instead of reading the name stack again.
-  ElementId element = names.Element(entry + 1);
-  ElementRecord* record = &at(element);
-  for (int32_t remaining = openTop - entry;;) {
-    const uint32_t startTagLength = record->startTagLength;
-    record->length = static_cast<int32_t>(startTagLength);
-    record->SetTagLengths(startTagLength, 0);
+  // The elements come from the name stack, not from the last child of the
+  // one before: the records lie far beyond the cache for a text of many
+  // unclosed elements, and addresses that need no record read let the reads
+  // of successive elements overlap instead of waiting for each other. For the
+  // same reason each element's record is written whole, once, in its own
+  // step: the step before leaves it alone and passes on what changes in it
+  // (its parent, and its links as a first child).
+  bool wasOnlyChild = false; // E(open) was the only child of E(open - 1)
+  for (int32_t open = entry + 1;; ++open) {
+    const ElementId element = names.Element(open);
+    ElementRecord& record = at(element);
+    const uint32_t startTagLength = record.startTagLength;
+    const ElementId firstChild = record.firstChildId;
+    uint32_t flags = record.flags;
     // An error in the content goes with the content to the element that
     // finally holds it.
-    errors |= record->flags;
-    record->flags = (record->flags & ~ELEM_HAS_ERROR) | ELEM_UNENDED;
-
-    const ElementId firstChild = record->firstChildId;
+    errors |= flags;
+    flags = (flags & ~ELEM_HAS_ERROR) | ELEM_UNENDED;
+    ElementId prevId = record.prevId;
+    if (wasOnlyChild) {
+      flags &= ~ELEM_FIRST_CHILD;
+      prevId = names.Element(open - 1);
+    }
+    const ElementId nextId = firstChild != 0 ? firstChild : record.nextId;
+    WriteRecord(record, record.start, static_cast<int32_t>(startTagLength), startTagLength, flags, holder, 0, nextId,
+                prevId);
     if (firstChild == 0) { // only E(top) can be childless
       chainLast = element;
       break;
     }
+
+    // The children follow the element. The last of them is E(open + 1) below
+    // the top, whose own step moves it.
+    const bool atTop = open == openTop;
+    const ElementId next = atTop ? 0 : names.Element(open + 1);
+    wasOnlyChild = firstChild == next;
+    if (wasOnlyChild) continue;
     ElementRecord* child = &at(firstChild);
     const ElementId lastChild = child->prevId;
     child->flags &= ~ELEM_FIRST_CHILD;
     child->prevId = element;
-    record->nextId = firstChild;
-    record->firstChildId = 0;
     child->parentId = holder;
-    for (ElementId id = firstChild; id != lastChild;) {
-      id = child->nextId;
+    for (ElementId id = child->nextId; id != next && id != 0; id = child->nextId) {
       child = &at(id);
       child->parentId = holder;
     }
-    chainLast = lastChild;
-    if (--remaining == 0) break;
-    element = lastChild;
-    record = child;
+    if (atTop) {
+      chainLast = lastChild;
+      break;
+    }
   }
 
   ElementRecord& holderRecord = at(holder);
