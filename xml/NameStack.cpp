@@ -123,6 +123,33 @@ void CNameStack::CountKeys(int32_t entry, uint32_t delta) {
   m_filter[FilterBucket(first, length, FILTER_BUCKETS)] += delta;
 }
 
+void CNameStack::CountUpToTop() {
+  // Runs of keys in one bucket (a deep stack of one name) are summed in a
+  // register: adding to the table key by key would make each addition wait
+  // for the one before it to come back from memory.
+  uint32_t runBucket = 0;
+  uint32_t run = 0;
+  auto count = [&](uint32_t bucket) {
+    if (bucket == runBucket) {
+      ++run;
+      return;
+    }
+    m_filter[runBucket] += run;
+    runBucket = bucket;
+    run = 1;
+  };
+  while (m_countedTop < m_top) {
+    const char16_t* const name = m_pText + m_pEntries[++m_countedTop].nameStart;
+    const char16_t first = name[0];
+    int32_t length = 1;
+    for (; !EndsName(name[length]); ++length) {
+      if (IsNameEnd(name[length])) count(FilterBucket(first, length, FILTER_BUCKETS));
+    }
+    count(FilterBucket(first, length, FILTER_BUCKETS));
+  }
+  m_filter[runBucket] += run;
+}
+
 void CNameStack::ForgetTop() {
   CountKeys(m_top, static_cast<uint32_t>(-1));
   m_countedTop = m_top - 1;
@@ -156,7 +183,7 @@ int32_t CNameStack::FindBelowTop(int32_t nameStart, int32_t nameLength) {
     std::fill(std::begin(m_filter), std::end(m_filter), 0u);
     m_filterReady = true;
   }
-  while (m_countedTop < m_top) CountKeys(++m_countedTop, 1);
+  CountUpToTop();
   if (m_filter[FilterBucket(m_pText[nameStart], nameLength, FILTER_BUCKETS)] == 0) return 0;
 
   IndexUpToTop();

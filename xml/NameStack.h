@@ -115,6 +115,8 @@ class CNameStack {
   void ForgetAll();
   // Adds `delta` to the filter count of every key of `entry`.
   void CountKeys(int32_t entry, uint32_t delta);
+  // Counts the keys of every entry above m_countedTop, up to the top.
+  void CountUpToTop();
   void IndexUpToTop();
   void AddKey(uint64_t hash, int32_t length, int32_t entry);
   void LinkKey(int32_t key);

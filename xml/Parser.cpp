@@ -7,6 +7,7 @@
 #include "xml/BlockCache.h"
 #include "xml/NameStack.h"
 #include "xml/ParseReport.h"
+#include "xml/UnitSearch.h"
 #include "xml/XmlDocument.h"
 
 namespace {
@@ -18,15 +19,13 @@ const char16_t* NameText(std::u16string& buffer, const std::u16string& text, int
   return buffer.c_str();
 }
 
-// Where the run of copies of the `length` units at `node` that begins at `pos`
-// ends. A copy of an end tag scans as the same end tag, since the scanner
-// reads nothing past its '>'.
-int32_t SkipCopies(const char16_t* text, int32_t pos, int32_t node, int32_t length) {
-  for (;; pos += length) {
-    for (int32_t i = 0; i < length; ++i) {
-      if (text[pos + i] != text[node + i]) return pos;
-    }
-  }
+// Where the run of copies of the `length` units before `pos` that begins at
+// `pos` ends. A copy of an end tag scans as the same end tag, since the scanner
+// reads nothing past its '>'. The run repeats with period `length` exactly as
+// far as it consists of whole copies.
+int32_t SkipCopies(const char16_t* text, int32_t pos, int32_t length) {
+  const int32_t repeated = FindPeriodEnd(text, pos, length) - pos;
+  return pos + repeated - repeated % length;
 }
 
 // All eight words of a record in two 16-byte stores. A text of many small
@@ -133,7 +132,8 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
             // Copies of this tag straight after it meet the same open names
             // and would set only the flags just set: a flood of one lone end
             // tag passes without a scan or a name search per copy.
-            cursor.pos = SkipCopies(cursor.text, cursor.pos, token.start, token.length);
+            // The tag ends where the read position stands.
+            cursor.pos = SkipCopies(cursor.text, cursor.pos, token.length);
           }
           break;
         }

@@ -389,4 +389,23 @@ TEST(UnitSearch, FindsTheFirstStopAtEveryLengthAndAlignment) {
   }
 }
 
+// The end of a periodic run, against a plain loop, for several periods, with
+// the break, or the end of the text, at every place and alignment.
+TEST(UnitSearch, FindsWhereARepeatingRunStops) {
+  std::vector<char16_t> buffer(256 + kUnitSearchSlack);
+  for (int32_t period = 1; period <= 12; ++period) {
+    for (int32_t start = 0; start < 8; ++start) {
+      for (int32_t stop = start + period; stop < 200; ++stop) {
+        std::fill(buffer.begin(), buffer.end(), char16_t{0});
+        for (int32_t i = start; i < 220; ++i) buffer[static_cast<size_t>(i)] = static_cast<char16_t>(u'a' + (i - start) % period);
+        // A different unit at `stop`, or the end of the text there.
+        buffer[static_cast<size_t>(stop)] = stop % 3 == 0 ? char16_t{0} : u'#';
+        int32_t want = start + period;
+        while (buffer[static_cast<size_t>(want)] == buffer[static_cast<size_t>(want - period)]) ++want;
+        ASSERT_EQ(FindPeriodEnd(buffer.data(), start + period, period), want) << "period " << period << ", stop " << stop;
+      }
+    }
+  }
+}
+
 } // namespace

@@ -79,6 +79,25 @@ inline int32_t FindUnit(const char16_t* text, int32_t position) {
 #endif
 }
 
+// The first position at or after `position` whose unit differs from the unit
+// `period` before it: where a run that repeats the `period` units before
+// `position` stops. REQUIRES: 0 < period <= position; no NUL among the units
+// text[position - period .. position - 1], so the search stops at the NUL at
+// the latest; storage as for FindUnit.
+inline int32_t FindPeriodEnd(const char16_t* text, int32_t position, int32_t period) {
+#if defined(QUARVELIN_UNIT_SEARCH_SSE2)
+  for (;; position += 8) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position - period));
+    const unsigned differ = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(here, before))) ^ 0xFFFFu;
+    if (differ != 0) return position + static_cast<int32_t>(__builtin_ctz(differ) / 2);
+  }
+#else
+  while (text[position] == text[position - period]) ++position;
+  return position;
+#endif
+}
+
 // The number of units before the NUL that ends `text`. Used on texts of
 // outside callers, whose storage ends at the NUL as far as we know, so it
 // reads unit by unit and never past the NUL; eight units a round, so that a
