@@ -30,17 +30,17 @@ int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConn
 
   SACommand command(pConnection, SAString(), SA_CmdUnknown);
 
+  const std::u16string_view details = View(szModDetails);
   int32_t ModProject = 0;
   int32_t ModType = 0;
-  CParseXml().ParseChangeInfo(szModDetails, ModType, ModProject);
+  CParseXml().ParseChangeInfo(details, ModType, ModProject);
 
-  const SecLogRow row{szId,     szMachineID, szMachineGroupID, szMachineIP,  MachineIpToInt(szMachineIP),
-                      szUserId, szUserGroupId, ModProject,     ModType,      szModDetails,
-                      LogGrade, szAddTime};
-  const SqlParam params[] = {View(row.szId),       View(row.szMachineID), View(row.szMachineGroupID),
-                             View(row.szMachineIP), row.IntIP,            View(row.szUserId),
-                             View(row.szUserGroupId), row.ModProject,     row.ModType,
-                             View(row.szModDetails), row.LogGrade,        View(row.szAddTime)};
+  const SecLogRow row{View(szId),     View(szMachineID),   View(szMachineGroupID), View(szMachineIP),
+                      MachineIpToInt(szMachineIP), View(szUserId), View(szUserGroupId), ModProject,
+                      ModType,        details,             LogGrade,               View(szAddTime)};
+  const SqlParam params[] = {row.Id,     row.MachineID,   row.MachineGroupID, row.MachineIP,
+                             row.IntIP,  row.UserId,      row.UserGroupId,    row.ModProject,
+                             row.ModType, row.ModDetails, row.LogGrade,       row.AddTime};
 
   int32_t result = 1;
   const std::u16string rendering = RenderSecLogInsert(row);

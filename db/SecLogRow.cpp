@@ -68,9 +68,9 @@ public:
     m_parts.at(m_nCount++) = part; // a fixed count of parts: too many is a fault of this file
     m_nLength += part.size();
   }
-  void Quoted(const char16_t* text) {
+  void Quoted(std::u16string_view text) {
     Add(u"'");
-    Add(text ? std::u16string_view(text) : std::u16string_view());
+    Add(text);
     Add(u"'");
   }
   std::u16string Join() const {
@@ -100,18 +100,18 @@ std::u16string RenderSecLogInsert(const SecLogRow& row) {
   const CDecimal logGrade(row.LogGrade);
   CParts parts;
   const auto piece = [&parts](size_t index) { parts.Add(kStatementPieces[index]); };
-  piece(0), parts.Quoted(row.szId);
-  piece(1), parts.Quoted(row.szMachineID);
-  piece(2), parts.Quoted(row.szMachineGroupID);
-  piece(3), parts.Quoted(row.szMachineIP);
+  piece(0), parts.Quoted(row.Id);
+  piece(1), parts.Quoted(row.MachineID);
+  piece(2), parts.Quoted(row.MachineGroupID);
+  piece(3), parts.Quoted(row.MachineIP);
   piece(4), parts.Add(intIp.View());
-  piece(5), parts.Quoted(row.szUserId);
-  piece(6), parts.Quoted(row.szUserGroupId);
+  piece(5), parts.Quoted(row.UserId);
+  piece(6), parts.Quoted(row.UserGroupId);
   piece(7), parts.Add(modProject.View());
   piece(8), parts.Add(modType.View());
-  piece(9), parts.Quoted(row.szModDetails);
+  piece(9), parts.Quoted(row.ModDetails);
   piece(10), parts.Add(logGrade.View());
-  piece(11), parts.Quoted(row.szAddTime);
+  piece(11), parts.Quoted(row.AddTime);
   piece(12);
   return parts.Join();
 }

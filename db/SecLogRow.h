@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The statement names the twelve columns in this order and takes every value
 // as a bound parameter; nothing is ever written into its text.
@@ -11,20 +12,21 @@ inline constexpr char16_t kInsertSecLogStatement[] =
     u"INSERT INTO SecLog011103 (Id, MachineID, MachineGroupID, MachineIP, IntIP, UserId, UserGroupId, "
     u"ModProject, ModType, ModDetails, LogGrade, AddTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-// Texts are NUL-terminated and borrowed from the caller.
+// Texts are borrowed from the caller, measured once: the details run to
+// kilobytes, and the binding and the rendering both need their length.
 struct SecLogRow {
-  const char16_t* szId;
-  const char16_t* szMachineID;
-  const char16_t* szMachineGroupID;
-  const char16_t* szMachineIP;
+  std::u16string_view Id;
+  std::u16string_view MachineID;
+  std::u16string_view MachineGroupID;
+  std::u16string_view MachineIP;
   uint32_t IntIP;
-  const char16_t* szUserId;
-  const char16_t* szUserGroupId;
+  std::u16string_view UserId;
+  std::u16string_view UserGroupId;
   int32_t ModProject;
   int32_t ModType;
-  const char16_t* szModDetails;
+  std::u16string_view ModDetails;
   int32_t LogGrade;
-  const char16_t* szAddTime;
+  std::u16string_view AddTime;
 };
 
 // The rendering is for the debugger output only and is never executed.

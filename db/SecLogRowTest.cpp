@@ -43,14 +43,14 @@ TEST(RenderSecLogInsert, PutsEachValueInThePlaceOfItsParameter) {
 
 TEST(RenderSecLogInsert, FormatCharactersInValuesAreCopiedLiterally) {
   SecLogRow row = SampleRow();
-  row.szMachineID = u"%s%n%d%%";
+  row.MachineID = u"%s%n%d%%";
   EXPECT_NE(RenderSecLogInsert(row).find(u"'%s%n%d%%'"), std::u16string::npos);
 }
 
 TEST(RenderSecLogInsert, IsCutTo4095Units) {
   const std::u16string details(5000, u'x');
   SecLogRow row = SampleRow();
-  row.szModDetails = details.c_str();
+  row.ModDetails = details;
   const std::u16string rendering = RenderSecLogInsert(row);
   EXPECT_EQ(rendering.size(), 4095u);
   EXPECT_EQ(rendering.back(), u'x');

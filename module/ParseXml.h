@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 class CParseXml {
 public:
@@ -13,4 +14,7 @@ public:
   // 0 when absent or not a number, saturated outside 32 bits). Without such an
   // element both outputs keep their values. Markup errors do not stop the search.
   void ParseChangeInfo(const char16_t* szDetails, int32_t& ModType, int32_t& ModProject);
+  // The same for details whose length the caller has measured already.
+  // REQUIRES: `details` holds no NUL.
+  void ParseChangeInfo(std::u16string_view details, int32_t& ModType, int32_t& ModProject);
 };

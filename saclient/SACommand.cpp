@@ -33,7 +33,26 @@ public:
   }
 };
 
-SACommand::SACommand() : m_pState(std::make_unique<CCommandState>()) {}
+namespace {
+
+// The state of the last command destroyed on this thread, emptied, for the
+// next one made: a caller that makes a command per statement (the row writer
+// makes one per row) then reuses its value vector and text buffer instead of
+// allocating them, and growing the buffer, for every statement.
+thread_local std::unique_ptr<CCommandState> t_pSpareState;
+
+// A spare state keeps a text buffer up to this size; a larger one, left by an
+// unusually long value, is given back.
+constexpr size_t kSpareTextBytes = 64 * 1024;
+
+std::unique_ptr<CCommandState> TakeState() {
+  if (t_pSpareState) return std::move(t_pSpareState);
+  return std::make_unique<CCommandState>();
+}
+
+} // namespace
+
+SACommand::SACommand() : m_pState(TakeState()) {}
 
 SACommand::SACommand(SAConnection* pConnection, const SAString& commandText, SACommandType_t commandType)
     : SACommand() {
@@ -41,7 +60,15 @@ SACommand::SACommand(SAConnection* pConnection, const SAString& commandText, SAC
   setCommandText(commandText, commandType);
 }
 
-SACommand::~SACommand() = default;
+SACommand::~SACommand() {
+  if (t_pSpareState) return;
+  CCommandState& state = *m_pState;
+  state.m_pConnection = nullptr;
+  state.m_strCommandText = SAString();
+  state.m_values.Clear();
+  if (state.m_values.texts.capacity() > kSpareTextBytes) std::string().swap(state.m_values.texts);
+  t_pSpareState = std::move(m_pState);
+}
 
 SAConnection* SACommand::Connection() const { return m_pState->m_pConnection; }
 

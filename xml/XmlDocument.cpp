@@ -18,15 +18,17 @@ CXmlDocument::CXmlDocument() : m_index(&m_inlineIndex) {
 CXmlDocument::CXmlDocument(const char16_t* text) : CXmlDocument() { SetText(text); }
 
 bool CXmlDocument::SetText(const char16_t* text) {
-  if (text != nullptr) {
-    // Room after the NUL for the unit search's aligned loads (UnitSearch.h).
-    const size_t length = TextLength(text);
-    m_text.reserve(length + kUnitSearchSlack);
-    m_text.assign(text, length);
-  } else {
-    std::u16string().swap(m_text);
-    ReleaseIndex();
-  }
+  if (text != nullptr) return SetText(std::u16string_view(text, TextLength(text)));
+  std::u16string().swap(m_text);
+  ReleaseIndex();
+  m_report.clear();
+  return ParseDocument();
+}
+
+bool CXmlDocument::SetText(std::u16string_view text) {
+  // Room after the NUL for the unit search's aligned loads (UnitSearch.h).
+  m_text.reserve(text.size() + kUnitSearchSlack);
+  m_text.assign(text);
   m_report.clear();
   return ParseDocument();
 }

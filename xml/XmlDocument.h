@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "xml/ParseReport.h"
 #include "xml/Scanner.h"
@@ -120,6 +121,9 @@ class CXmlDocument {
   // Costs time linear in the text length on every input.
   // REQUIRES: the text is shorter than 2^31 units (offsets are 32-bit).
   bool SetText(const char16_t* text);
+  // The same for a text whose length the caller knows already, so that it is
+  // not measured again. REQUIRES: `text` holds no NUL.
+  bool SetText(std::u16string_view text);
 
   // Navigation (among the siblings of the current level): makes the next
   // element whose tag name matches the first step of `path` current. False,
