@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "module/FixedText.h"
 #include "platform/Utf.h"
 
@@ -20,6 +24,30 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 
 // Written as it stands: printable ASCII other than the quote and the backslash.
 bool IsPlainAscii(char16_t unit) { return unit >= 0x20 && unit < 0x80 && unit != u'"' && unit != u'\\'; }
+
+// How many of the units from `begin` on, up to `end`, are plain ASCII, copied
+// as bytes to `bytes` on the way: eight at a time while whole blocks of eight
+// are plain, then one at a time.
+size_t CopyPlainRun(const char16_t* begin, const char16_t* end, char* bytes) {
+  const char16_t* unit = begin;
+#if defined(__SSE2__)
+  // Signed compares: units from U+8000 up are negative and fail the first.
+  const __m128i space = _mm_set1_epi16(0x20);
+  const __m128i last = _mm_set1_epi16(0x7F);
+  const __m128i quote = _mm_set1_epi16(u'"');
+  const __m128i backslash = _mm_set1_epi16(u'\\');
+  while (end - unit >= 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(unit));
+    const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(block, space), _mm_cmpgt_epi16(block, last)),
+                                     _mm_or_si128(_mm_cmpeq_epi16(block, quote), _mm_cmpeq_epi16(block, backslash)));
+    if (_mm_movemask_epi8(bad) != 0) break;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + (unit - begin)), _mm_packus_epi16(block, block));
+    unit += 8;
+  }
+#endif
+  for (; unit != end && IsPlainAscii(*unit); ++unit) bytes[unit - begin] = static_cast<char>(*unit);
+  return static_cast<size_t>(unit - begin);
+}
 
 void AppendEscapedAscii(std::string& out, char16_t unit) {
   switch (unit) {
@@ -54,19 +82,12 @@ void AppendString(std::string& out, std::u16string_view text) {
       continue;
     }
     if (IsPlainAscii(text[done])) {
-      // Room for the rest of the text, then the plain run copied in one pass;
-      // locals keep the byte stores from forcing reloads of the string's fields.
+      // Room for the rest of the text, then the plain run copied in one pass.
       const size_t start = out.size();
       out.resize(start + (text.size() - done));
-      const char16_t* const units = text.data();
-      char* const bytes = out.data() + start;
-      const size_t count = text.size();
-      while (end < count && IsPlainAscii(units[end])) {
-        bytes[end - done] = static_cast<char>(units[end]);
-        ++end;
-      }
-      out.resize(start + (end - done));
-      done = end;
+      const size_t copied = CopyPlainRun(text.data() + done, text.data() + text.size(), out.data() + start);
+      out.resize(start + copied);
+      done += copied;
       continue;
     }
     AppendEscapedAscii(out, text[done]);

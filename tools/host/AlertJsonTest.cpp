@@ -118,4 +118,21 @@ TEST(AlertJson, WritesTheBytesAJsonLibraryWrites) {
   }
 }
 
+// Plain runs are copied in blocks of eight: a unit that needs escaping or
+// encoding at every place of a long run, and runs of every length.
+TEST(AlertJson, EveryPlaceInAPlainRunIsChecked) {
+  const char16_t specials[] = {u'"', u'\\', 0x1F, 0x7F, 0x80, 0x5F20, 0xFFFF, 0xD800};
+  for (const char16_t special : specials) {
+    for (size_t place = 0; place < 40; ++place) {
+      std::u16string text(40, u'a');
+      text[place] = special;
+      ChangeAlertPacket packet;
+      std::memset(&packet, 0, sizeof packet);
+      CopyToSlot(packet.ExtraText2, text);
+      CopyToSlot(packet.MachineID, text.substr(0, place));
+      ASSERT_EQ(AlertToJsonLine(packet), LibraryLine(packet)) << "unit " << int(special) << " at " << place;
+    }
+  }
+}
+
 } // namespace
