@@ -309,6 +309,22 @@ def xml_sections(out, rows, targets, peaks, memory_header, check_line):
                    f" | {fmt_ratio(against)} | {'—' if growth is None else f'{growth:.2f}'} |")
         targets.add(f"hostile {shape} 1 MiB / well-formed 1 MiB", against, 3.0)
     out.append("")
+    floor_rows = [(shape, xml_time(rows, f"hostile/{shape}/1MiB", "record_floor"),
+                   xml_time(rows, f"hostile/{shape}/1MiB", "quarvelin"),
+                   rows.get(f"xml/hostile/{shape}/1MiB/record_floor", {}).get("records"))
+                  for shape, _ in HOSTILE_SHAPES if xml_time(rows, f"hostile/{shape}/1MiB", "record_floor")]
+    if floor_rows:
+        out.append("The index's own floor on the shapes of many opened elements: every element's 32-byte record "
+                   "written as its start tag is read and rewritten once by the implicit close at the end, in a "
+                   "plain loop of two 16-byte stores per write that reads no text (`record_floor` in the raw "
+                   "results). Measured in the same run:\n")
+        out.append("| shape | elements | records alone | records alone / well-formed 1 MiB | CXmlDocument / records alone |")
+        out.append("|---|---:|---:|---:|---:|")
+        for shape, floor, ours, records in floor_rows:
+            count = "—" if records is None else f"{records:,.0f}"
+            out.append(f"| {shape} | {count} | {fmt_time(floor)} | {fmt_ratio(ratio(floor, well_formed))} | "
+                       f"{fmt_ratio(ratio(ours, floor))} |")
+        out.append("")
     targets.add("hostile: worst growth exponent (1 linear, 2 quadratic)", worst_growth, 1.2,
                 shown=None if worst_growth is None else f"{worst_growth:.2f}", unit="")
 

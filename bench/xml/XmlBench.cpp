@@ -13,6 +13,7 @@
 
 #include "bench/xml/BenchDocuments.h"
 #include "bench/xml/ParserJobs.h"
+#include "bench/xml/RecordFloor.h"
 #include "platform/Utf.h"
 
 namespace bench {
@@ -82,6 +83,20 @@ void TimeConversion(benchmark::State& state, const BenchDocument* pDocument) {
   SetCounters(state, *pDocument);
 }
 
+// Rows "<document>/record_floor" for the hostile shapes of many opened
+// elements: only the index's record writes that their parse cannot avoid.
+void TimeRecordFloor(benchmark::State& state, const BenchDocument* pDocument) {
+  std::vector<ElementRecord> records(CountOpenedElements(pDocument->m_strUtf8) + 1);
+  WriteAndCloseRecords(records); // the pages are touched once, as the parse's block cache has them
+  for (auto _ : state) {
+    WriteAndCloseRecords(records);
+    benchmark::DoNotOptimize(records.data());
+    benchmark::ClobberMemory();
+  }
+  SetCounters(state, *pDocument);
+  state.counters["records"] = static_cast<double>(records.size() - 1);
+}
+
 void RegisterAll(const std::vector<BenchDocument>& documents) {
   for (const BenchDocument& document : documents) {
     const bool bSmall = document.m_family == DocumentFamily::Tiny || document.m_family == DocumentFamily::Typical;
@@ -93,6 +108,10 @@ void RegisterAll(const std::vector<BenchDocument>& documents) {
     }
     const std::string strName = "xml/" + document.m_strName + "/utf8_to_utf16";
     benchmark::RegisterBenchmark(strName.c_str(), TimeConversion, &document)->Unit(unit);
+    if (document.m_strShape == "unclosed" || document.m_strShape == "lone_end_tags") {
+      const std::string strFloor = "xml/" + document.m_strName + "/record_floor";
+      benchmark::RegisterBenchmark(strFloor.c_str(), TimeRecordFloor, &document)->Unit(unit);
+    }
   }
 }
 
