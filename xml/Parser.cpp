@@ -2,7 +2,9 @@
 // with the fixed recovery from malformed markup.
 #include <string>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include "xml/BlockCache.h"
 #include "xml/NameStack.h"
@@ -34,11 +36,22 @@ int32_t SkipCopies(const char16_t* text, int32_t pos, int32_t length) {
 // queue four times sooner than two wide ones.
 inline void WriteRecord(ElementRecord& record, int32_t start, int32_t length, uint32_t tagLengths, uint32_t flags,
                         ElementId parentId, ElementId firstChildId, ElementId nextId, ElementId prevId) {
+#if !defined(__SSE2__)
+  record.start = start;
+  record.length = length;
+  record.SetTagLengths(tagLengths, tagLengths >> 22);
+  record.flags = flags;
+  record.parentId = parentId;
+  record.firstChildId = firstChildId;
+  record.nextId = nextId;
+  record.prevId = prevId;
+#else
   const __m128i low = _mm_set_epi32(static_cast<int32_t>(flags), static_cast<int32_t>(tagLengths), length, start);
   const __m128i high = _mm_set_epi32(prevId, nextId, firstChildId, parentId);
   auto* words = reinterpret_cast<__m128i*>(&record);
   _mm_storeu_si128(words, low);
   _mm_storeu_si128(words + 1, high);
+#endif
 }
 
 } // namespace
@@ -131,8 +144,8 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
           } else {
             // Copies of this tag straight after it meet the same open names
             // and would set only the flags just set: a flood of one lone end
-            // tag passes without a scan or a name search per copy.
-            // The tag ends where the read position stands.
+            // tag passes without a scan or a name search per copy. The tag
+            // ends where the read position stands.
             cursor.pos = SkipCopies(cursor.text, cursor.pos, token.length);
           }
           break;
