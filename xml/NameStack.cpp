@@ -47,6 +47,19 @@ uint32_t FilterBucket(char16_t first, int32_t length, int32_t buckets) {
   return (static_cast<uint32_t>(first) * 31u + static_cast<uint32_t>(length)) & static_cast<uint32_t>(buckets - 1);
 }
 
+// Calls `count` with the bucket, of `buckets`, of every key of the name at
+// `name`: each prefix after which the name goes on with a name-end unit, then
+// the whole name.
+template <typename Count>
+void ForEachKeyBucket(const char16_t* name, int32_t buckets, Count&& count) {
+  const char16_t first = name[0];
+  int32_t length = 1;
+  for (; !EndsName(name[length]); ++length) {
+    if (IsNameEnd(name[length])) count(FilterBucket(first, length, buckets));
+  }
+  count(FilterBucket(first, length, buckets));
+}
+
 } // namespace
 
 CNameStack::CNameStack(const char16_t* text) : m_pText(text), m_pEntries(m_inlineEntries) {
@@ -114,13 +127,7 @@ void CNameStack::PopTo(int32_t entry) {
 }
 
 void CNameStack::CountKeys(int32_t entry, uint32_t delta) {
-  const char16_t* const name = m_pText + m_pEntries[entry].nameStart;
-  const char16_t first = name[0];
-  int32_t length = 1;
-  for (; !EndsName(name[length]); ++length) {
-    if (IsNameEnd(name[length])) m_filter[FilterBucket(first, length, FILTER_BUCKETS)] += delta;
-  }
-  m_filter[FilterBucket(first, length, FILTER_BUCKETS)] += delta;
+  ForEachKeyBucket(m_pText + m_pEntries[entry].nameStart, FILTER_BUCKETS, [&](uint32_t bucket) { m_filter[bucket] += delta; });
 }
 
 void CNameStack::CountUpToTop() {
@@ -138,15 +145,7 @@ void CNameStack::CountUpToTop() {
     runBucket = bucket;
     run = 1;
   };
-  while (m_countedTop < m_top) {
-    const char16_t* const name = m_pText + m_pEntries[++m_countedTop].nameStart;
-    const char16_t first = name[0];
-    int32_t length = 1;
-    for (; !EndsName(name[length]); ++length) {
-      if (IsNameEnd(name[length])) count(FilterBucket(first, length, FILTER_BUCKETS));
-    }
-    count(FilterBucket(first, length, FILTER_BUCKETS));
-  }
+  while (m_countedTop < m_top) ForEachKeyBucket(m_pText + m_pEntries[++m_countedTop].nameStart, FILTER_BUCKETS, count);
   m_filter[runBucket] += run;
 }
 
