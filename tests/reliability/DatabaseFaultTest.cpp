@@ -235,6 +235,9 @@ TEST_P(BrokenSetup, FailsClearlyAndRecoversOnceRepaired) {
   host.Write(PhaseRecords("broken", before, kBroken));
   EXPECT_TRUE(host.AwaitError(fault.failureShown, 120s)) << host.ErrorSoFar();
   reliability::AdminSql(settings, WithUser(fault.repairSql, settings.user));
+  // A connection whose connects failed waits up to 2 s before its next
+  // attempt, and rows meanwhile fail at once: the next phase starts after that.
+  std::this_thread::sleep_for(3s);
   host.Write(PhaseRecords("after", before + kBroken, kAfter));
   const reliability::ProcessResult run = host.Finish(kHostTimeout);
 
