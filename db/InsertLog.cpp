@@ -7,6 +7,7 @@
 #include "module/DbSettings.h"
 #include "module/ParseXml.h"
 #include "platform/DebugOutput.h"
+#include "spool/Spool.h"
 
 namespace {
 
@@ -21,14 +22,17 @@ int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConn
                   const char16_t* szId, int32_t LogGrade, const char16_t* szMachineGroupID,
                   const char16_t* szMachineIP, const char16_t* szUserId, const char16_t* szUserGroupId,
                   const char16_t* szModDetails) {
-  if (!pConnection ||
-      (!pConnection->isConnected() &&
-       ConnectDb(pConnection, g_dbSettings.addr, g_dbSettings.user, g_dbSettings.pass, g_dbSettings.port) == 0)) {
+  if (!pConnection) {
     platform::OutputDebugString(kConnectFailed);
     return 0;
   }
-
-  SACommand command(pConnection, SAString(), SA_CmdUnknown);
+  const bool connected =
+      pConnection->isConnected() ||
+      ConnectDb(pConnection, g_dbSettings.addr, g_dbSettings.user, g_dbSettings.pass, g_dbSettings.port) != 0;
+  if (!connected) {
+    platform::OutputDebugString(kConnectFailed);
+    if (!SpoolEnabled()) return 0;
+  }
 
   const std::u16string_view details = View(szModDetails);
   int32_t ModProject = 0;
@@ -42,12 +46,17 @@ int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConn
                              row.IntIP,  row.UserId,      row.UserGroupId,    row.ModProject,
                              row.ModType, row.ModDetails, row.LogGrade,       row.AddTime};
 
+  // A row the server could not be reached for goes to the spool, when it is
+  // on, and counts as stored; one it refused does not.
+  if (!connected) return SpoolRow(row) ? 1 : 0;
+
+  SACommand command(pConnection, SAString(), SA_CmdUnknown);
   int32_t result = 1;
   const std::u16string rendering = RenderSecLogInsert(row);
   if (ExecuteSql(&command, kInsertSecLogStatement, params, pConnection) != 1) {
     platform::OutputDebugString(kInsertFailed);
     platform::OutputDebugString(rendering.c_str());
-    result = 0;
+    result = pConnection->isLost() && SpoolRow(row) ? 1 : 0;
   }
   platform::OutputDebugString(rendering.c_str());
   return result;
