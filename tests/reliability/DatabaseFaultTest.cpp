@@ -60,9 +60,12 @@ void AwaitAcceptingConnections(const testdb::TestDbSettings& settings) {
 void ExpectNothingLostSilently(const reliability::ProcessResult& run, const testdb::TestDbSettings& settings,
                                const std::string& alertsPath, uint64_t messages, uint64_t deletedMessages = 0,
                                const std::string& deletedPhase = "") {
-  ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("handler threw"), std::string::npos) << run.err;
   const RunSummary summary = ParseSummary(run.err);
+  // Without the spool every reported failure is a lost log, and a lost log
+  // fails the run.
+  EXPECT_EQ(summary.lost, summary.databaseFailures) << run.err;
+  ASSERT_EQ(run.status, summary.lost > 0 ? 1 : 0) << run.err;
   ASSERT_EQ(summary.messages, messages) << run.err;
   const uint64_t rows = RowCount(settings);
   EXPECT_LE(rows, messages - deletedMessages);

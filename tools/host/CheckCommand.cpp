@@ -8,10 +8,14 @@
 #include "saclient/SAConnection.h"
 #include "tools/host/SchemaCheck.h"
 #include "tools/host/SettingsReport.h"
+#include "tools/host/SpoolWatch.h"
 
 int CheckSettings(std::ostream& out) {
-  const SettingsReport report = InspectSettings(CIniFile(), ReadFallbackCredentials());
+  const CIniFile iniFile;
+  const SettingsReport report = InspectSettings(iniFile, ReadFallbackCredentials());
   out << FormatSettingsReport(report);
+  bool bSpoolUsable = true;
+  out << DescribeSpool(ModuleSpoolFolder(iniFile), bSpoolUsable);
   const DbSettings& settings = report.settings;
 
   const std::string target = platform::Utf16ToUtf8(SlotText(settings.addr)) + ":" + std::to_string(settings.port) +
@@ -48,7 +52,7 @@ int CheckSettings(std::ostream& out) {
       out << "\n";
     }
   }
-  const bool bPassed = bConnected && bColumnsPresent;
+  const bool bPassed = bConnected && bColumnsPresent && bSpoolUsable;
   out << "check          " << (bPassed ? "passed" : "failed") << "\n";
   return bPassed ? 0 : 1;
 }
