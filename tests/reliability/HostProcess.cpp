@@ -127,11 +127,16 @@ void CHostTree::WriteSettings(const std::vector<std::pair<std::string, std::stri
   std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-void CHostTree::WriteSettingsFor(const testdb::TestDbSettings& settings) const {
+void CHostTree::WriteSettingsFor(const testdb::TestDbSettings& settings, const std::string& spoolFolder) const {
   WriteSettings({{"addr", settings.host},
                  {"port", std::to_string(settings.port)},
                  {"user", settings.user},
                  {"pass", settings.password}});
+  if (spoolFolder.empty()) return;
+  const std::string path = m_strDirectory + "/root/Config/sqlconn.ini";
+  std::ofstream file(path, std::ios::app);
+  file << "[spool]\ndir=" << spoolFolder << "\nlimit_mb=256\n";
+  if (!file) Fail("cannot write " + path);
 }
 
 CHostProcess::CHostProcess(const CHostTree& tree, const std::vector<std::string>& arguments,
@@ -181,8 +186,10 @@ void CHostProcess::CloseInput() {
   m_nInput = -1;
 }
 
-void CHostProcess::Kill() {
-  if (m_pid > 0) kill(m_pid, SIGKILL);
+void CHostProcess::Kill() { Signal(SIGKILL); }
+
+void CHostProcess::Signal(int signal) {
+  if (m_pid > 0) kill(m_pid, signal);
 }
 
 std::string CHostProcess::ErrorSoFar() const { return ReadWholeFile(m_strErrPath); }

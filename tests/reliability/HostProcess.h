@@ -28,8 +28,9 @@ public:
   const std::string& Host() const { return m_strHost; }
   // Writes the settings file: section sqlconn with `keys`, in order.
   void WriteSettings(const std::vector<std::pair<std::string, std::string>>& keys) const;
-  // The settings file naming addr, port, user and pass of `settings`.
-  void WriteSettingsFor(const testdb::TestDbSettings& settings) const;
+  // The settings file naming addr, port, user and pass of `settings`; with a
+  // `spoolFolder`, section spool turns the module's spool on there.
+  void WriteSettingsFor(const testdb::TestDbSettings& settings, const std::string& spoolFolder = "") const;
   // A path for a file of the test's own, outside the deployed tree.
   std::string Scratch(const std::string& name) const { return m_strDirectory + "/" + name; }
 
@@ -63,6 +64,8 @@ public:
   // Ends the host at once (SIGKILL); a blocked Write then fails. Finish or the
   // destructor collects it.
   void Kill();
+  // Sends `signal` to the host.
+  void Signal(int signal);
 
   // Standard error as written so far.
   std::string ErrorSoFar() const;
