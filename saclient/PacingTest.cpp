@@ -1,7 +1,6 @@
 // Paced connection attempts and failover across a list of servers, on real
 // servers and on sockets that stand in for a server that is down.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "saclient/SAClient.h"
+#include "tests/support/LoopbackSocket.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -28,21 +28,7 @@ using testdb::Utf16;
 // a client, so each connection attempt shows as one accept.
 class CClosingListener {
 public:
-  explicit CClosingListener(int port) : m_nSocket(socket(AF_INET, SOCK_STREAM, 0)) {
-    const int reuse = 1;
-    setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    // The port of a server that was just killed may take a moment to be free.
-    int bound = -1;
-    for (int attempt = 0; attempt < 100 && bound != 0; ++attempt) {
-      bound = bind(m_nSocket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      if (bound != 0) std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_EQ(bound, 0) << "port " << port;
-    EXPECT_EQ(listen(m_nSocket, 64), 0);
+  explicit CClosingListener(int port) : m_nSocket(testdb::ListenOnLoopback(port, 64)) {
     m_thread = std::thread([this] {
       pollfd wanted{m_nSocket, POLLIN, 0};
       while (!m_bStop) {
@@ -70,19 +56,6 @@ private:
   std::atomic<int> m_nAccepted{0};
   std::thread m_thread;
 };
-
-// A loopback port that nothing listens on (it was free a moment ago).
-int UnusedPort() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
-  return ntohs(address.sin_port);
-}
 
 std::u16string Text(const std::string& servers, const TestDbSettings& settings) {
   return Utf16(servers + "@" + settings.database);
@@ -128,7 +101,7 @@ constexpr int kMostAttemptsInTwoSeconds = 7;
 
 TEST(Pacing, ConnectsDuringAnOutageAreFewAndFailAtOnceBetween) {
   const TestDbSettings& settings = testdb::FixtureSettings();
-  const int port = UnusedPort();
+  const int port = testdb::UnusedLoopbackPort();
   const CClosingListener down(port);
   SAConnection connection;
   const std::u16string text = Text("127.0.0.1:" + std::to_string(port), settings);

@@ -1,8 +1,6 @@
 // The row writer with the spool on, and the replay thread, against servers of
 // the tests' own.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include "spool/SpoolSettings.h"
 #include "spool/SpoolTexts.h"
 #include "tests/support/DebugCapture.h"
+#include "tests/support/LoopbackSocket.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -46,18 +45,6 @@ void PointModuleAt(const TestDbSettings& settings, int port) {
   g_dbSettings.port = port;
   Copy(g_dbSettings.user, Utf16(settings.user));
   Copy(g_dbSettings.pass, Utf16(settings.password));
-}
-
-int UnusedPort() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
-  return ntohs(address.sin_port);
 }
 
 struct Record {
@@ -118,7 +105,7 @@ TEST_F(SpoolTest, RowsTheServerCouldNotTakeAreSpooledAndStoredLaterWithTheirIds)
   const TestDbSettings& settings = server.Settings();
 
   // Connect failure: the failure text, then the spool's; success.
-  PointModuleAt(settings, UnusedPort());
+  PointModuleAt(settings, testdb::UnusedLoopbackPort());
   SAConnection connection;
   CDebugCapture capture;
   EXPECT_EQ(Insert(connection, {Id(1)}), 1);
