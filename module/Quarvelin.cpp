@@ -37,7 +37,7 @@ struct ModuleAttach {
   }
   // A replay thread still running here was not stopped by UnLoadModuleData;
   // a detach may only signal it.
-  ~ModuleAttach() { SignalSpoolReplayToStop(); }
+  ~ModuleAttach() { ReleaseSpoolAtDetach(); }
 };
 ModuleAttach g_moduleAttach;
 

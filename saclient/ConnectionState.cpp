@@ -184,7 +184,8 @@ void CConnectionState::Open(std::u16string_view connectionText, const SAString& 
 void CConnectionState::MakeSession() {
   const CConnectPacing::Clock::time_point now = CConnectPacing::Clock::now();
   if (!m_pacing.MayTry(now)) {
-    throw SAException(CR_CONNECTION_ERROR, u"SAConnection: the last connection attempt failed; waiting before the next");
+    throw SAException(CR_CONNECTION_ERROR,
+                      u"SAConnection: the last connection attempt failed; waiting before the next");
   }
   EnsureClientLibrary();
   // The client library's own reconnect stays off: it would retry inside every

@@ -102,7 +102,8 @@ uint64_t CountWaitingEntries(const std::filesystem::path& folder) {
     if (!file.OpenToRead(JournalFileName(folder, listed.number))) continue;
     const int64_t size = file.Size();
     uint64_t offset = listed.number == replayed.file ? replayed.offset : 0;
-    while (const std::optional<size_t> entry = ReadEntryAt(file, offset, static_cast<uint64_t>(size), buffer, nullptr)) {
+    const uint64_t limit = static_cast<uint64_t>(std::max<int64_t>(size, 0));
+    while (const std::optional<size_t> entry = ReadEntryAt(file, offset, limit, buffer, nullptr)) {
       offset += *entry;
       ++waiting;
     }

@@ -110,7 +110,9 @@ TEST_F(JournalTest, DiscardedEntriesAreGoneForTheNextProcessAndTheRestIsReadAgai
   constexpr uint64_t kLimit = 4u << 20; // files of 512 KiB
   {
     CJournal journal(m_folder, kLimit);
-    for (int i = 0; i < 400; ++i) ASSERT_EQ(journal.Append(MakeRow(std::to_string(i), 2000).View()), CJournal::AppendResult::Stored);
+    for (int i = 0; i < 400; ++i) {
+      ASSERT_EQ(journal.Append(MakeRow(std::to_string(i), 2000).View()), CJournal::AppendResult::Stored);
+    }
     SpooledRow row;
     for (int i = 0; i < 300; ++i) ASSERT_TRUE(journal.ReadNext(row));
     const JournalPosition stored = journal.Cursor();
@@ -138,7 +140,9 @@ TEST_F(JournalTest, DiscardedEntriesAreGoneForTheNextProcessAndTheRestIsReadAgai
 TEST_F(JournalTest, ATornEndIsSkippedAndTheNextFileIsRead) {
   {
     CJournal journal(m_folder, 64u << 20);
-    for (const char* id : {"a", "b", "c"}) ASSERT_EQ(journal.Append(MakeRow(id).View()), CJournal::AppendResult::Stored);
+    for (const char* id : {"a", "b", "c"}) {
+      ASSERT_EQ(journal.Append(MakeRow(id).View()), CJournal::AppendResult::Stored);
+    }
   }
   const std::filesystem::path first = JournalFileName(m_folder, 1);
   std::string entry;

@@ -14,8 +14,8 @@
 namespace {
 
 std::mutex g_spoolMutex;
-// Made on first use and never destroyed: a replay thread that the host did
-// not stop may still use them while the process exits.
+// Made on first use; freed at detach unless a replay thread that the host
+// did not stop may still use them while the process exits.
 std::atomic<CJournal*> g_pJournal{nullptr};
 CSpoolReplay* g_pReplay = nullptr;
 
@@ -67,7 +67,13 @@ void StopSpoolReplay() {
   if (g_pReplay) g_pReplay->Stop();
 }
 
-void SignalSpoolReplayToStop() {
+void ReleaseSpoolAtDetach() {
   const std::lock_guard<std::mutex> lock(g_spoolMutex);
-  if (g_pReplay && g_pReplay->Running()) g_pReplay->Signal();
+  if (g_pReplay && g_pReplay->Running()) {
+    g_pReplay->Signal();
+    return;
+  }
+  delete g_pReplay;
+  g_pReplay = nullptr;
+  delete g_pJournal.exchange(nullptr);
 }

@@ -24,10 +24,10 @@ bool SpoolRow(const SecLogRow& row);
 void StartSpoolReplay();
 void StopSpoolReplay();
 
-// For the library's detach: asks a replay thread that still runs to end,
+// For the library's detach. A replay thread that still runs is asked to end,
 // without waiting (on Windows a detach must not wait for a thread: the loader
-// lock is held). The thread keeps the library loaded while it runs, so a host
-// that unloads the library without UnLoadModuleData leaves it loaded, not
-// pulled from under the thread; the detach that finally comes at the
-// process's exit only signals.
-void SignalSpoolReplayToStop();
+// lock is held); it keeps the library loaded while it runs, so a host that
+// unloads the library without UnLoadModuleData leaves it loaded, not pulled
+// from under the thread, and the detach that finally comes at the process's
+// exit only signals. When no thread runs, the spool's objects are freed.
+void ReleaseSpoolAtDetach();

@@ -47,7 +47,8 @@ void Bind(SACommand& command, const SecLogRow& row) {
 // cluster's certification conflict).
 bool IsRetryable(const SAException& error, const SAConnection& connection) {
   const int32_t code = error.ErrorNumber();
-  return connection.isLost() || !connection.isConnected() || code == kDeadlock || code == kLockWaitTimeout || code == SAException::kClientLayerError;
+  return connection.isLost() || !connection.isConnected() || code == kDeadlock || code == kLockWaitTimeout ||
+         code == SAException::kClientLayerError;
 }
 
 void RollbackQuietly(SAConnection& connection) {

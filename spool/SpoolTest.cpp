@@ -76,8 +76,9 @@ size_t RowCount(const TestDbSettings& settings) {
 class SpoolTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    m_folder = std::filesystem::temp_directory_path() / ("quarvelin-spool-" + std::to_string(getpid()) + "-" +
-                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    m_folder = std::filesystem::temp_directory_path() /
+               ("quarvelin-spool-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(m_folder);
     Copy(g_spoolSettings.dir, m_folder.u16string());
     g_spoolSettings.limitMb = 16;
@@ -144,8 +145,9 @@ TEST_F(SpoolTest, RowsTheServerCouldNotTakeAreSpooledAndStoredLaterWithTheirIds)
   EXPECT_EQ(std::count(replayTexts.begin(), replayTexts.end(), std::u16string(kReplayRefusedText)), 1);
 
   // Spooled rows keep what the writer derived from the record.
+  const std::u16string id3 = Id(3);
   const auto stored = CRawConnection(settings).Query(
-      "SELECT IntIP, ModProject, ModType, LogGrade FROM SecLog011103 WHERE Id = ?", {"000000000000000000000000000000000003"});
+      "SELECT IntIP, ModProject, ModType, LogGrade FROM SecLog011103 WHERE Id = ?", {std::string(id3.begin(), id3.end())});
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0], (testdb::Row{"167772161", "7", "2", "2"}));
 
