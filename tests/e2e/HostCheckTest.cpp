@@ -1,6 +1,7 @@
 // The deployed host's check command against good and broken setups.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "tests/e2e/HostDeployment.h"
@@ -75,6 +76,34 @@ TEST(HostCheck, BrokenSetupsFailAndSayWhy) {
       EXPECT_EQ(check.err.find(password), std::string::npos) << check.err;
     }
   }
+}
+
+// With [spool] set, check reports its folder: writable and what waits there,
+// or not writable, which fails the check.
+TEST(HostCheck, ReportsTheSpool) {
+  testdb::CScratchServer server("e2e-check-spool");
+  CHostDeployment deployment;
+  const std::string spool = deployment.Scratch("spool");
+  const std::string notAFolder = deployment.Scratch("plain-file");
+  std::ofstream(notAFolder) << "x";
+  struct Case {
+    std::string folder;
+    int status;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {spool, 0, "spool          " + spool + ": writable, 0 rows waiting\n"},
+      {notAFolder + "/spool", 1, "spool          " + notAFolder + "/spool: not writable\n"},
+  };
+  for (const Case& c : cases) {
+    deployment.WriteSettingsFor(server.Settings());
+    std::ofstream(deployment.SettingsPath(), std::ios::app) << "[spool]\ndir=" << c.folder << "\n";
+    const ProcessOutput check = deployment.Run({"check"});
+    EXPECT_EQ(check.status, c.status) << check.out;
+    EXPECT_NE(check.out.find(c.expected), std::string::npos) << check.out;
+  }
+  deployment.WriteSettingsFor(server.Settings());
+  EXPECT_NE(deployment.Run({"check"}).out.find("spool          off (no [spool] dir)\n"), std::string::npos);
 }
 
 } // namespace
