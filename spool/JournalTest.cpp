@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -77,31 +78,57 @@ protected:
   std::filesystem::path m_folder;
 };
 
-TEST_F(JournalTest, ConcurrentAppendsAreAllReadBackWholeAndCounted) {
+// Writers append while the reader reads and discards behind them, as the
+// replay thread does: files fill, close and go away under both.
+TEST_F(JournalTest, ConcurrentAppendsAreAllReadBackWholeWhileTheReaderDiscards) {
   constexpr int kThreads = 8;
   constexpr int kRowsEach = 200;
-  CJournal journal(m_folder, 64u << 20);
-  std::vector<std::thread> threads;
+  constexpr size_t kRows = kThreads * kRowsEach;
+  CJournal journal(m_folder, 2u << 20); // files of 256 KiB
+  std::set<std::u16string> seen;
+  std::thread reader([&] {
+    SpooledRow row;
+    while (seen.size() < kRows) {
+      if (!journal.ReadNext(row)) {
+        journal.WaitForAppend(std::chrono::milliseconds(10));
+        continue;
+      }
+      const std::string id(row.Id.begin(), row.Id.end());
+      const int i = std::stoi(id.substr(id.find('-') + 1));
+      EXPECT_TRUE(SameRow(row, MakeRow(id, 100 + i))) << id;
+      EXPECT_TRUE(seen.insert(row.Id).second) << id;
+      if (seen.size() % 100 == 0) {
+        EXPECT_TRUE(journal.Discard(journal.Cursor()));
+      }
+    }
+    EXPECT_TRUE(journal.Discard(journal.Cursor()));
+  });
+  std::vector<std::thread> writers;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&journal, t] {
+    writers.emplace_back([&journal, t] {
       for (int i = 0; i < kRowsEach; ++i) {
         const SpooledRow row = MakeRow(std::to_string(t) + "-" + std::to_string(i), 100 + i);
         EXPECT_EQ(journal.Append(row.View()), CJournal::AppendResult::Stored);
       }
     });
   }
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(CountWaitingEntries(m_folder), static_cast<uint64_t>(kThreads * kRowsEach));
+  for (std::thread& writer : writers) writer.join();
+  reader.join();
+  EXPECT_EQ(seen.size(), kRows);
+  EXPECT_EQ(CountWaitingEntries(m_folder), 0u);
+  EXPECT_EQ(journal.BytesOnDisk(), 0u);
+}
 
-  std::set<std::u16string> seen;
-  SpooledRow row;
-  while (journal.ReadNext(row)) {
-    const std::string id(row.Id.begin(), row.Id.end());
-    const int i = std::stoi(id.substr(id.find('-') + 1));
-    EXPECT_TRUE(SameRow(row, MakeRow(id, 100 + i))) << id;
-    EXPECT_TRUE(seen.insert(row.Id).second) << id;
+TEST_F(JournalTest, CountsWhatWaitsFromAnyProcess) {
+  CJournal journal(m_folder, 64u << 20);
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(journal.Append(MakeRow(std::to_string(i)).View()), CJournal::AppendResult::Stored);
   }
-  EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kRowsEach));
+  EXPECT_EQ(CountWaitingEntries(m_folder), 50u);
+  SpooledRow row;
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(journal.ReadNext(row));
+  ASSERT_TRUE(journal.Discard(journal.Cursor()));
+  EXPECT_EQ(CountWaitingEntries(m_folder), 30u);
 }
 
 // What was discarded stays discarded for the next process; what was not is
