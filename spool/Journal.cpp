@@ -111,6 +111,17 @@ uint64_t CountWaitingEntries(const std::filesystem::path& folder) {
   return waiting;
 }
 
+uint64_t WaitingBytes(const std::filesystem::path& folder) {
+  const JournalPosition replayed = ReadReplayedPosition(folder);
+  uint64_t waiting = 0;
+  for (const JournalFile& listed : ListFiles(folder)) {
+    if (listed.number < replayed.file) continue;
+    const uint64_t start = listed.number == replayed.file ? replayed.offset : 0;
+    waiting += listed.bytes > start ? listed.bytes - start : 0;
+  }
+  return waiting;
+}
+
 CJournal::CJournal(std::filesystem::path folder, uint64_t limitBytes)
     : m_folder(std::move(folder)), m_nLimitBytes(limitBytes),
       m_nFileBytes(std::clamp<uint64_t>(limitBytes / 8, kSmallestFileBytes, kLargestFileBytes)) {}

@@ -104,3 +104,8 @@ JournalPosition ReadReplayedPosition(const std::filesystem::path& folder);
 // How many whole entries in `folder` lie after the replayed position: rows
 // still waiting. Reads the files; any process may call it.
 uint64_t CountWaitingEntries(const std::filesystem::path& folder);
+
+// The bytes of journal files in `folder` after the replayed position, from
+// their sizes alone: 0 when nothing waits. A torn end counts until the
+// replay has passed it.
+uint64_t WaitingBytes(const std::filesystem::path& folder);

@@ -129,6 +129,12 @@ TEST_F(JournalTest, CountsWhatWaitsFromAnyProcess) {
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(journal.ReadNext(row));
   ASSERT_TRUE(journal.Discard(journal.Cursor()));
   EXPECT_EQ(CountWaitingEntries(m_folder), 30u);
+  EXPECT_GT(WaitingBytes(m_folder), 0u);
+  while (journal.ReadNext(row)) {
+  }
+  ASSERT_TRUE(journal.Discard(journal.Cursor()));
+  EXPECT_EQ(CountWaitingEntries(m_folder), 0u);
+  EXPECT_EQ(WaitingBytes(m_folder), 0u);
 }
 
 // What was discarded stays discarded for the next process; what was not is
@@ -183,6 +189,9 @@ TEST_F(JournalTest, ATornEndIsSkippedAndTheNextFileIsRead) {
   ASSERT_EQ(journal.Append(MakeRow("d").View()), CJournal::AppendResult::Stored);
   EXPECT_EQ(ReadAll(journal), (std::vector<std::u16string>{u"a", u"b", u"c", u"d"}));
   EXPECT_EQ(CountWaitingEntries(m_folder), 4u);
+  ASSERT_TRUE(journal.Discard(journal.Cursor()));
+  EXPECT_EQ(WaitingBytes(m_folder), 0u); // the torn file went with the rest
+  EXPECT_FALSE(std::filesystem::exists(first));
 }
 
 TEST_F(JournalTest, RefusesRowsPastItsLimitAndTakesThemAgainOnceSpaceIsFreed) {

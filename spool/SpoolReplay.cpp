@@ -98,7 +98,11 @@ bool CSpoolReplay::StoreBatch(SAConnection& connection, size_t& stored) {
   SpooledRow row;
   while (rows.size() < kBatchRows && m_journal.ReadNext(row)) rows.push_back(std::move(row));
   stored = 0;
-  if (rows.empty()) return true;
+  if (rows.empty()) {
+    // Past the torn end of a file and nothing after it: the file can go.
+    if (m_journal.Cursor().file != start.file) m_journal.Discard(m_journal.Cursor());
+    return true;
+  }
 
   const auto failed = [&] {
     RollbackQuietly(connection);

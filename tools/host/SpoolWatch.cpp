@@ -43,12 +43,11 @@ std::string DescribeSpool(const std::optional<std::filesystem::path>& folder, bo
 }
 
 uint64_t DrainSpool(const std::filesystem::path& folder, unsigned seconds, CStopSignals& signals) {
+  // Sizes only while waiting: counting entries reads the whole journal.
   constexpr std::chrono::milliseconds kLook{100};
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  uint64_t waiting = CountWaitingEntries(folder);
-  while (waiting > 0 && !signals.Stopped() && std::chrono::steady_clock::now() < end) {
+  while (WaitingBytes(folder) > 0 && !signals.Stopped() && std::chrono::steady_clock::now() < end) {
     signals.WaitUntil([] { return false; }, kLook);
-    waiting = CountWaitingEntries(folder);
   }
-  return waiting;
+  return CountWaitingEntries(folder);
 }
