@@ -1,4 +1,4 @@
-#include "db/InsertLog.h"
+#include "module/InsertLog.h"
 
 #include <string>
 
