@@ -3,16 +3,21 @@
 
 #include <string>
 
-#include "tests/e2e/HostDeployment.h"
+#include "tests/support/HostTree.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
 
+using testsupport::CHostTree;
+using testsupport::ClosedPort;
+using testsupport::ProcessResult;
+
 TEST(HostCheck, AGoodSetupPasses) {
   testdb::CScratchServer server("e2e-check");
-  CHostDeployment deployment;
+  CHostTree deployment;
   deployment.WriteSettingsFor(server.Settings());
-  const ProcessOutput check = deployment.Run({"check"});
+  const ProcessResult check = deployment.Run({"check"});
   EXPECT_EQ(check.status, 0) << check.out;
   // The file two folders above the copied executable, not the build's own.
   EXPECT_NE(check.out.find("settings file  " + deployment.SettingsPath() + "\n"), std::string::npos) << check.out;
@@ -32,7 +37,7 @@ TEST(HostCheck, AGoodSetupPasses) {
 TEST(HostCheck, BrokenSetupsFailAndSayWhy) {
   testdb::CScratchServer server("e2e-check-broken");
   const testdb::TestDbSettings& settings = server.Settings();
-  CHostDeployment deployment;
+  CHostTree deployment;
   const std::string wrongPassword = "not-" + settings.password;
   struct Case {
     const char* name;
@@ -66,7 +71,7 @@ TEST(HostCheck, BrokenSetupsFailAndSayWhy) {
     SCOPED_TRACE(c.name);
     if (c.breakage) testdb::CRawConnection(settings).Query(c.breakage);
     deployment.WriteSettings(c.keys);
-    const ProcessOutput check = deployment.Run({"check"});
+    const ProcessResult check = deployment.Run({"check"});
     EXPECT_EQ(check.status, 1) << check.out;
     EXPECT_NE(check.out.find(c.expected), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("check          failed"), std::string::npos) << check.out;

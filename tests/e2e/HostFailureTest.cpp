@@ -9,12 +9,19 @@
 
 #include "module/ChangeRecords.h"
 #include "module/FixedText.h"
-#include "tests/e2e/HostDeployment.h"
 #include "tests/support/HostOutput.h"
+#include "tests/support/HostTree.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHost.h"
 
 namespace {
+
+using testsupport::CHostTree;
+using testsupport::ClosedPort;
+using testsupport::ProcessResult;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 const std::string kSamples = QUARVELIN_SAMPLES;
 
@@ -27,19 +34,19 @@ uint64_t RowCount(const testdb::TestDbSettings& settings) {
 // stores nothing; standard input streams, so the records before it are stored.
 TEST(HostInput, AnUnusableRecordStopsTheRun) {
   testdb::CScratchServer server("e2e-input");
-  CHostDeployment deployment;
+  CHostTree deployment;
   deployment.WriteSettingsFor(server.Settings());
   const std::string path = deployment.Scratch("bad.jsonl");
   WriteFile(path, "{\"LogGrade\":2,\"UserId\":\"a\"}\n{\"LogGrade\":0}\n\n{\"LogGrade\":\"high\"}\n{\"LogGrade\":1}\n");
 
-  const ProcessOutput named = deployment.Run({"run", path});
+  const ProcessResult named = deployment.Run({"run", path});
   EXPECT_EQ(named.status, 1);
   EXPECT_NE(named.err.find(path + ":4: field \"LogGrade\": expected an integer, found a text"), std::string::npos)
       << named.err;
   EXPECT_EQ(named.err.find("module Quarvelin"), std::string::npos) << "the module was loaded: " << named.err;
   EXPECT_EQ(RowCount(server.Settings()), 0u);
 
-  const ProcessOutput streamed = deployment.Run({"run", "-"}, {}, path);
+  const ProcessResult streamed = deployment.Run({"run", "-"}, {}, path);
   EXPECT_EQ(streamed.status, 1);
   EXPECT_NE(streamed.err.find("<stdin>:4: field \"LogGrade\""), std::string::npos) << streamed.err;
   EXPECT_EQ(ParseSummary(streamed.err).messages, 2u) << streamed.err;
@@ -58,10 +65,10 @@ TEST(HostModule, AModuleThatCannotBeUsedIsNamed) {
                                                                      "GetDesc, GetName, GetModuleKey"},
       {"/nonexistent/Quarvelin.so", "cannot load module /nonexistent/Quarvelin.so: "},
   };
-  CHostDeployment deployment;
+  CHostTree deployment;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);
-    const ProcessOutput run = deployment.Run({"run", "--module", c.module, kSamples});
+    const ProcessResult run = deployment.Run({"run", "--module", c.module, kSamples});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
@@ -71,9 +78,9 @@ TEST(HostModule, AModuleThatCannotBeUsedIsNamed) {
 // Every record still reaches the module, which reports each lost row; none is
 // alerted.
 TEST(HostDatabase, AnUnreachableServerIsCountedNotFatal) {
-  CHostDeployment deployment;
+  CHostTree deployment;
   deployment.WriteSettings({{"addr", "127.0.0.1"}, {"port", std::to_string(ClosedPort())}, {"user", "nobody"}});
-  const ProcessOutput run = deployment.Run({"run", "--threads", "3", kSamples});
+  const ProcessResult run = deployment.Run({"run", "--threads", "3", kSamples});
   ASSERT_EQ(run.status, 0) << run.err;
   const RunSummary summary = ParseSummary(run.err);
   const size_t samples = JsonLines(ReadFile(kSamples)).size();
@@ -99,7 +106,7 @@ void WriteBody(const std::string& path, const std::vector<unsigned char>& body) 
 // its width without a terminator is read as its width minus one.
 TEST(HostInput, RawBodiesAreReplayed) {
   testdb::CScratchServer server("e2e-binary");
-  CHostDeployment deployment;
+  CHostTree deployment;
   deployment.WriteSettingsFor(server.Settings());
 
   ChangeLogRecord plain;
@@ -124,7 +131,7 @@ TEST(HostInput, RawBodiesAreReplayed) {
   WriteBody(plainPath, MakeBody(plain, u"<Item ChangType=\"2\" ChangProject=\"6\"/>"));
   WriteBody(fullPath, MakeBody(full, u""));
 
-  const ProcessOutput run = deployment.Run({"run", "--binary", plainPath, fullPath});
+  const ProcessResult run = deployment.Run({"run", "--binary", plainPath, fullPath});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ParseSummary(run.err).databaseFailures, 0u) << run.err;
 
