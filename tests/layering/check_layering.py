@@ -4,7 +4,8 @@
 The folders form one-way layers: a folder may include its own headers and those
 of the folders its edges reach, directly or through other folders. Test sources
 (*Test.cpp) may also include tests/. tools/, tests/, bench/ and fuzz/ sit above
-every layer and are not checked.
+every layer and are not checked; any other folder holding sources is an error
+until it is given its place (build trees and hidden folders aside).
 """
 import argparse
 import pathlib
@@ -35,10 +36,18 @@ def Reachable(folder):
     return seen
 
 
+def HasSources(folder):
+    return any(path.suffix in SOURCE_SUFFIXES for path in folder.rglob("*") if path.is_file())
+
+
 def Violations(root):
     known = set(EDGES) | ABOVE_ALL
     checked = 0
     found = []
+    for folder in sorted(root.iterdir()):
+        name = folder.name
+        if folder.is_dir() and name not in known and not name.startswith((".", "build")) and HasSources(folder):
+            found.append(f"{name}/: sources in a folder that has no place in the layering")
     for folder in sorted(EDGES):
         allowed = Reachable(folder)
         for path in sorted((root / folder).rglob("*")):
