@@ -77,7 +77,7 @@ def main():
     for violation in found:
         print(violation)
     if found:
-        print(f"{len(found)} include(s) against the layering in {checked} sources")
+        print(f"{len(found)} violation(s) of the layering in {checked} sources")
         return 1
     print(f"{checked} sources follow the layering")
     return 0
