@@ -80,7 +80,8 @@ struct StartTagReading {
 };
 
 // An element added under a name that begins no start tag (AddElement("") writes
-// </>) has none to read.
+// </>) has none to read; any edit inside its markup keeps the index as true to
+// the text as it was.
 StartTagReading ReadStartTag(const std::u16string& text, int32_t start) {
   ScanCursor cursor;
   cursor.text = text.c_str();
@@ -193,7 +194,7 @@ bool CXmlDocument::SetAttribute(ElementId element, const char16_t* name, const c
   if (edit.at >= original.nameEnd && edit.at + edit.removed <= tagEnd) {
     const std::u16string removed = m_text.substr(static_cast<size_t>(edit.at), static_cast<size_t>(edit.removed));
     delta = WriteAttribute(m_text, edit, name, nameLength, escaped);
-    kept = ReadStartTag(m_text, record.start) == original.Grown(delta);
+    kept = original.length < 0 || ReadStartTag(m_text, record.start) == original.Grown(delta);
     if (!kept) m_text.replace(static_cast<size_t>(edit.at), static_cast<size_t>(delta + edit.removed), removed);
   }
   if (!kept) delta = WriteAttribute(m_text, NewAttributeAt(original.nameEnd), name, nameLength, escaped);
