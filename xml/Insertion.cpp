@@ -50,22 +50,28 @@ struct AttributeEdit {
 
 AttributeEdit NewAttributeAt(int32_t at) { return {at, 0, true, true}; }
 
-// Makes the edit in `text`, `escaped` being the value as written; returns the
-// change of length.
-int32_t WriteAttribute(std::u16string& text, const AttributeEdit& edit, const char16_t* name, int32_t nameLength,
-                       const std::u16string& escaped) {
-  const int32_t inserted = (edit.writesName ? 1 + nameLength : 0) + (edit.writesEquals ? 1 : 0) +
-                           static_cast<int32_t>(escaped.size()) + 2;
+// The attribute as it is written: the name as given, the value escaped.
+struct AttributeText {
+  const char16_t* name;
+  int32_t nameLength;
+  const std::u16string& value;
+};
+
+// Makes the edit in `text`; returns the change of length.
+int32_t WriteAttribute(std::u16string& text, const AttributeEdit& edit, const AttributeText& attribute) {
+  const int32_t inserted = (edit.writesName ? 1 + attribute.nameLength : 0) + (edit.writesEquals ? 1 : 0) +
+                           static_cast<int32_t>(attribute.value.size()) + 2;
   ReserveForEdit(text, text.size() + static_cast<size_t>(inserted) - static_cast<size_t>(edit.removed));
   text.replace(static_cast<size_t>(edit.at), static_cast<size_t>(edit.removed), static_cast<size_t>(inserted), u'"');
   char16_t* out = text.data() + edit.at;
   if (edit.writesName) {
     *out++ = u' ';
-    out = std::char_traits<char16_t>::copy(out, name, static_cast<size_t>(nameLength)) + nameLength;
+    out = std::char_traits<char16_t>::copy(out, attribute.name, static_cast<size_t>(attribute.nameLength)) +
+          attribute.nameLength;
   }
   if (edit.writesEquals) *out++ = u'=';
   ++out; // the opening quote
-  std::char_traits<char16_t>::copy(out, escaped.data(), escaped.size());
+  std::char_traits<char16_t>::copy(out, attribute.value.data(), attribute.value.size());
   return inserted - edit.removed;
 }
 
@@ -89,6 +95,25 @@ StartTagReading ReadStartTag(const std::u16string& text, int32_t start) {
   ScanToken token;
   if (ScanNode(cursor, token) != START_TAG) return {-1, 0, start + 1};
   return {token.length, token.tokenFlags, cursor.tokenEnd + 1};
+}
+
+// Makes the edit in the start tag at `start`, whose '>' is at `tagEnd`, when
+// the markup scan reads the edited tag as the same tag grown by the edit: same
+// name, same end, same empty-element mark, the name's own units untouched.
+// Otherwise the attribute goes in as a new one straight after the tag name,
+// where, given a name of name characters, the scan's reading of the rest cannot
+// change, and where the attribute reader, whenever it ends the tag name there
+// too, finds it first. Returns the change of length.
+int32_t WriteCheckedAttribute(std::u16string& text, int32_t start, int32_t tagEnd, const AttributeEdit& edit,
+                              const AttributeText& attribute) {
+  const StartTagReading original = ReadStartTag(text, start);
+  if (edit.at >= original.nameEnd && edit.at + edit.removed <= tagEnd) {
+    const std::u16string removed = text.substr(static_cast<size_t>(edit.at), static_cast<size_t>(edit.removed));
+    const int32_t delta = WriteAttribute(text, edit, attribute);
+    if (original.length < 0 || ReadStartTag(text, start) == original.Grown(delta)) return delta;
+    text.replace(static_cast<size_t>(edit.at), static_cast<size_t>(delta + edit.removed), removed);
+  }
+  return WriteAttribute(text, NewAttributeAt(original.nameEnd), attribute);
 }
 
 } // namespace
@@ -178,26 +203,17 @@ bool CXmlDocument::SetAttribute(ElementId element, const char16_t* name, const c
     edit = NewAttributeAt(cursor.pos);
   }
 
-  // The attribute reader and the markup scan read some start tags apart: the
-  // reader takes a stray quote for a value that may run past the '>' (<a "x>),
-  // '=' and '?' for the end of the tag name (<a?k=1>), and a '/' after "= " for
-  // a value where the scan sees the empty-element mark (<a k= />). An edit at
-  // the place the reader chose is kept only when the scan reads the edited
-  // start tag as the same tag, grown by the edit: same name, same end, same
-  // empty-element mark; the name's own units are never edited. Otherwise the
-  // attribute goes in as a new one straight after the tag name, where, given a
-  // name of name characters, the scan's reading of the rest cannot change, and
-  // where the reader, whenever it ends the tag name there too, finds it first.
-  const StartTagReading original = ReadStartTag(m_text, record.start);
-  int32_t delta = 0;
-  bool kept = false;
-  if (edit.at >= original.nameEnd && edit.at + edit.removed <= tagEnd) {
-    const std::u16string removed = m_text.substr(static_cast<size_t>(edit.at), static_cast<size_t>(edit.removed));
-    delta = WriteAttribute(m_text, edit, name, nameLength, escaped);
-    kept = original.length < 0 || ReadStartTag(m_text, record.start) == original.Grown(delta);
-    if (!kept) m_text.replace(static_cast<size_t>(edit.at), static_cast<size_t>(delta + edit.removed), removed);
-  }
-  if (!kept) delta = WriteAttribute(m_text, NewAttributeAt(original.nameEnd), name, nameLength, escaped);
+  // When the attribute reader met nothing that the markup scan reads otherwise,
+  // the two agree on every name and value up to the edit, and an edit that
+  // stays in front of the tag's '>' without parting it from a '/' leaves the
+  // scan's reading of the tag as it was. Any other edit (<a "q k=y/>,
+  // <a?k=1>, <a k= />, <a k=x/>) is checked against the scan.
+  const AttributeText attribute{name, nameLength, escaped};
+  const int32_t editEnd = edit.at + edit.removed;
+  const bool agreed = (cursor.options & CURSOR_READ_APART) == 0 &&
+                      (editEnd < tagEnd || (editEnd == tagEnd && m_text[static_cast<size_t>(tagEnd) - 1] != u'/'));
+  const int32_t delta = agreed ? WriteAttribute(m_text, edit, attribute)
+                               : WriteCheckedAttribute(m_text, record.start, tagEnd, edit, attribute);
 
   record.startTagLength = static_cast<uint32_t>(static_cast<int32_t>(record.startTagLength) + delta);
   record.length += delta;
