@@ -12,8 +12,8 @@
 // After every edit the index invariants are checked. Where the text was parsed
 // without markup errors and every edit so far wrote a plain name, a fresh parse
 // of the edited text must give the very index the edits kept, markup errors
-// included: stray quotes, odd tag names and values such as <a k= /> or
-// <a "q k=y/> may no longer make an edit change how the text parses. An
+// included: no stray quote, odd tag name or value such as <a k= /> or
+// <a "q k=y/> may let an edit change how the text parses. An
 // attribute set under a plain name on the current element must also read back
 // as its value, wherever the tag name reads alike to the attribute reader and
 // the markup scan (see TagNameReadsAlike).

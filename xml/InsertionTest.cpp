@@ -228,12 +228,15 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{u"<r><x k b=\"1\"></x><y/></r>", 2, u"k", u"v", u"<r><x k=\"v\" b=\"1\"></x><y/></r>"},
         EditCase{u"<x k \"1\"/>", 1, u"k", u"v", u"<x k=\"v\" \"1\"/>"}));
 
-// Where the attribute reader and the markup scan read a start tag apart, an
-// edit at the place the reader finds would change the tag the index holds: the
-// attribute goes in after the tag name instead, where the reader finds it first.
+// Where the attribute reader and the markup scan may read a start tag apart,
+// the edit at the reader's place stays where the scan still reads the tag as
+// before; otherwise the attribute goes in after the tag name, where the reader
+// finds it first.
 INSTANTIATE_TEST_SUITE_P(
     ReadApart, SetAttributeCases,
     testing::Values(
+        EditCase{u"<a \"q\" k=\"1\"></a>", 1, u"k", u"v", u"<a \"q\" k=\"v\"></a>"},
+        EditCase{u"<a k=x/>", 1, u"n", u"v", u"<a k=x/ n=\"v\">"},
         // A stray quote that the reader runs past the '>'.
         EditCase{u"<a \"x>y\" k=\"1\"/>", 1, u"k", u"v", u"<a k=\"v\" \"x>y\" k=\"1\"/>"},
         EditCase{u"<a \"x/>y\" z/>", 1, u"k", u"v", u"<a k=\"v\" \"x/>y\" z/>"},
