@@ -144,11 +144,15 @@ class CXmlDocument {
   // it is given), replacing the value of the first attribute of that name, or
   // inserting it after the tag's last attribute, in front of any white space
   // before its closing '/>', '>' or '?'. An attribute written without a value
-  // gets one. An edit that the attribute scan would place past the end of the
-  // start tag the index holds (a quote outside a value: <a "x>y" k=1>) goes in
-  // as a new attribute at the tag's end. Later elements move, enclosing ones
-  // grow. False, changing nothing, when `element` is 0 or names no element of
-  // the index, or when the current node is not an element.
+  // gets one, and so does one whose value would be the tag's '>' (<a k=>).
+  // Where the markup scan reads the tag otherwise than the attribute reader (a
+  // quote outside a value: <a "x>y" k=1>; '=' or '?' in the tag name; a '/'
+  // after "= ": <a k= />) and that edit would change the tag the index holds,
+  // the attribute goes in as a new one straight after the tag name instead.
+  // So with a name of name characters the edited text parses to the index the
+  // edit leaves. Later elements move, enclosing ones grow. False, changing
+  // nothing, when `element` is 0 or names no element of the index, or when the
+  // current node is not an element.
   // REQUIRES: `name` does not point into this document's text.
   bool SetAttribute(ElementId element, const char16_t* name, const char16_t* value);
 
