@@ -10,6 +10,11 @@ set(CMAKE_RC_COMPILER ${QUARVELIN_MINGW_TRIPLET}-windres)
 set(CMAKE_AR ${QUARVELIN_MINGW_TRIPLET}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${QUARVELIN_MINGW_TRIPLET}-ranlib CACHE FILEPATH "")
 
+# SSE2, as a 32-bit Windows compiler assumes today, so that the engine's
+# vector searches are the ones built and tested here.
+set(CMAKE_C_FLAGS_INIT "-msse2")
+set(CMAKE_CXX_FLAGS_INIT "-msse2")
+
 set(CMAKE_FIND_ROOT_PATH /usr/${QUARVELIN_MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
