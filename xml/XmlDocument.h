@@ -15,15 +15,18 @@
 // pages are owned through raw pointers.
 //
 // Memory: a document holds its text (with a few units of slack after it), its
-// parse report, and an index of exactly the records the last parse's sizing
-// and growth asked for: up to INLINE_PAGE_RECORDS records inside the object
-// itself, beyond that heap pages of exactly the records each holds (no page
-// larger than its records, no fixed block). A parse also takes the room of a
-// name stack deeper than a few names, freed when the parse returns. Between
-// messages the engine keeps nothing: no per-thread and no per-process cache;
-// once a document is destroyed, or given SetText(nullptr), every block it took
-// is back with the C heap (CHeapBlocks counts them). What the C heap then does
-// with freed blocks is its own affair.
+// parse report, and an index of exactly the records that sizing and growth
+// have asked for since it was made or given no text (a shorter text keeps a
+// larger index): up to INLINE_PAGE_RECORDS records inside the object itself,
+// beyond that heap pages each of exactly the records it holds. A parse also
+// takes the room of a name stack deeper than a few names, freed when the
+// parse returns.
+//
+// Between messages the engine keeps, per thread, nothing, and per process only
+// a hash seed and the count of its heap blocks in use (CHeapBlocks): no cache
+// of any kind. Once a document is destroyed, or given SetText(nullptr), every
+// block it took is back with the C heap; what the heap then does with it is
+// the heap's affair. docs/memory.md says the same for the whole module.
 #pragma once
 
 #include <cstddef>
