@@ -24,14 +24,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 
 #include "bench/xml/BenchDocuments.h"
 #include "bench/xml/ParserJobs.h"
+#include "bench/xml/ProcessStatus.h"
 
 extern "C" {
 void* __libc_malloc(size_t nBytes);
@@ -72,6 +73,13 @@ void* realloc(void* pBlock, size_t nBytes) noexcept {
   g_nHeapBytes -= nOld;
   return Counted(pResized);
 }
+void* reallocarray(void* pBlock, size_t nCount, size_t nBytes) noexcept {
+  if (nBytes != 0 && nCount > SIZE_MAX / nBytes) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return realloc(pBlock, nCount * nBytes);
+}
 void free(void* pBlock) noexcept {
   Uncount(pBlock);
   __libc_free(pBlock);
@@ -85,20 +93,13 @@ int posix_memalign(void** ppBlock, size_t nAlignment, size_t nBytes) noexcept {
   return 0;
 }
 void* valloc(size_t nBytes) noexcept { return Counted(__libc_memalign(static_cast<size_t>(getpagesize()), nBytes)); }
+void* pvalloc(size_t nBytes) noexcept {
+  const size_t nPage = static_cast<size_t>(getpagesize());
+  return Counted(__libc_memalign(nPage, (nBytes + nPage - 1) / nPage * nPage));
+}
 }
 
 namespace {
-
-// A "VmRSS:" or "VmHWM:" line of /proc/self/status, in bytes; -1 when absent.
-long long StatusBytes(const char* pszField) {
-  std::ifstream status("/proc/self/status");
-  std::string strLine;
-  const size_t nFieldLength = std::strlen(pszField);
-  while (std::getline(status, strLine)) {
-    if (strLine.compare(0, nFieldLength, pszField) == 0) return std::atoll(strLine.c_str() + nFieldLength) * 1024;
-  }
-  return -1;
-}
 
 bool ResetHighWaterMark() {
   std::ofstream clearRefs("/proc/self/clear_refs");
@@ -114,12 +115,12 @@ struct Peaks {
 // In the child: both rises over one job; -1 each when the job failed.
 Peaks MeasureOneJob(const bench::ParserEntry& parser, const bench::BenchDocument& document) {
   if (!ResetHighWaterMark()) return {};
-  const long long nBefore = StatusBytes("VmRSS:");
+  const long long nBefore = bench::StatusBytes("VmRSS:");
   const long long nHeapBefore = g_nHeapBytes;
   g_nHeapPeak = g_nHeapBytes;
   const bench::ChangeNumbers numbers = parser.m_pfnJob(document);
   const long long nHeapPeak = g_nHeapPeak;
-  const long long nPeak = StatusBytes("VmHWM:");
+  const long long nPeak = bench::StatusBytes("VmHWM:");
   if (nBefore < 0 || nPeak < 0 || numbers != document.m_expected) return {};
   return {nPeak - nBefore, nHeapPeak - nHeapBefore};
 }

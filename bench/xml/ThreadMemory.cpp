@@ -13,29 +13,17 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/xml/BenchDocuments.h"
+#include "bench/xml/ProcessStatus.h"
 #include "xml/HeapBlocks.h"
 #include "xml/XmlDocument.h"
 
 namespace {
-
-// A "VmData:" or "VmRSS:" line of /proc/self/status, in bytes; -1 when absent.
-long long StatusBytes(const char* pszField) {
-  std::ifstream status("/proc/self/status");
-  std::string strLine;
-  const size_t nFieldLength = std::strlen(pszField);
-  while (std::getline(status, strLine)) {
-    if (strLine.compare(0, nFieldLength, pszField) == 0) return std::atoll(strLine.c_str() + nFieldLength) * 1024;
-  }
-  return -1;
-}
 
 double MiB(long long nBytes) { return static_cast<double>(nBytes) / (1 << 20); }
 
@@ -105,12 +93,12 @@ int main(int argc, char** argv) {
     });
   }
   phases.AwaitAll();
-  const long long nDataTiny = StatusBytes("VmData:");
-  const long long nResidentTiny = StatusBytes("VmRSS:");
+  const long long nDataTiny = bench::StatusBytes("VmData:");
+  const long long nResidentTiny = bench::StatusBytes("VmRSS:");
   phases.Release();
   phases.AwaitAll();
-  const long long nDataLarge = StatusBytes("VmData:");
-  const long long nResidentLarge = StatusBytes("VmRSS:");
+  const long long nDataLarge = bench::StatusBytes("VmData:");
+  const long long nResidentLarge = bench::StatusBytes("VmRSS:");
   const size_t nHeld = CHeapBlocks::HeldBytes();
   phases.Release();
   for (std::thread& thread : threads) thread.join();
