@@ -28,9 +28,9 @@ size_t TableBytes(int32_t slots) { return static_cast<size_t>(slots) * sizeof(El
 
 ElementRecord* CXmlDocument::RoomForPage(int32_t pageNumber, ElementRecord* page, int32_t records,
                                          int32_t newRecords) {
-  const bool inPlace = page == nullptr || page == m_inlinePage;
-  if (pageNumber == 0 && newRecords <= INLINE_PAGE_RECORDS && inPlace) return m_inlinePage;
-  if (!inPlace) {
+  const bool onHeap = page != nullptr && page != m_inlinePage;
+  if (pageNumber == 0 && newRecords <= INLINE_PAGE_RECORDS && !onHeap) return m_inlinePage;
+  if (onHeap) {
     // On failure the old page stays where it is, still owned by the index.
     return static_cast<ElementRecord*>(CHeapBlocks::Resize(page, PageBytes(records), PageBytes(newRecords)));
   }
