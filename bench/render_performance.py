@@ -175,9 +175,12 @@ def ratio(numerator, denominator):
 
 
 def parse_memory(path):
+    """The 16 MiB resident rises by parser, the last header line, and the heap
+    peaks by document and parser ("heap document parser bytes" lines)."""
     peaks = {}
+    heap = {}
     if not path or not os.path.exists(path):
-        return peaks, ""
+        return peaks, "", heap
     header = ""
     with open(path, encoding="utf-8") as handle:
         for line in handle:
@@ -188,7 +191,17 @@ def parse_memory(path):
             parts = line.split()
             if len(parts) == 2:
                 peaks[parts[0]] = None if parts[1] == "failed" else int(parts[1])
-    return peaks, header
+            elif len(parts) == 4 and parts[0] == "heap":
+                heap.setdefault(parts[1], {})[parts[2]] = None if parts[3] == "failed" else int(parts[3])
+    return peaks, header, heap
+
+
+def heap_size(value):
+    if value is None:
+        return "failed"
+    if value >= 2**20:
+        return f"{value / 2**20:.1f} MiB"
+    return f"{value / 1024:.1f} KiB"
 
 
 def write_plot(rows, docs_dir, work_dir):
@@ -227,7 +240,7 @@ plot for [i=0:{len(PARSERS) - 1}] '{data_path}' index i using 1:2 with linespoin
     return plot_name
 
 
-def xml_sections(out, rows, targets, peaks, memory_header, check_line):
+def xml_sections(out, rows, targets, peaks, memory_header, heap, check_line):
     out.append("## XML: the module's job against peer parsers\n")
     out.append("Each row runs the whole job: parse the details, find the top-level `Item`, read `ChangType` and "
                "`ChangProject`, convert both to int. `CXmlDocument` reads UTF-16 (the module's form), the peers "
@@ -285,6 +298,19 @@ def xml_sections(out, rows, targets, peaks, memory_header, check_line):
             value = peaks[parser]
             out.append(f"| {PARSER_LABELS[parser]} | {'failed' if value is None else f'{value / 2**20:.1f} MiB'} |")
     out.append("")
+    if heap:
+        documents = list(heap)
+        out.append("### Heap high-water mark of one parse\n")
+        out.append("How far the bytes of live heap blocks (their usable sizes, counted by the benchmark's own "
+                   "malloc family) rose over one job, in a child process per parser as above. The resident mark "
+                   "cannot show a small parse, which fits in memory the heap holds already.\n")
+        out.append("| parser | " + " | ".join(documents) + " |")
+        out.append("|---|" + "---:|" * len(documents))
+        for parser in PARSERS:
+            if any(parser in heap[document] for document in documents):
+                cells = [heap_size(heap[document][parser]) if parser in heap[document] else "" for document in documents]
+                out.append(f"| {PARSER_LABELS[parser]} | " + " | ".join(cells) + " |")
+        out.append("")
     if peaks.get("quarvelin") and peaks.get("pugixml"):
         targets.add("16 MiB peak memory: CXmlDocument / pugixml default", peaks["quarvelin"] / peaks["pugixml"], 1.0)
     else:
@@ -459,7 +485,7 @@ def main():
     message = load_json(os.path.join(args.results, "message.json"))
     cpu_rows = medians(load_json(os.path.join(args.results, "message-cpu.json")))
     soak = load_soak(args.results)
-    peaks, memory_header = parse_memory(os.path.join(args.results, "memory.txt"))
+    peaks, memory_header, heap = parse_memory(os.path.join(args.results, "memory.txt"))
     check_line = ""
     check_path = os.path.join(args.results, "xml-check.txt")
     if os.path.exists(check_path):
@@ -471,7 +497,7 @@ def main():
     context = xml_run["context"] if xml_run else {}
     targets = Targets()
     body = []
-    xml_sections(body, rows, targets, peaks, memory_header, check_line)
+    xml_sections(body, rows, targets, peaks, memory_header, heap, check_line)
     report_section(body, report_rows)
     message_section(body, message, cpu_rows, targets, soak)
     plot = write_plot(rows, args.docs, args.results)
