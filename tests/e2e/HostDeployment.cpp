@@ -44,6 +44,8 @@ void CHostDeployment::WriteSettings(const std::vector<std::pair<std::string, std
   std::string content = "; written by the end-to-end tests\n[sqlconn]\n";
   for (const auto& [key, value] : keys) content += key + "=" + value + "\n";
   WriteFile(SettingsPath(), content);
+  std::filesystem::permissions(SettingsPath(),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 void CHostDeployment::WriteSettingsFor(const testdb::TestDbSettings& settings) {

@@ -25,7 +25,8 @@ public:
   const std::string& Host() const { return m_strHost; }
   std::string SettingsPath() const { return m_strRoot + "/Config/sqlconn.ini"; }
 
-  // Writes the settings file; an empty key list writes a section without keys.
+  // Writes the settings file (mode 600); an empty key list writes a section
+  // without keys.
   void WriteSettings(const std::vector<std::pair<std::string, std::string>>& keys);
   // The settings file for `settings`: addr, port, user, pass.
   void WriteSettingsFor(const testdb::TestDbSettings& settings);
