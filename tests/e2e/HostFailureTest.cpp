@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ const std::string kSamples = QUARVELIN_SAMPLES;
 uint64_t RowCount(const testdb::TestDbSettings& settings) {
   testdb::CRawConnection connection(settings);
   return std::stoull(connection.QueryValue("SELECT COUNT(*) FROM SecLog011103").value_or("0"));
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 // A named file is read through before the module loads, so a bad record in it
@@ -81,9 +88,32 @@ TEST(HostDatabase, AnUnreachableServerIsCountedNotFatal) {
   EXPECT_EQ(summary.connectFailures, samples);
   EXPECT_EQ(summary.alerts, 0u);
   EXPECT_EQ(run.out, "") << "no alert without a stored row";
-  EXPECT_NE(run.err.find("database failure reported by the module: InsertLog SecLog011103 连接数据库失败!"),
+  EXPECT_NE(run.err.find("database failure reported by the module: InsertLog SecLog011103 连接数据库失败!\n"
+                         "  reason: error 2002: Can't connect to server on '127.0.0.1'"),
             std::string::npos)
       << run.err;
+}
+
+// A user that may not insert: every insert fails. The first failures are shown
+// with the server's reason; the trace log holds the reason of every one.
+TEST(HostDatabase, EveryFailedInsertHasTheServersReason) {
+  testdb::CScratchServer server("e2e-denied");
+  CHostDeployment deployment;
+  testdb::TestDbSettings settings = server.Settings();
+  settings.user = testdb::kReaderUser;
+  deployment.WriteSettingsFor(settings);
+  const std::string traceLog = deployment.Scratch("trace.log");
+  const ProcessOutput run = deployment.Run({"run", "--trace-log", traceLog, kSamples});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const size_t samples = JsonLines(ReadFile(kSamples)).size();
+  EXPECT_EQ(ParseSummary(run.err).insertFailures, samples) << run.err;
+  const std::string reason = "error 1142: INSERT command denied to user 'quarvelin_reader'@'127.0.0.1' for table "
+                             "`seclog`.`SecLog011103`";
+  EXPECT_EQ(Occurrences(run.err, "  reason: " + reason), std::min<size_t>(samples, 5)) << run.err;
+  const std::string log = ReadFile(traceLog);
+  EXPECT_EQ(Occurrences(log, "debug SecLog011103 database " + reason), samples) << log;
+  EXPECT_EQ(run.err.find(settings.password), std::string::npos);
+  EXPECT_EQ(log.find(settings.password), std::string::npos);
 }
 
 template <size_t Width>
