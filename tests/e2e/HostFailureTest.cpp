@@ -54,6 +54,39 @@ TEST(HostInput, AnUnusableRecordStopsTheRun) {
   EXPECT_EQ(JsonLines(streamed.out).size(), 1u) << "the grade-2 record's alert";
 }
 
+// Usage errors exit 2 and name the word at fault; nothing runs.
+TEST(HostCommandLine, UsageErrorsExitTwoAndNameTheWord) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"frobnicate"}, "unknown subcommand 'frobnicate'"},
+      {{}, "a subcommand is required"},
+      {{"generate", "--count", "-1"}, "--count: '-1' is not a whole number"},
+      {{"run", "--threads", "0", kSamples}, "--threads: Value 0 not in range"},
+      {{"run", "--bogus", kSamples}, "--bogus"},
+      {{"check", "extra"}, "extra"},
+  };
+  CHostDeployment deployment;
+  for (const auto& [arguments, message] : cases) {
+    SCOPED_TRACE(message);
+    const ProcessOutput run = deployment.Run(arguments);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("quarvelin-host: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(deployment.Run({"--help"}).status, 0);
+}
+
+TEST(HostInput, AFolderIsAnInputErrorNotACrash) {
+  CHostDeployment deployment;
+  const std::string folder = deployment.Scratch("");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"run", "--binary", folder}, std::vector<std::string>{"run", folder}}) {
+    const ProcessOutput run = deployment.Run(arguments);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(folder + ": is a folder"), std::string::npos) << run.err;
+  }
+}
+
 TEST(HostModule, AModuleThatCannotBeUsedIsNamed) {
   struct Case {
     std::string module;
