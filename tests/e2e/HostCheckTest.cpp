@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/e2e/HostDeployment.h"
+#include "tests/support/HostOutput.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -136,25 +137,36 @@ TEST(HostCheck, LocalhostWithAPortReachesATcpOnlyServer) {
       << check.out;
 }
 
-// With tls=verify and the server's CA the session is encrypted and a user that
-// may log in only over TLS passes; a CA that did not sign the server's
-// certificate, or a name the certificate does not hold, is refused.
-TEST(HostCheck, TlsVerifyEncryptsAndRefusesAServerItCannotTrust) {
+// With tls=verify and the server's CA the session is encrypted, and a user
+// that may log in only over TLS passes the check and stores rows; without TLS
+// it stores none. A CA that did not sign the server's certificate, or a name
+// the certificate does not hold, is refused.
+TEST(HostTls, VerifyStoresRowsEncryptedAndRefusesAServerItCannotTrust) {
   testdb::CScratchServer server("e2e-check-tls");
   const testdb::TestDbSettings& settings = server.Settings();
   CHostDeployment deployment;
+  const std::string samples = QUARVELIN_SAMPLES;
+  const size_t records = JsonLines(ReadFile(samples)).size();
 
   deployment.WriteSettings(KeysFor(settings, testdb::kTlsUser, {{"tls", "verify"}, {"ca", settings.ca}}));
   ProcessOutput check = deployment.Run({"check"});
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_NE(check.out.find("encryption     TLS_"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find(" (Ssl_cipher)\n"), std::string::npos) << check.out;
+  ProcessOutput run = deployment.Run({"run", "--alerts", deployment.Scratch("alerts.jsonl"), samples});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ParseSummary(run.err).databaseFailures, 0u) << run.err;
+  testdb::CRawConnection raw(settings);
+  EXPECT_EQ(raw.QueryValue("SELECT COUNT(*) FROM SecLog011103"), std::to_string(records));
 
   // The same user without TLS is not let in.
   deployment.WriteSettings(KeysFor(settings, testdb::kTlsUser));
   check = deployment.Run({"check"});
   EXPECT_EQ(check.status, 1) << check.out;
   EXPECT_NE(check.out.find("error 1045: Access denied for user 'quarvelin_tls'"), std::string::npos) << check.out;
+  run = deployment.Run({"run", "--alerts", deployment.Scratch("alerts.jsonl"), samples});
+  EXPECT_EQ(ParseSummary(run.err).connectFailures, records) << run.err;
+  EXPECT_EQ(raw.QueryValue("SELECT COUNT(*) FROM SecLog011103"), std::to_string(records));
 
   const std::pair<Keys, const char*> refused[] = {
       {KeysFor(settings, testdb::kTlsUser, {{"tls", "verify"}, {"ca", settings.otherCa}}), "another CA"},
