@@ -292,3 +292,46 @@ TEST_F(SAConnectionTest, WithoutTheReconnectOptionALostSessionFails) {
 }
 
 } // namespace
+
+namespace {
+
+// The TLS options against the fixture's server, whose certificate its CA
+// signed for 127.0.0.1 only.
+TEST(SAConnectionTls, TheOptionsChooseAndCheckTheEncryption) {
+  const testdb::TestDbSettings& settings = FixtureSettings();
+  const std::u16string atAddress = testdb::ConnectionText(settings);
+  const std::u16string atLocalhost = u"localhost:" + Utf16(std::to_string(settings.port)) + u"@seclog";
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::u16string tls;
+    std::string ca;
+    bool bEncrypted; // false: plain, or refused when bRefused
+    bool bRefused;
+  };
+  const Case cases[] = {
+      {"unset", atAddress, u"", "", false, false},
+      {"off", atAddress, u"OFF", settings.ca, false, false},
+      {"on, no certificate check", atLocalhost, u"on", settings.otherCa, true, false},
+      {"verify", atAddress, u"verify", settings.ca, true, false},
+      {"verify, another CA", atAddress, u"verify", settings.otherCa, false, true},
+      {"verify, a name the certificate lacks", atLocalhost, u"verify", settings.ca, false, true},
+      {"a mode that does not exist", atAddress, u"yes", "", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SAConnection connection;
+    connection.setOption(u"TLS") = c.tls;
+    connection.setOption(u"TLSCA") = Utf16(c.ca);
+    try {
+      connection.Connect(c.text, Utf16(settings.user), Utf16(settings.password), SA_MySQL_Client);
+      EXPECT_FALSE(c.bRefused);
+      EXPECT_EQ(connection.TlsCipher().View().empty(), !c.bEncrypted) << connection.TlsCipher().ToUtf8();
+    } catch (const SAException& error) {
+      EXPECT_TRUE(c.bRefused) << error.what();
+      EXPECT_FALSE(connection.isConnected());
+    }
+  }
+}
+
+} // namespace
