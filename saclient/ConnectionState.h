@@ -27,7 +27,7 @@ public:
   bool IsOpen() const { return m_pMysql != nullptr; }
 
   // The last failure of Open, Commit, Rollback or Execute on this connection
-  // (a call refused because the connection is closed leaves it as it was).
+  // (a call refused for the connection's state leaves it as it was).
   int32_t LastErrorNumber() const { return m_nLastErrorNumber; }
   const SAString& LastErrorText() const { return m_strLastErrorText; }
   // The cipher of the open session; empty when it is not encrypted or closed.

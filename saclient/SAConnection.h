@@ -93,9 +93,9 @@ public:
 
   // The error number and message of the last SAException that Connect, Commit,
   // Rollback or an SACommand's Execute threw for this connection; 0 and empty
-  // before the first. A call refused only because the connection is closed
-  // leaves them unchanged, so a rollback after a failed connect keeps the
-  // connect's reason. Never holds a password.
+  // before the first. A call refused only for the connection's state (closed,
+  // or already open for Connect) leaves them unchanged, so a rollback after a
+  // failed connect keeps the connect's reason. Never holds a password.
   int32_t LastErrorNumber() const;
   SAString LastErrorText() const;
 
