@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes docs/performance.md (and its throughput plot) from one run of the
+"""Writes performance.md (and its two plots) from one run of the
 benchmarks: the JSON of bench_xml, bench_report and bench_message, the output
 of bench_xml_memory and of the host's memory run, and facts about the machine.
 
@@ -204,17 +204,33 @@ def heap_size(value):
     return f"{value / 1024:.1f} KiB"
 
 
+# The parsers that do the module's whole job, so that their throughputs
+# compare; expat stops at the first start element and stays in the tables.
+PLOTTED_PARSERS = [parser for parser in PARSERS if parser != "expat"]
+PLOT_BASELINE = "pugixml"
+
+
+def run_gnuplot(script):
+    result = subprocess.run(["gnuplot"], input=script, text=True, capture_output=True)
+    if result.returncode != 0:
+        sys.stderr.write(result.stderr)
+        return False
+    return True
+
+
 def write_plot(rows, docs_dir, work_dir):
-    """Parse throughput against document size, one line per parser (gnuplot)."""
+    """Each comparable parser's throughput over pugixml's (default) at the same
+    document size, against the size (gnuplot)."""
     documents = ["tiny", "typical"] + [f"large/{size}" for size in LARGE_SIZES]
     data_path = os.path.join(work_dir, "throughput.dat")
     with open(data_path, "w", encoding="utf-8") as data:
-        for parser in PARSERS:
+        for parser in PLOTTED_PARSERS:
             data.write(f'"{PARSER_LABELS[parser]}"\n')
             for document in documents:
                 row = rows.get(f"xml/{document}/{parser}")
-                if row:
-                    data.write(f'{row["doc_bytes"]:.0f} {row["bytes_per_second"] / 1e6:.3f}\n')
+                baseline = rows.get(f"xml/{document}/{PLOT_BASELINE}")
+                if row and baseline and baseline["bytes_per_second"] > 0:
+                    data.write(f'{row["doc_bytes"]:.0f} {row["bytes_per_second"] / baseline["bytes_per_second"]:.4f}\n')
             data.write("\n\n")
     plot_name = "performance-throughput.png"
     tics = ", ".join(f'"{label}" {size}' for label, size in
@@ -223,21 +239,53 @@ def write_plot(rows, docs_dir, work_dir):
     script = f"""
 set terminal pngcairo size 960,640 noenhanced font 'sans,10'
 set output '{os.path.join(docs_dir, plot_name)}'
-set title 'The module XML job: throughput against document size (log scales)'
-set logscale xy
+set title 'The module XML job: throughput relative to pugixml (default) at each document size'
+set logscale x
 set xrange [25:3e7]
+set yrange [0:*]
 set xtics ({tics})
-set xlabel 'document size (UTF-8)'
-set ylabel 'MB/s (10^6 bytes of UTF-8 per second)'
+set xlabel 'document size (UTF-8, log scale)'
+set ylabel 'throughput / pugixml default throughput (above 1: faster)'
 set key below maxrows 3
 set grid
-plot for [i=0:{len(PARSERS) - 1}] '{data_path}' index i using 1:2 with linespoints title columnheader(1)
+plot for [i=0:{len(PLOTTED_PARSERS) - 1}] '{data_path}' index i using 1:2 with linespoints title columnheader(1), \\
+     1 with lines dashtype 2 linecolor 'gray' notitle
 """
-    result = subprocess.run(["gnuplot"], input=script, text=True, capture_output=True)
-    if result.returncode != 0:
-        sys.stderr.write(result.stderr)
+    return plot_name if run_gnuplot(script) else None
+
+
+def write_message_plot(message, docs_dir, work_dir):
+    """Rows per second of each form of the message path at 1 and 8 threads."""
+    if message is None:
         return None
-    return plot_name
+    forms = []
+    for row in message["rows"]:
+        if row["label"] not in forms:
+            forms.append(row["label"])
+    by_key = {(row["label"], row["threads"]): row["rows_per_second"] for row in message["rows"]}
+    threads = sorted({row["threads"] for row in message["rows"]})
+    data_path = os.path.join(work_dir, "message.dat")
+    with open(data_path, "w", encoding="utf-8") as data:
+        data.write("threads " + " ".join(f'"{form}"' for form in forms) + "\n")
+        for count in threads:
+            data.write(f'"{count} thread{"s" if count > 1 else ""}" ' +
+                       " ".join(f"{by_key.get((form, count), 0):.0f}" for form in forms) + "\n")
+    plot_name = "performance-message-path.png"
+    script = f"""
+set terminal pngcairo size 960,560 noenhanced font 'sans,10'
+set output '{os.path.join(docs_dir, plot_name)}'
+set title 'The message path: rows stored per second (median of the cycles)'
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.8 border -1
+set boxwidth 0.9
+set yrange [0:*]
+set ylabel 'rows per second'
+set key below
+set grid ytics
+plot for [i=2:{len(forms) + 1}] '{data_path}' using i:xtic(1) title columnheader(i)
+"""
+    return plot_name if run_gnuplot(script) else None
 
 
 def xml_sections(out, rows, targets, peaks, memory_header, heap, check_line):
@@ -477,6 +525,7 @@ def main():
     parser.add_argument("--docs", required=True, help="docs folder to write performance.md into")
     parser.add_argument("--notes", help="hand-written notes to include (where the time goes)")
     parser.add_argument("--revision", default="", help="the revision of the tree measured")
+    parser.add_argument("--quick", action="store_true", help="say that the figures come from a quick run")
     args = parser.parse_args()
 
     xml_run = load_json(os.path.join(args.results, "xml.json"))
@@ -501,9 +550,14 @@ def main():
     report_section(body, report_rows)
     message_section(body, message, cpu_rows, targets, soak)
     plot = write_plot(rows, args.docs, args.results)
+    message_plot = write_message_plot(message, args.docs, args.results)
 
-    out = ["# Performance\n",
-           "Generated by `scripts/bench` from one run on the machine below; every ratio compares rows of that "
+    out = ["# Performance\n"]
+    if args.quick:
+        out.append("**A quick run** (`scripts/bench --quick`): one repetition of short timings, a message path of "
+                   "one short cycle and a short memory run. It shows that the pipeline works; its figures are "
+                   "not measurements and are not comparable with docs/performance.md.\n")
+    out += ["Generated by `scripts/bench` from one run on the machine below; every ratio compares rows of that "
            "same run. Do not edit by hand: run `scripts/bench` again.\n",
            "## Machine and versions\n",
            f"- CPU: {facts['model']}, {facts['cores']} cores; memory {facts['memory']}; Linux {facts['kernel']}",
@@ -533,7 +587,11 @@ def main():
                (" Missed targets stand as they are; where the time goes is below." if missed else "") + "\n")
 
     if plot:
-        out.append(f"![Parse throughput against document size]({plot})\n")
+        out.append(f"![Parse throughput relative to pugixml against document size]({plot})\n")
+        out.append("The plot shows the parsers that do the whole job, each as its throughput over pugixml's "
+                   "(default) at the same size; the figures are in the tables below, expat's with them.\n")
+    if message_plot:
+        out.append(f"![The message path's rows per second at 1 and 8 threads]({message_plot})\n")
     out.extend(body)
     if args.notes and os.path.exists(args.notes):
         with open(args.notes, encoding="utf-8") as handle:

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/Database.h"
+#include "db/FailureReason.h"
 #include "db/SecLogRow.h"
 #include "module/DbSettings.h"
 #include "module/ParseXml.h"
@@ -23,8 +24,10 @@ int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConn
                   const char16_t* szModDetails) {
   if (!pConnection ||
       (!pConnection->isConnected() &&
-       ConnectDb(pConnection, g_dbSettings.addr, g_dbSettings.user, g_dbSettings.pass, g_dbSettings.port) == 0)) {
+       ConnectDb(pConnection, g_dbSettings.addr, g_dbSettings.user, g_dbSettings.pass, g_dbSettings.port,
+                 g_dbSettings.tls, g_dbSettings.ca) == 0)) {
     platform::OutputDebugString(kConnectFailed);
+    if (pConnection) WriteFailureReason(*pConnection);
     return 0;
   }
 
@@ -50,5 +53,6 @@ int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConn
     result = 0;
   }
   platform::OutputDebugString(rendering.c_str());
+  if (result == 0) WriteFailureReason(*pConnection);
   return result;
 }

@@ -8,8 +8,10 @@ class SAConnection;
 // Makes sure the connection is open (connecting with the module's settings
 // when it is not), derives IntIP, ModProject and ModType, executes one INSERT
 // of twelve bound values and commits it. Database trouble is written to the
-// debugger output: a failed connect as one text; a failed insert as the
-// failure text and the statement's rendering; a success as the rendering.
+// debugger output: a failed connect as its failure text; a failed insert as
+// the failure text and the statement's rendering, twice; a success as the
+// rendering. After either failure a further text gives the reason
+// (FailureReason.h); without a connection object there is none.
 // Returns 1 when the row was stored and committed, else 0.
 // Every text is NUL-terminated.
 int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConnection* pConnection,

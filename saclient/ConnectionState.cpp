@@ -66,6 +66,26 @@ void SetClientOption(MYSQL* mysql, mysql_option option, const void* value) {
   if (mysql_optionsv(mysql, option, value) != 0) throw ClientError(mysql);
 }
 
+// TLS as the options "TLS" (off, on or verify; empty is off) and "TLSCA" ask.
+// "on" refuses a server that cannot encrypt; "verify" also refuses one whose
+// certificate the CA file (or, without one, the system's store) did not sign
+// or does not name the host connected to.
+void ApplyTlsOptions(MYSQL* mysql, std::u16string_view mode, std::u16string_view caFile) {
+  if (mode.empty() || EqualsAsciiNoCase(mode, u"off")) return;
+  const bool verify = EqualsAsciiNoCase(mode, u"verify");
+  if (!verify && !EqualsAsciiNoCase(mode, u"on")) {
+    throw LayerError(u"SAConnection::Connect: the TLS option must be off, on or verify");
+  }
+  const my_bool enforce = 1;
+  const my_bool verifyCertificate = verify ? 1 : 0;
+  SetClientOption(mysql, MYSQL_OPT_SSL_ENFORCE, &enforce);
+  SetClientOption(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verifyCertificate);
+  if (verify && !caFile.empty()) {
+    const std::string path = platform::Utf16ToUtf8(caFile);
+    SetClientOption(mysql, MYSQL_OPT_SSL_CA, path.c_str());
+  }
+}
+
 // Binds `values` to the placeholders of `statement` and runs it. Returns false
 // when the client or server reports an error (read it from the statement);
 // throws SAException when the values do not match the placeholders.
@@ -140,8 +160,28 @@ std::u16string_view CConnectionState::Option(std::u16string_view name) const {
   return found == m_mapOptions.end() ? std::u16string_view() : found->second.View();
 }
 
+void CConnectionState::Remember(const SAException& error) {
+  m_nLastErrorNumber = error.ErrorNumber();
+  m_strLastErrorText = error.ErrorMessage();
+}
+
+std::string CConnectionState::TlsCipher() const {
+  const char* cipher = m_pMysql ? mysql_get_ssl_cipher(m_pMysql) : nullptr;
+  return cipher ? cipher : "";
+}
+
 void CConnectionState::Open(std::u16string_view connectionText, const SAString& user, const SAString& password) {
   if (m_pMysql) throw LayerError(u"SAConnection::Connect: the connection is already open");
+  try {
+    OpenUnrecorded(connectionText, user, password);
+  } catch (const SAException& error) {
+    Remember(error);
+    throw;
+  }
+}
+
+void CConnectionState::OpenUnrecorded(std::u16string_view connectionText, const SAString& user,
+                                      const SAString& password) {
   const std::optional<ConnectionTarget> target = ParseConnectionText(connectionText);
   if (!target) throw LayerError(u"SAConnection::Connect: the connection text is not host[:port]@database");
 
@@ -160,6 +200,13 @@ void CConnectionState::Open(std::u16string_view connectionText, const SAString& 
   SetClientOption(mysql.get(), MYSQL_OPT_READ_TIMEOUT, &kReadTimeoutSeconds);
   SetClientOption(mysql.get(), MYSQL_OPT_WRITE_TIMEOUT, &kWriteTimeoutSeconds);
   SetClientOption(mysql.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
+  if (target->port != 0) {
+    // A host named localhost would otherwise mean the local socket, and the
+    // port would be ignored.
+    const unsigned int tcp = MYSQL_PROTOCOL_TCP;
+    SetClientOption(mysql.get(), MYSQL_OPT_PROTOCOL, &tcp);
+  }
+  ApplyTlsOptions(mysql.get(), Option(u"TLS"), Option(u"TLSCA"));
 
   const std::string userName = user.ToUtf8();
   std::string secret = password.ToUtf8();
@@ -192,12 +239,18 @@ void CConnectionState::RequireOpen(const char16_t* operation) const {
 
 void CConnectionState::Commit() {
   RequireOpen(u"SAConnection::Commit");
-  if (mysql_commit(m_pMysql)) throw ClientError(m_pMysql);
+  if (!mysql_commit(m_pMysql)) return;
+  const SAException error = ClientError(m_pMysql);
+  Remember(error);
+  throw error;
 }
 
 void CConnectionState::Rollback() {
   RequireOpen(u"SAConnection::Rollback");
-  if (mysql_rollback(m_pMysql)) throw ClientError(m_pMysql);
+  if (!mysql_rollback(m_pMysql)) return;
+  const SAException error = ClientError(m_pMysql);
+  Remember(error);
+  throw error;
 }
 
 MYSQL_STMT* CConnectionState::Prepare(std::u16string_view statement) {
@@ -210,6 +263,15 @@ MYSQL_STMT* CConnectionState::Prepare(std::u16string_view statement) {
 
 void CConnectionState::Execute(std::u16string_view statement, const BoundValues& values) {
   RequireOpen(u"SACommand::Execute");
+  try {
+    ExecuteUnrecorded(statement, values);
+  } catch (const SAException& error) {
+    Remember(error);
+    throw;
+  }
+}
+
+void CConnectionState::ExecuteUnrecorded(std::u16string_view statement, const BoundValues& values) {
   if (!m_bCacheStatements) {
     const std::unique_ptr<MYSQL_STMT, StatementCloser> prepared(Prepare(statement));
     if (!RunStatement(prepared.get(), values)) throw StatementError(prepared.get());

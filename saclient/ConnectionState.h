@@ -3,6 +3,7 @@
 // SACommand are its only users.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "saclient/SAString.h"
 #include "saclient/StatementCache.h"
 
+class SAException;
 struct st_mysql;
 
 class CConnectionState {
@@ -23,6 +25,13 @@ public:
   CConnectionState& operator=(const CConnectionState&) = delete;
 
   bool IsOpen() const { return m_pMysql != nullptr; }
+
+  // The last failure of Open, Commit, Rollback or Execute on this connection
+  // (a call refused for the connection's state leaves it as it was).
+  int32_t LastErrorNumber() const { return m_nLastErrorNumber; }
+  const SAString& LastErrorText() const { return m_strLastErrorText; }
+  // The cipher of the open session; empty when it is not encrypted or closed.
+  std::string TlsCipher() const;
 
   // Connects with the options in m_mapOptions; throws SAException.
   void Open(std::u16string_view connectionText, const SAString& user, const SAString& password);
@@ -38,6 +47,10 @@ public:
   std::map<std::u16string, SAString, std::less<>> m_mapOptions;
 
 private:
+  void OpenUnrecorded(std::u16string_view connectionText, const SAString& user, const SAString& password);
+  void ExecuteUnrecorded(std::u16string_view statement, const BoundValues& values);
+  void Remember(const SAException& error);
+
   std::u16string_view Option(std::u16string_view name) const;
   void RequireOpen(const char16_t* operation) const;
   st_mysql_stmt* Prepare(std::u16string_view statement);
@@ -45,4 +58,6 @@ private:
   st_mysql* m_pMysql = nullptr;
   bool m_bCacheStatements = true;
   CStatementCache m_statementCache;
+  int32_t m_nLastErrorNumber = 0;
+  SAString m_strLastErrorText;
 };

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +31,12 @@ uint64_t RowCount(const testdb::TestDbSettings& settings) {
   return std::stoull(connection.QueryValue("SELECT COUNT(*) FROM SecLog011103").value_or("0"));
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 // A named file is read through before the module loads, so a bad record in it
 // stores nothing; standard input streams, so the records before it are stored.
 TEST(HostInput, AnUnusableRecordStopsTheRun) {
@@ -52,6 +59,39 @@ TEST(HostInput, AnUnusableRecordStopsTheRun) {
   EXPECT_EQ(ParseSummary(streamed.err).messages, 2u) << streamed.err;
   EXPECT_EQ(RowCount(server.Settings()), 2u);
   EXPECT_EQ(JsonLines(streamed.out).size(), 1u) << "the grade-2 record's alert";
+}
+
+// Usage errors exit 2 and name the word at fault; nothing runs.
+TEST(HostCommandLine, UsageErrorsExitTwoAndNameTheWord) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"frobnicate"}, "unknown subcommand 'frobnicate'"},
+      {{}, "a subcommand is required"},
+      {{"generate", "--count", "-1"}, "--count: '-1' is not a whole number"},
+      {{"run", "--threads", "0", kSamples}, "--threads: Value 0 not in range"},
+      {{"run", "--bogus", kSamples}, "--bogus"},
+      {{"check", "extra"}, "extra"},
+  };
+  CHostTree deployment;
+  for (const auto& [arguments, message] : cases) {
+    SCOPED_TRACE(message);
+    const ProcessResult run = deployment.Run(arguments);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("quarvelin-host: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(deployment.Run({"--help"}).status, 0);
+}
+
+TEST(HostInput, AFolderIsAnInputErrorNotACrash) {
+  CHostTree deployment;
+  const std::string folder = deployment.Scratch("");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"run", "--binary", folder}, std::vector<std::string>{"run", folder}}) {
+    const ProcessResult run = deployment.Run(arguments);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(folder + ": is a folder"), std::string::npos) << run.err;
+  }
 }
 
 TEST(HostModule, AModuleThatCannotBeUsedIsNamed) {
@@ -88,9 +128,32 @@ TEST(HostDatabase, AnUnreachableServerIsCountedNotFatal) {
   EXPECT_EQ(summary.connectFailures, samples);
   EXPECT_EQ(summary.alerts, 0u);
   EXPECT_EQ(run.out, "") << "no alert without a stored row";
-  EXPECT_NE(run.err.find("database failure reported by the module: InsertLog SecLog011103 连接数据库失败!"),
+  EXPECT_NE(run.err.find("database failure reported by the module: InsertLog SecLog011103 连接数据库失败!\n"
+                         "  reason: error 2002: Can't connect to server on '127.0.0.1'"),
             std::string::npos)
       << run.err;
+}
+
+// A user that may not insert: every insert fails. The first failures are shown
+// with the server's reason; the trace log holds the reason of every one.
+TEST(HostDatabase, EveryFailedInsertHasTheServersReason) {
+  testdb::CScratchServer server("e2e-denied");
+  CHostTree deployment;
+  testdb::TestDbSettings settings = server.Settings();
+  settings.user = testdb::kReaderUser;
+  deployment.WriteSettingsFor(settings);
+  const std::string traceLog = deployment.Scratch("trace.log");
+  const ProcessResult run = deployment.Run({"run", "--trace-log", traceLog, kSamples});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const size_t samples = JsonLines(ReadFile(kSamples)).size();
+  EXPECT_EQ(ParseSummary(run.err).insertFailures, samples) << run.err;
+  const std::string reason = "error 1142: INSERT command denied to user 'quarvelin_reader'@'127.0.0.1' for table "
+                             "`seclog`.`SecLog011103`";
+  EXPECT_EQ(Occurrences(run.err, "  reason: " + reason), std::min<size_t>(samples, 5)) << run.err;
+  const std::string log = ReadFile(traceLog);
+  EXPECT_EQ(Occurrences(log, "debug SecLog011103 database " + reason), samples) << log;
+  EXPECT_EQ(run.err.find(settings.password), std::string::npos);
+  EXPECT_EQ(log.find(settings.password), std::string::npos);
 }
 
 template <size_t Width>

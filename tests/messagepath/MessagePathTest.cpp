@@ -227,10 +227,12 @@ TEST_F(MessagePathOwnServer, FailedInsertReportsAndSendsNoAlertThenRecovers) {
 
   ASSERT_EQ(Send(Record(2), u"<Item/>", &connection), 0);
   std::vector<std::u16string> texts = m_debug.Texts();
-  ASSERT_EQ(texts.size(), 3u);
+  ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[0], kInsertFailed);
   EXPECT_EQ(texts[1].rfind(u"INSERT INTO SecLog011103 (", 0), 0u);
   EXPECT_EQ(texts[2], texts[1]);
+  // The server's reason follows the three texts above.
+  EXPECT_EQ(texts[3], u"SecLog011103 database error 1146: Table 'seclog.SecLog011103' doesn't exist");
   EXPECT_TRUE(m_server.connectManager.Sent().empty());
 
   raw.Query("RENAME TABLE SecLog011103_away TO SecLog011103");

@@ -182,10 +182,11 @@ TEST_F(HostileInput, DetailsTheServerRefusesAreReportedAndTheConnectionRecovers)
   const std::u16string tooLarge = kItemOpen + std::u16string(6 * kMiB, u'\x4E2D'); // 18 MiB of UTF-8
   ASSERT_EQ(Send(MakeBody(Record(m_machineId), tooLarge)), 0);
   const std::vector<std::u16string> texts = m_debug.Texts();
-  ASSERT_EQ(texts.size(), 3u);
+  ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[0], kInsertFailed);
   EXPECT_EQ(texts[1].size(), 4095u);
   EXPECT_EQ(texts[2], texts[1]);
+  EXPECT_EQ(texts[3].rfind(u"SecLog011103 database error ", 0), 0u) << platform::Utf16ToUtf8(texts[3]);
   EXPECT_TRUE(Rows(m_machineId).empty());
   EXPECT_TRUE(m_server.connectManager.Sent().empty());
 

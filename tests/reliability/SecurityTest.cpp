@@ -98,7 +98,7 @@ TEST(Credentials, TheBuildHoldsNoFallbackCredential) {
 // environment variable with a literal value, a C++ name for a password bound to
 // a string literal. Values taken from variables or placeholders pass.
 const std::regex kCredentialPatterns[] = {
-    std::regex(R"(identified\s+(by|via\s+\w+\s+using)\s+(password\s*\(\s*)?'[^'$])", std::regex::icase),
+    std::regex(R"(identified\s+(by|via\s+\w+\s+using)\s+(password\s*\(\s*)?'[^'$.<])", std::regex::icase),
     std::regex(R"(password\s*\(\s*'[^'$])", std::regex::icase),
     std::regex(R"(\b(mysql|mariadb|mariadb-admin|mysqladmin)\b.*\s(-p[^\s$'"]|--password=[^\s$'"]))", std::regex::icase),
     std::regex(R"(^\W*pass\s*=\s*[^\s.<$%{"])", std::regex::icase),
@@ -120,6 +120,7 @@ TEST(Credentials, TheCredentialPatternsTellLiteralsFromVariables) {
   } cases[] = {
       {"CREATE USER 'u'@'%' IDENTIFIED BY 'hunter22';", true},
       {"CREATE OR REPLACE USER '$kUser'@'127.0.0.1' IDENTIFIED BY '$password';", false},
+      {"CREATE USER 'seclog_writer'@'10.0.0.7' IDENTIFIED BY '...';", false},
       {"SET PASSWORD = PASSWORD('hunter22')", true},
       {"mariadb --user=root -phunter22 seclog", true},
       {"mysqladmin --password=hunter22 ping", true},
