@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes docs/performance.md (and its throughput plot) from one run of the
+"""Writes performance.md (and its two plots) from one run of the
 benchmarks: the JSON of bench_xml, bench_report and bench_message, the output
 of bench_xml_memory and of the host's memory run, and facts about the machine.
 
@@ -175,9 +175,12 @@ def ratio(numerator, denominator):
 
 
 def parse_memory(path):
+    """The 16 MiB resident rises by parser, the last header line, and the heap
+    peaks by document and parser ("heap document parser bytes" lines)."""
     peaks = {}
+    heap = {}
     if not path or not os.path.exists(path):
-        return peaks, ""
+        return peaks, "", heap
     header = ""
     with open(path, encoding="utf-8") as handle:
         for line in handle:
@@ -188,20 +191,46 @@ def parse_memory(path):
             parts = line.split()
             if len(parts) == 2:
                 peaks[parts[0]] = None if parts[1] == "failed" else int(parts[1])
-    return peaks, header
+            elif len(parts) == 4 and parts[0] == "heap":
+                heap.setdefault(parts[1], {})[parts[2]] = None if parts[3] == "failed" else int(parts[3])
+    return peaks, header, heap
+
+
+def heap_size(value):
+    if value is None:
+        return "failed"
+    if value >= 2**20:
+        return f"{value / 2**20:.1f} MiB"
+    return f"{value / 1024:.1f} KiB"
+
+
+# The parsers that do the module's whole job, so that their throughputs
+# compare; expat stops at the first start element and stays in the tables.
+PLOTTED_PARSERS = [parser for parser in PARSERS if parser != "expat"]
+PLOT_BASELINE = "pugixml"
+
+
+def run_gnuplot(script):
+    result = subprocess.run(["gnuplot"], input=script, text=True, capture_output=True)
+    if result.returncode != 0:
+        sys.stderr.write(result.stderr)
+        return False
+    return True
 
 
 def write_plot(rows, docs_dir, work_dir):
-    """Parse throughput against document size, one line per parser (gnuplot)."""
+    """Each comparable parser's throughput over pugixml's (default) at the same
+    document size, against the size (gnuplot)."""
     documents = ["tiny", "typical"] + [f"large/{size}" for size in LARGE_SIZES]
     data_path = os.path.join(work_dir, "throughput.dat")
     with open(data_path, "w", encoding="utf-8") as data:
-        for parser in PARSERS:
+        for parser in PLOTTED_PARSERS:
             data.write(f'"{PARSER_LABELS[parser]}"\n')
             for document in documents:
                 row = rows.get(f"xml/{document}/{parser}")
-                if row:
-                    data.write(f'{row["doc_bytes"]:.0f} {row["bytes_per_second"] / 1e6:.3f}\n')
+                baseline = rows.get(f"xml/{document}/{PLOT_BASELINE}")
+                if row and baseline and baseline["bytes_per_second"] > 0:
+                    data.write(f'{row["doc_bytes"]:.0f} {row["bytes_per_second"] / baseline["bytes_per_second"]:.4f}\n')
             data.write("\n\n")
     plot_name = "performance-throughput.png"
     tics = ", ".join(f'"{label}" {size}' for label, size in
@@ -210,24 +239,56 @@ def write_plot(rows, docs_dir, work_dir):
     script = f"""
 set terminal pngcairo size 960,640 noenhanced font 'sans,10'
 set output '{os.path.join(docs_dir, plot_name)}'
-set title 'The module XML job: throughput against document size (log scales)'
-set logscale xy
+set title 'The module XML job: throughput relative to pugixml (default) at each document size'
+set logscale x
 set xrange [25:3e7]
+set yrange [0:*]
 set xtics ({tics})
-set xlabel 'document size (UTF-8)'
-set ylabel 'MB/s (10^6 bytes of UTF-8 per second)'
+set xlabel 'document size (UTF-8, log scale)'
+set ylabel 'throughput / pugixml default throughput (above 1: faster)'
 set key below maxrows 3
 set grid
-plot for [i=0:{len(PARSERS) - 1}] '{data_path}' index i using 1:2 with linespoints title columnheader(1)
+plot for [i=0:{len(PLOTTED_PARSERS) - 1}] '{data_path}' index i using 1:2 with linespoints title columnheader(1), \\
+     1 with lines dashtype 2 linecolor 'gray' notitle
 """
-    result = subprocess.run(["gnuplot"], input=script, text=True, capture_output=True)
-    if result.returncode != 0:
-        sys.stderr.write(result.stderr)
+    return plot_name if run_gnuplot(script) else None
+
+
+def write_message_plot(message, docs_dir, work_dir):
+    """Rows per second of each form of the message path at 1 and 8 threads."""
+    if message is None:
         return None
-    return plot_name
+    forms = []
+    for row in message["rows"]:
+        if row["label"] not in forms:
+            forms.append(row["label"])
+    by_key = {(row["label"], row["threads"]): row["rows_per_second"] for row in message["rows"]}
+    threads = sorted({row["threads"] for row in message["rows"]})
+    data_path = os.path.join(work_dir, "message.dat")
+    with open(data_path, "w", encoding="utf-8") as data:
+        data.write("threads " + " ".join(f'"{form}"' for form in forms) + "\n")
+        for count in threads:
+            data.write(f'"{count} thread{"s" if count > 1 else ""}" ' +
+                       " ".join(f"{by_key.get((form, count), 0):.0f}" for form in forms) + "\n")
+    plot_name = "performance-message-path.png"
+    script = f"""
+set terminal pngcairo size 960,560 noenhanced font 'sans,10'
+set output '{os.path.join(docs_dir, plot_name)}'
+set title 'The message path: rows stored per second (median of the cycles)'
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.8 border -1
+set boxwidth 0.9
+set yrange [0:*]
+set ylabel 'rows per second'
+set key below
+set grid ytics
+plot for [i=2:{len(forms) + 1}] '{data_path}' using i:xtic(1) title columnheader(i)
+"""
+    return plot_name if run_gnuplot(script) else None
 
 
-def xml_sections(out, rows, targets, peaks, memory_header, check_line):
+def xml_sections(out, rows, targets, peaks, memory_header, heap, check_line):
     out.append("## XML: the module's job against peer parsers\n")
     out.append("Each row runs the whole job: parse the details, find the top-level `Item`, read `ChangType` and "
                "`ChangProject`, convert both to int. `CXmlDocument` reads UTF-16 (the module's form), the peers "
@@ -285,6 +346,19 @@ def xml_sections(out, rows, targets, peaks, memory_header, check_line):
             value = peaks[parser]
             out.append(f"| {PARSER_LABELS[parser]} | {'failed' if value is None else f'{value / 2**20:.1f} MiB'} |")
     out.append("")
+    if heap:
+        documents = list(heap)
+        out.append("### Heap high-water mark of one parse\n")
+        out.append("How far the bytes of live heap blocks (their usable sizes, counted by the benchmark's own "
+                   "malloc family) rose over one job, in a child process per parser as above. The resident mark "
+                   "cannot show a small parse, which fits in memory the heap holds already.\n")
+        out.append("| parser | " + " | ".join(documents) + " |")
+        out.append("|---|" + "---:|" * len(documents))
+        for parser in PARSERS:
+            if any(parser in heap[document] for document in documents):
+                cells = [heap_size(heap[document][parser]) if parser in heap[document] else "" for document in documents]
+                out.append(f"| {PARSER_LABELS[parser]} | " + " | ".join(cells) + " |")
+        out.append("")
     if peaks.get("quarvelin") and peaks.get("pugixml"):
         targets.add("16 MiB peak memory: CXmlDocument / pugixml default", peaks["quarvelin"] / peaks["pugixml"], 1.0)
     else:
@@ -476,6 +550,7 @@ def main():
     parser.add_argument("--docs", required=True, help="docs folder to write performance.md into")
     parser.add_argument("--notes", help="hand-written notes to include (where the time goes)")
     parser.add_argument("--revision", default="", help="the revision of the tree measured")
+    parser.add_argument("--quick", action="store_true", help="say that the figures come from a quick run")
     args = parser.parse_args()
 
     xml_run = load_json(os.path.join(args.results, "xml.json"))
@@ -485,7 +560,7 @@ def main():
     message_spool = load_json(os.path.join(args.results, "message-spool.json"))
     cpu_rows = medians(load_json(os.path.join(args.results, "message-cpu.json")))
     soak = load_soak(args.results)
-    peaks, memory_header = parse_memory(os.path.join(args.results, "memory.txt"))
+    peaks, memory_header, heap = parse_memory(os.path.join(args.results, "memory.txt"))
     check_line = ""
     check_path = os.path.join(args.results, "xml-check.txt")
     if os.path.exists(check_path):
@@ -497,14 +572,19 @@ def main():
     context = xml_run["context"] if xml_run else {}
     targets = Targets()
     body = []
-    xml_sections(body, rows, targets, peaks, memory_header, check_line)
+    xml_sections(body, rows, targets, peaks, memory_header, heap, check_line)
     report_section(body, report_rows)
     message_section(body, message, cpu_rows, targets, soak)
     spool_section(body, message_spool, targets)
     plot = write_plot(rows, args.docs, args.results)
+    message_plot = write_message_plot(message, args.docs, args.results)
 
-    out = ["# Performance\n",
-           "Generated by `scripts/bench` from one run on the machine below; every ratio compares rows of that "
+    out = ["# Performance\n"]
+    if args.quick:
+        out.append("**A quick run** (`scripts/bench --quick`): one repetition of short timings, a message path of "
+                   "one short cycle and a short memory run. It shows that the pipeline works; its figures are "
+                   "not measurements and are not comparable with docs/performance.md.\n")
+    out += ["Generated by `scripts/bench` from one run on the machine below; every ratio compares rows of that "
            "same run. Do not edit by hand: run `scripts/bench` again.\n",
            "## Machine and versions\n",
            f"- CPU: {facts['model']}, {facts['cores']} cores; memory {facts['memory']}; Linux {facts['kernel']}",
@@ -534,7 +614,11 @@ def main():
                (" Missed targets stand as they are; where the time goes is below." if missed else "") + "\n")
 
     if plot:
-        out.append(f"![Parse throughput against document size]({plot})\n")
+        out.append(f"![Parse throughput relative to pugixml against document size]({plot})\n")
+        out.append("The plot shows the parsers that do the whole job, each as its throughput over pugixml's "
+                   "(default) at the same size; the figures are in the tables below, expat's with them.\n")
+    if message_plot:
+        out.append(f"![The message path's rows per second at 1 and 8 threads]({message_plot})\n")
     out.extend(body)
     if args.notes and os.path.exists(args.notes):
         with open(args.notes, encoding="utf-8") as handle:

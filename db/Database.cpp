@@ -27,7 +27,7 @@ struct ParamBinder {
 } // namespace
 
 int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_t* user, const char16_t* pass,
-                  int32_t port) {
+                  int32_t port, const char16_t* tls, const char16_t* ca) {
   if (!pConnection) return 0;
   if (pConnection->isConnected()) {
     try {
@@ -47,6 +47,8 @@ int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_
     // the whole row.
     pConnection->setOption(u"CharacterSet") = u"utf8mb4";
     pConnection->setOption(u"MYSQL_OPT_RECONNECT") = u"true";
+    pConnection->setOption(u"TLS") = tls ? tls : u"";
+    pConnection->setOption(u"TLSCA") = ca ? ca : u"";
     pConnection->Connect(connectionText, SAString(user), SAString(pass), SA_MySQL_Client, nullptr);
   } catch (const SAException&) {
     RollbackIgnoringErrors(*pConnection);

@@ -19,11 +19,13 @@
 using SqlParam = std::variant<std::u16string_view, int32_t, uint32_t>;
 
 // Opens `pConnection` to database seclog at `addr`:`port` with `user` and
-// `pass`, with character set utf8mb4 and automatic reconnection. An open
-// connection is closed first. Returns 1 when the connection is open afterwards,
-// 0 otherwise (null connection, a failed close, a refused or failed connect).
+// `pass`, with character set utf8mb4 and automatic reconnection, and TLS as
+// `tls` ("off", "on" or "verify"; null is off) with the CA file `ca` (null or
+// empty: none). An open connection is closed first. Returns 1 when the
+// connection is open afterwards, 0 otherwise (null connection, a failed close,
+// a refused or failed connect; the connection's last error says why).
 int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_t* user, const char16_t* pass,
-                  int32_t port);
+                  int32_t port, const char16_t* tls = nullptr, const char16_t* ca = nullptr);
 
 // Runs `statement` with `params` bound to its placeholders in order, on
 // `pConnection`, and commits. `pCommand` may be null (a local command is used);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Utf.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -145,18 +146,10 @@ TEST_F(DatabaseTest, RefusedOrImpossibleConnectsReturnZeroAndStayClosed) {
 }
 
 TEST_F(DatabaseTest, AClosedPortFailsAtOnce) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  close(listener); // bound once, now nobody listens there
-
+  const int port = testsupport::ClosedPort();
   SAConnection connection;
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(ConnectDb(&connection, u"127.0.0.1", u"u", u"p", ntohs(address.sin_port)), 0);
+  EXPECT_EQ(ConnectDb(&connection, u"127.0.0.1", u"u", u"p", port), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   EXPECT_FALSE(connection.isConnected());
 }

@@ -1,12 +1,11 @@
 #include "db/SecLogRow.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "platform/AnsiConversion.h"
+#include "platform/InetAddress.h"
 
 namespace {
 
@@ -118,5 +117,5 @@ std::u16string RenderSecLogInsert(const SecLogRow& row) {
 
 uint32_t MachineIpToInt(const char16_t* szMachineIP) {
   const std::string ansi = platform::WideToAnsi(szMachineIP ? std::u16string_view(szMachineIP) : std::u16string_view());
-  return ntohl(inet_addr(ansi.c_str()));
+  return platform::ntohl(platform::inet_addr(ansi.c_str()));
 }

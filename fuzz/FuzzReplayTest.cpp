@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct STarget {
   const char* name; // the folder name under corpus/ and regressions/
   int (*run)(const uint8_t* data, size_t size);
 };
+
+// Names the parameter in test names by its folder, not by its bytes.
+void PrintTo(const STarget& target, std::ostream* stream) { *stream << target.name; }
 
 const STarget kTargets[] = {
     {"parse", FuzzParseTarget},
@@ -71,8 +75,14 @@ TEST_P(FuzzReplay, SeedCorpusKeepsEveryPromise) {
   Replay(GetParam(), seeds);
 }
 
+// The folder of each target is committed, so a missing one is a fault of the
+// tree; an empty one means nothing was found yet, and says so.
 TEST_P(FuzzReplay, RegressionInputsKeepEveryPromise) {
-  Replay(GetParam(), FilesIn(fs::path(QUARVELIN_FUZZ_DIR) / "regressions" / GetParam().name));
+  const fs::path folder = fs::path(QUARVELIN_FUZZ_DIR) / "regressions" / GetParam().name;
+  ASSERT_TRUE(fs::is_directory(folder)) << folder << " is missing";
+  const std::vector<fs::path> inputs = FilesIn(folder);
+  if (inputs.empty()) GTEST_SKIP() << "no regression input for " << GetParam().name << " yet in " << folder;
+  Replay(GetParam(), inputs);
 }
 
 // The empty input and a lone odd byte reach every target's edge handling.

@@ -9,21 +9,25 @@
 //   unit & 4        the name is made a plain name (see PlainName)
 //   unit >> 8       SetAttribute: the element, modulo the records in use
 //
-// After every edit the index invariants are checked. Where the edits keep the
-// text well formed — it was parsed without markup errors, every edit so far
-// wrote a plain name, attributes went only into regular start tags, and the
-// edited text reparses without markup errors — a fresh parse of the edited
-// text must give the very index the edits kept. On a regular start tag an
-// attribute must also read back as the value it was set to.
+// After every edit the index invariants are checked. Where the text was parsed
+// without markup errors and every edit so far wrote a plain name, a fresh parse
+// of the edited text must give the very index the edits kept, markup errors
+// included: no stray quote, odd tag name or value such as <a k= /> or
+// <a "q k=y/> may let an edit change how the text parses. An
+// attribute set under a plain name on the current element must also read back
+// as its value, wherever the tag name reads alike to the attribute reader and
+// the markup scan (see TagNameReadsAlike).
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/CheckedNavigation.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/IndexComparison.h"
+#include "xml/Scanner.h"
 #include "xml/XmlDocument.h"
 #include "xml/testing/XmlDocumentTestAccess.h"
 
@@ -113,10 +117,10 @@ class CEditSession {
     const ElementId element = choice % Access::NextRecord(m_document);
     const bool refused = element == 0 || Access::NodeKind(m_document) != START_TAG;
     const std::u16string before = m_document.Text();
-    const bool regular = element != 0 && IsPlainName(name) && IsRegularStartTag(element);
+    const bool plain = IsPlainName(name);
     const bool edited = m_document.SetAttribute(element, name.c_str(), value.c_str());
-    CheckEditResult(edited, refused, before, regular, "after SetAttribute");
-    if (edited && regular && element == Access::CurrentId(m_document)) {
+    CheckEditResult(edited, refused, before, plain, "after SetAttribute");
+    if (edited && plain && element == Access::CurrentId(m_document) && TagNameReadsAlike(element)) {
       FUZZ_CHECK(m_document.ReadAttribute(name.c_str()) == value, "an attribute reads back the value it was set to");
     }
   }
@@ -125,67 +129,47 @@ class CEditSession {
     const bool refused = Access::CurrentId(m_document) == 0 || Access::NodeKind(m_document) != START_TAG;
     const std::u16string before = m_document.Text();
     const ElementId element = Access::CurrentId(m_document);
-    const bool regular = element != 0 && IsPlainName(name) && IsRegularStartTag(element);
+    const bool plain = IsPlainName(name);
     const bool edited = m_document.SetIntAttribute(name.c_str(), value);
-    CheckEditResult(edited, refused, before, regular, "after SetIntAttribute");
-    if (edited && regular) {
+    CheckEditResult(edited, refused, before, plain, "after SetIntAttribute");
+    if (edited && plain && TagNameReadsAlike(element)) {
       const std::string digits = std::to_string(value);
       FUZZ_CHECK(m_document.ReadAttribute(name.c_str()) == std::u16string(digits.begin(), digits.end()),
                  "an integer attribute reads back in decimal");
     }
   }
 
-  // `regular`: a plain name went into a regular start tag (IsRegularStartTag).
-  void CheckEditResult(bool edited, bool refused, const std::u16string& before, bool regular, const char* when) {
+  // `plain`: the edit wrote a plain name.
+  void CheckEditResult(bool edited, bool refused, const std::u16string& before, bool plain, const char* when) {
     FUZZ_CHECK(edited == !refused, "an attribute is refused exactly for element 0 or a current node that is no element");
     if (!edited) {
       FUZZ_CHECK(m_document.Text() == before, "a refused edit changes nothing");
       fuzz::CheckDocument(m_document, when);
       return;
     }
-    AfterEdit(regular, when);
+    AfterEdit(plain, when);
   }
 
-  // A start tag of the regular form <name a="v" b='w'> or <name .../>, plain
-  // names, quoted values, white space only between them. In such a tag every
-  // attribute is one unambiguous token pair, so the value SetAttribute writes is
-  // the one ReadAttribute finds afterwards. Other tags are left out: names and
-  // stray quotes written literally change how a tag is read, and what replacing
-  // the value of an attribute written without one (<x k/>) writes is not fixed.
-  bool IsRegularStartTag(ElementId element) const {
-    const ElementRecord& record = Access::Record(m_document, element);
-    const std::u16string_view tag(m_document.Text().data() + record.start, record.startTagLength);
-    size_t at = 1;
-    auto isSpace = [&] { return at < tag.size() && (tag[at] == u' ' || tag[at] == u'\t' || tag[at] == u'\n' || tag[at] == u'\r'); };
-    auto plainName = [&] {
-      if (at >= tag.size() || !IsNameStart(tag[at])) return false;
-      while (at < tag.size() && IsNameUnit(tag[at])) ++at;
-      return true;
-    };
-    if (!plainName()) return false;
-    for (;;) {
-      const size_t spaceStart = at;
-      while (isSpace()) ++at;
-      const std::u16string_view rest = tag.substr(at);
-      if (rest == u">" || rest == u"/>") return true;
-      if (at == spaceStart || !plainName()) return false;
-      while (isSpace()) ++at;
-      if (at >= tag.size() || tag[at] != u'=') return false;
-      ++at;
-      while (isSpace()) ++at;
-      if (at >= tag.size() || (tag[at] != u'"' && tag[at] != u'\'')) return false;
-      const size_t close = tag.find(tag[at], at + 1);
-      if (close == std::u16string_view::npos) return false;
-      at = close + 1;
-    }
+  // The markup scan reads the element's start tag as one, and its tag name
+  // holds no '=' or '?', which the attribute reader takes for the name's end
+  // (in <a?k=1> it never gets past the name, so nothing written after the name
+  // can be read back).
+  bool TagNameReadsAlike(ElementId element) const {
+    ScanCursor cursor;
+    cursor.text = m_document.Text().c_str();
+    cursor.pos = Access::Record(m_document, element).start;
+    ScanToken token;
+    if (ScanNode(cursor, token) != START_TAG) return false;
+    const std::u16string_view tagName(cursor.text + cursor.tokenStart,
+                                      static_cast<size_t>(cursor.tokenEnd - cursor.tokenStart + 1));
+    return tagName.find_first_of(u"=?") == std::u16string_view::npos;
   }
 
-  void AfterEdit(bool regular, const char* when) {
+  void AfterEdit(bool plain, const char* when) {
     fuzz::CheckDocument(m_document, when);
-    m_comparable = m_comparable && regular;
+    m_comparable = m_comparable && plain;
     if (!m_comparable) return;
     CXmlDocument reparsed(m_document.Text().c_str());
-    if (!ParsedWithoutMarkupErrors(reparsed)) return;
     FUZZ_CHECK_EMPTY(CompareIndexes(m_document, reparsed), "an edit keeps the index a reparse of the text builds");
   }
 

@@ -113,7 +113,18 @@ INSERTION_SEEDS = {
                         command("set", "m", 2), "w", command("set", "n", 5), "z"),
     "raw_names": pieces("<a/>", command("add", "b c>d", plain=False), command("set", "k=\"", 2, plain=False), "v"),
     "malformed": pieces("<r><a></r></b>", command("find", "r"), command("set", "k", 2), "v"),
+    # Start tags that the attribute reader and the markup scan read apart.
+    "stray_quote_slash": pieces('<a "q k=y/></a>', command("find", "a"), command("set", "n", 1), "v"),
+    "value_is_tag_end": pieces("<a k=></a>", command("find", "a"), command("set", "k", 1), "v"),
+    "slash_after_equals": pieces("<r><a k= /><z/></r>", command("find", "r"), command("set", "n", 2), "v",
+                                 command("set", "k", 2), "w"),
+    "quote_in_stray_quote": pieces("<r><a 'k=\"x' j>y\"></a><z/></r>", command("find", "r"), command("set", "j", 2), "v"),
+    "odd_tag_names": pieces("<r><a?k=1></a?k=1><b=k/></r>", command("find", "r"), command("set", "k", 2), "v",
+                            command("set", "n", 3), "w"),
 }
+
+# Pieces of the start tags that the two readers of a tag read apart.
+INSERTION_TOKENS = ["= /", "=/", "y/>", '"q ', "'q ", "'k=\"x'", "?", "a?k=1"]
 
 # --- record: the 1,932-byte fixed part, then the details ----------------------
 
@@ -185,7 +196,8 @@ def write_corpus(target, seeds):
 def main():
     write_dict("parse", MARKUP_TOKENS + PATH_TOKENS + [ZERO_UNIT])
     write_dict("escaping", REFERENCE_TOKENS + [ZERO_UNIT])
-    write_dict("insertion", MARKUP_TOKENS + [ZERO_UNIT] + [command(op)[0] for op in ("find", "add", "set", "setint")])
+    write_dict("insertion", MARKUP_TOKENS + INSERTION_TOKENS + [ZERO_UNIT] +
+               [command(op)[0] for op in ("find", "add", "set", "setint")])
     write_dict("record", RECORD_TOKENS + [ZERO_UNIT])
     write_corpus("parse", PARSE_SEEDS)
     write_corpus("escaping", ESCAPING_SEEDS)

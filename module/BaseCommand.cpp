@@ -1,10 +1,10 @@
 #include "module/BaseCommand.h"
 
-#include "db/InsertLog.h"
 #include "module/ChangeAlert.h"
 #include "module/ChangeRecords.h"
 #include "module/FixedText.h"
 #include "module/GuidText.h"
+#include "module/InsertLog.h"
 #include "module/Trace.h"
 #include "platform/Com.h"
 

@@ -9,6 +9,10 @@ struct DbSettings {
   int32_t port;
   char16_t user[32];
   char16_t pass[32]; // never traced, shown or written anywhere
+  // TLS to the server, beside the four above: "off" (or empty), "on" or
+  // "verify", and the CA file that verify trusts (empty: the system's store).
+  char16_t tls[16];
+  char16_t ca[260];
 };
 
 // The module-wide settings. Written only while the library attaches (and by

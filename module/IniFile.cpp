@@ -91,4 +91,8 @@ void LoadDbSettings(const CIniFile& iniFile, const FallbackCredentials& fallback
   CopyToSlot(settings.user, value);
   iniFile.ReadText(u"pass", fallback.pass, value, kValueCapacity);
   CopyToSlot(settings.pass, value);
+  iniFile.ReadText(u"tls", u"off", value, kValueCapacity);
+  CopyToSlot(settings.tls, value);
+  iniFile.ReadText(u"ca", u"", value, kValueCapacity);
+  CopyToSlot(settings.ca, value);
 }

@@ -47,6 +47,7 @@ struct FallbackCredentials {
 };
 FallbackCredentials ReadFallbackCredentials();
 
-// Reads addr, port, user and pass, in this order, from `iniFile` into `settings`.
-// Missing keys give "127.0.0.1", 56788 and the fallback credentials.
+// Reads addr, port, user and pass, in this order, then tls and ca, from
+// `iniFile` into `settings`. Missing keys give "127.0.0.1", 56788, the fallback
+// credentials, "off" and no CA file.
 void LoadDbSettings(const CIniFile& iniFile, const FallbackCredentials& fallback, DbSettings& settings);

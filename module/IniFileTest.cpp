@@ -91,6 +91,14 @@ TEST_F(SettingsFileTest, MissingFileGivesEveryFallback) {
   EXPECT_EQ(settings.port, 56788);
   EXPECT_EQ(std::u16string(settings.user), u"fbuser");
   EXPECT_EQ(std::u16string(settings.pass), u"fbpass");
+  EXPECT_EQ(std::u16string(settings.tls), u"off");
+  EXPECT_EQ(std::u16string(settings.ca), u"");
+}
+
+TEST_F(SettingsFileTest, ReadsTheTlsKeys) {
+  const DbSettings settings = Load(Write("[sqlconn]\ntls=verify\nca=/etc/ssl/seclog ca.pem\n"));
+  EXPECT_EQ(std::u16string(settings.tls), u"verify");
+  EXPECT_EQ(std::u16string(settings.ca), u"/etc/ssl/seclog ca.pem");
 }
 
 TEST_F(SettingsFileTest, ReadsEveryKeyAndCutsToTheSettingsWidth) {

@@ -6,10 +6,10 @@
 #include "module/DbSettings.h"
 #include "module/IniFile.h"
 #include "module/ModuleKey.h"
+#include "module/Spool.h"
+#include "module/SpoolSettings.h"
 #include "module/Trace.h"
 #include "platform/Com.h"
-#include "spool/Spool.h"
-#include "spool/SpoolSettings.h"
 
 namespace {
 

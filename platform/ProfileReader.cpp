@@ -44,9 +44,12 @@ std::optional<std::u16string> ReadFileText(const char16_t* path) {
   return Utf8ToUtf16(utf8);
 }
 
-// The value of key in section, or nothing.
-std::optional<std::u16string> FindValue(std::u16string_view text, std::u16string_view section, std::u16string_view key) {
-  bool inSection = false;
+// Calls visit(section, key, rawValue) for every key line of the text, in file
+// order, and visit(section, {}, {}) for every section line; stops when visit
+// returns true. Names are trimmed; the value is trimmed, its quotes kept.
+template <typename Visit>
+void WalkEntries(std::u16string_view text, Visit visit) {
+  std::u16string_view section;
   size_t lineStart = 0;
   while (lineStart <= text.size()) {
     size_t lineEnd = text.find_first_of(u"\r\n", lineStart);
@@ -56,21 +59,33 @@ std::optional<std::u16string> FindValue(std::u16string_view text, std::u16string
     if (line.empty() || line.front() == u';') continue;
     if (line.front() == u'[') {
       const size_t close = line.find(u']');
-      const std::u16string_view name = Trim(line.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
-      inSection = EqualsIgnoringCase(name, section);
+      section = Trim(line.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
+      if (visit(section, std::u16string_view(), std::u16string_view())) return;
       continue;
     }
-    if (!inSection) continue;
     const size_t equals = line.find(u'=');
     if (equals == std::u16string_view::npos) continue;
-    if (!EqualsIgnoringCase(Trim(line.substr(0, equals)), key)) continue;
-    std::u16string_view value = Trim(line.substr(equals + 1));
+    if (visit(section, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)))) return;
+  }
+}
+
+// The value of key in section, or nothing.
+std::optional<std::u16string> FindValue(std::u16string_view text, std::u16string_view section, std::u16string_view key) {
+  std::optional<std::u16string> found;
+  bool inSection = false;
+  WalkEntries(text, [&](std::u16string_view entrySection, std::u16string_view entryKey, std::u16string_view value) {
+    if (entryKey.empty()) {
+      inSection = EqualsIgnoringCase(entrySection, section);
+      return false;
+    }
+    if (!inSection || !EqualsIgnoringCase(entryKey, key)) return false;
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
       value = value.substr(1, value.size() - 2);
     }
-    return std::u16string(value);
-  }
-  return std::nullopt;
+    found = std::u16string(value);
+    return true;
+  });
+  return found;
 }
 
 uint32_t CopyCut(std::u16string_view value, char16_t* out, uint32_t capacity) {
@@ -82,6 +97,17 @@ uint32_t CopyCut(std::u16string_view value, char16_t* out, uint32_t capacity) {
 }
 
 } // namespace
+
+std::vector<ProfileKey> ListProfileKeys(const char16_t* path) {
+  std::vector<ProfileKey> keys;
+  const std::optional<std::u16string> text = path && *path ? ReadFileText(path) : std::nullopt;
+  if (!text) return keys;
+  WalkEntries(*text, [&](std::u16string_view section, std::u16string_view key, std::u16string_view) {
+    keys.push_back({std::u16string(section), std::u16string(key)});
+    return false;
+  });
+  return keys;
+}
 
 uint32_t GetPrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* fallback,
                                  char16_t* out, uint32_t capacity, const char16_t* path) {

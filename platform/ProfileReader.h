@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/Export.h"
 
@@ -21,5 +23,15 @@ namespace platform {
 QV_PLATFORM_API uint32_t GetPrivateProfileString(const char16_t* section, const char16_t* key,
                                                  const char16_t* fallback, char16_t* out,
                                                  uint32_t capacity, const char16_t* path);
+
+struct ProfileKey {
+  std::u16string section; // as written, trimmed; empty for a key before the first section
+  std::u16string key;     // as written, trimmed; empty for the line that opens the section
+};
+
+// Every section line and every key line of the file `path`, in file order, with
+// the reader's rules for comments and white space; empty when the file cannot
+// be read. For telling an operator about keys nothing reads.
+QV_PLATFORM_API std::vector<ProfileKey> ListProfileKeys(const char16_t* path);
 
 } // namespace platform

@@ -105,3 +105,16 @@ TEST_F(ProfileReaderTest, MissingFileOrPathGivesTheFallback) {
 }
 
 } // namespace
+
+TEST_F(ProfileReaderTest, ListsSectionsAndKeysInFileOrder) {
+  const std::u16string path = Write("stray=1\n; comment=no\n[ SqlConn ]\n  Addr = x ; kept\nnot a key\n"
+                                    "[other]\n[sqlconn]\nusr=y\n");
+  using Keys = std::vector<std::pair<std::u16string, std::u16string>>;
+  Keys keys;
+  for (const platform::ProfileKey& entry : platform::ListProfileKeys(path.c_str())) {
+    keys.emplace_back(entry.section, entry.key);
+  }
+  EXPECT_EQ(keys, (Keys{{u"", u"stray"}, {u"SqlConn", u""}, {u"SqlConn", u"Addr"}, {u"other", u""},
+                        {u"sqlconn", u""}, {u"sqlconn", u"usr"}}));
+  EXPECT_TRUE(platform::ListProfileKeys((path + u"-missing").c_str()).empty());
+}

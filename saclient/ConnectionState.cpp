@@ -85,6 +85,26 @@ void SetClientOption(MYSQL* mysql, mysql_option option, const void* value) {
   if (mysql_optionsv(mysql, option, value) != 0) throw ClientError(mysql);
 }
 
+// TLS as the options "TLS" (off, on or verify; empty is off) and "TLSCA" ask.
+// "on" refuses a server that cannot encrypt; "verify" also refuses one whose
+// certificate the CA file (or, without one, the system's store) did not sign
+// or does not name the host connected to.
+void ApplyTlsOptions(MYSQL* mysql, std::u16string_view mode, std::u16string_view caFile) {
+  if (mode.empty() || EqualsAsciiNoCase(mode, u"off")) return;
+  const bool verify = EqualsAsciiNoCase(mode, u"verify");
+  if (!verify && !EqualsAsciiNoCase(mode, u"on")) {
+    throw LayerError(u"SAConnection::Connect: the TLS option must be off, on or verify");
+  }
+  const my_bool enforce = 1;
+  const my_bool verifyCertificate = verify ? 1 : 0;
+  SetClientOption(mysql, MYSQL_OPT_SSL_ENFORCE, &enforce);
+  SetClientOption(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verifyCertificate);
+  if (verify && !caFile.empty()) {
+    const std::string path = platform::Utf16ToUtf8(caFile);
+    SetClientOption(mysql, MYSQL_OPT_SSL_CA, path.c_str());
+  }
+}
+
 // Binds `values` to the placeholders of `statement` and runs it. Returns false
 // when the client or server reports an error (read it from the statement);
 // throws SAException when the values do not match the placeholders.
@@ -159,8 +179,29 @@ std::u16string_view CConnectionState::Option(std::u16string_view name) const {
   return found == m_mapOptions.end() ? std::u16string_view() : found->second.View();
 }
 
+void CConnectionState::Remember(const SAException& error) {
+  m_nLastErrorNumber = error.ErrorNumber();
+  m_strLastErrorText = error.ErrorMessage();
+}
+
+std::string CConnectionState::TlsCipher() const {
+  const char* cipher = m_pMysql ? mysql_get_ssl_cipher(m_pMysql) : nullptr;
+  return cipher ? cipher : "";
+}
+
 void CConnectionState::Open(std::u16string_view connectionText, const SAString& user, const SAString& password) {
   if (m_bOpen) throw LayerError(u"SAConnection::Connect: the connection is already open");
+  RefuseWhilePacing();
+  try {
+    OpenUnrecorded(connectionText, user, password);
+  } catch (const SAException& error) {
+    Remember(error);
+    throw;
+  }
+}
+
+void CConnectionState::OpenUnrecorded(std::u16string_view connectionText, const SAString& user,
+                                      const SAString& password) {
   std::optional<ConnectionTarget> target = ParseConnectionText(connectionText);
   if (!target) throw LayerError(u"SAConnection::Connect: the connection text is not host[:port]@database");
 
@@ -168,6 +209,8 @@ void CConnectionState::Open(std::u16string_view connectionText, const SAString& 
   const std::u16string_view characterSet = Option(u"CharacterSet");
   m_strCharacterSet = characterSet.empty() ? kDefaultCharacterSet : platform::Utf16ToUtf8(characterSet);
   m_bReconnect = IsTrue(Option(u"MYSQL_OPT_RECONNECT"));
+  m_strTlsMode = Option(u"TLS");
+  m_strTlsCa = Option(u"TLSCA");
   m_bCacheStatements = !IsFalse(Option(u"PreparedStatementCache"));
   m_strUser = user.ToUtf8();
   m_strSecret = password.ToUtf8();
@@ -181,12 +224,15 @@ void CConnectionState::Open(std::u16string_view connectionText, const SAString& 
   m_bPendingWork = false;
 }
 
-void CConnectionState::MakeSession() {
-  const CConnectPacing::Clock::time_point now = CConnectPacing::Clock::now();
-  if (!m_pacing.MayTry(now)) {
+void CConnectionState::RefuseWhilePacing() const {
+  if (!m_pacing.MayTry(CConnectPacing::Clock::now())) {
     throw SAException(CR_CONNECTION_ERROR,
                       u"SAConnection: the last connection attempt failed; waiting before the next");
   }
+}
+
+void CConnectionState::MakeSession() {
+  RefuseWhilePacing();
   EnsureClientLibrary();
   // The client library's own reconnect stays off: it would retry inside every
   // failed statement, unpaced, and only ever on the server that was lost.
@@ -204,6 +250,13 @@ void CConnectionState::MakeSession() {
     SetClientOption(mysql.get(), MYSQL_OPT_WRITE_TIMEOUT, &kWriteTimeoutSeconds);
     SetClientOption(mysql.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
     SetClientOption(mysql.get(), MARIADB_OPT_IO_WAIT, reinterpret_cast<const void*>(&WaitForIo));
+    if (server.port != 0) {
+      // A host named localhost would otherwise mean the local socket, and the
+      // port would be ignored.
+      const unsigned int tcp = MYSQL_PROTOCOL_TCP;
+      SetClientOption(mysql.get(), MYSQL_OPT_PROTOCOL, &tcp);
+    }
+    ApplyTlsOptions(mysql.get(), m_strTlsMode, m_strTlsCa);
     t_bConnecting = true;
     const bool connected =
         mysql_real_connect(mysql.get(), server.host.empty() ? nullptr : server.host.c_str(), m_strUser.c_str(),
@@ -254,6 +307,7 @@ void CConnectionState::Commit() {
   if (!m_pMysql) return;
   if (mysql_commit(m_pMysql)) {
     const SAException error = ClientError(m_pMysql);
+    Remember(error);
     m_bPendingWork = false;
     LoseSessionOn(mysql_errno(m_pMysql));
     throw error;
@@ -267,6 +321,7 @@ void CConnectionState::Rollback() {
   if (!m_pMysql) return;
   if (mysql_rollback(m_pMysql)) {
     const SAException error = ClientError(m_pMysql);
+    Remember(error);
     LoseSessionOn(mysql_errno(m_pMysql));
     throw error;
   }
@@ -323,6 +378,16 @@ bool CConnectionState::TryExecute(std::u16string_view statement, const BoundValu
 
 void CConnectionState::Execute(std::u16string_view statement, const BoundValues& values) {
   RequireOpen(u"SACommand::Execute");
+  if (!m_pMysql) RefuseWhilePacing();
+  try {
+    ExecuteUnrecorded(statement, values);
+  } catch (const SAException& error) {
+    Remember(error);
+    throw;
+  }
+}
+
+void CConnectionState::ExecuteUnrecorded(std::u16string_view statement, const BoundValues& values) {
   if (!m_pMysql) MakeSession();
   unsigned int error = 0;
   SAString message;

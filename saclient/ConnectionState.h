@@ -3,6 +3,7 @@
 // SACommand are its only users.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -15,6 +16,7 @@
 #include "saclient/SAString.h"
 #include "saclient/StatementCache.h"
 
+class SAException;
 struct st_mysql;
 
 class CConnectionState {
@@ -28,6 +30,13 @@ public:
   bool IsOpen() const { return m_bOpen; }
   // Open, but the session was lost and is not made again yet.
   bool IsLost() const { return m_bOpen && m_pMysql == nullptr; }
+
+  // The last failure of Open, Commit, Rollback or Execute on this connection
+  // (a call refused for the connection's state leaves it as it was).
+  int32_t LastErrorNumber() const { return m_nLastErrorNumber; }
+  const SAString& LastErrorText() const { return m_strLastErrorText; }
+  // The cipher of the open session; empty when it is not encrypted or closed.
+  std::string TlsCipher() const;
 
   // Connects with the options in m_mapOptions to the first server of the
   // connection text that answers; throws SAException.
@@ -44,6 +53,10 @@ public:
   std::map<std::u16string, SAString, std::less<>> m_mapOptions;
 
 private:
+  void OpenUnrecorded(std::u16string_view connectionText, const SAString& user, const SAString& password);
+  void ExecuteUnrecorded(std::u16string_view statement, const BoundValues& values);
+  void Remember(const SAException& error);
+
   std::u16string_view Option(std::u16string_view name) const;
   void RequireOpen(const char16_t* operation) const;
   st_mysql_stmt* Prepare(std::u16string_view statement);
@@ -52,8 +65,12 @@ private:
   bool TryExecute(std::u16string_view statement, const BoundValues& values, unsigned int& error, SAString& message);
 
   // Sessions: a new one on the first server of the list that answers, paced by
-  // m_pacing; the current one closed after it was found lost.
+  // m_pacing, each with the options read at Open (TCP whenever a port is
+  // given, TLS); the current one closed after it was found lost.
   void MakeSession();
+  // Throws while m_pacing holds the next attempt back. The refusal is not
+  // recorded as the last error: the failure that started the wait stays there.
+  void RefuseWhilePacing() const;
   void DropSession();
   // After `error` on the current session: true (and the session dropped) when
   // the session is gone and a reconnect may make a new one.
@@ -70,6 +87,10 @@ private:
   CConnectPacing m_pacing;
   ConnectionTarget m_target;
   std::string m_strCharacterSet;
+  std::u16string m_strTlsMode;
+  std::u16string m_strTlsCa;
   std::string m_strUser;
   std::string m_strSecret; // kept for reconnects, wiped at Close
+  int32_t m_nLastErrorNumber = 0;
+  SAString m_strLastErrorText;
 };

@@ -1,5 +1,6 @@
 #include "saclient/SAConnection.h"
 
+#include "platform/Utf.h"
 #include "saclient/ConnectionState.h"
 #include "saclient/SAException.h"
 
@@ -40,3 +41,9 @@ SAString SAConnection::Option(const SAString& name) const {
 void SAConnection::Commit() { m_pState->Commit(); }
 
 void SAConnection::Rollback() { m_pState->Rollback(); }
+
+int32_t SAConnection::LastErrorNumber() const { return m_pState->LastErrorNumber(); }
+
+SAString SAConnection::LastErrorText() const { return m_pState->LastErrorText(); }
+
+SAString SAConnection::TlsCipher() const { return SAString(platform::Utf8ToUtf16(m_pState->TlsCipher())); }

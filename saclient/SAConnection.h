@@ -1,8 +1,9 @@
 // SAConnection: one connection to a MySQL-protocol server (MySQL, MariaDB).
 //
 // Connection text: "host[:port]@database", e.g. "127.0.0.1:3306@seclog"; port
-// 0 or no port means the client's default (3306); host "localhost" means the
-// local socket, as with every MySQL client.
+// 0 or no port means the client's default (3306). A port other than 0 always
+// means TCP to that port, whatever the host's name; "localhost" without one
+// means the local socket, as with every MySQL client.
 //
 // After Connect, autocommit is off: every change waits for Commit or Rollback.
 // This is set through the client's init command, which the client runs again
@@ -26,6 +27,14 @@
 //                           without a session has nothing to end.
 //   "PreparedStatementCache" "false" or "0": prepare every statement anew on
 //                           each execution instead of keeping it prepared.
+//   "TLS"                   "off" (or unset): no encryption. "on": the session
+//                           is encrypted, or Connect fails; the certificate is
+//                           not checked. "verify": as "on", and Connect fails
+//                           unless the server's certificate is signed by the CA
+//                           of "TLSCA" (the system's store without one) and
+//                           names the host connected to. Another value makes
+//                           Connect fail.
+//   "TLSCA"                 a CA certificate file (PEM) for "verify".
 // Other names are kept and ignored.
 //
 // Servers: the connection text may list several, "host[:port],host[:port]@db".
@@ -47,6 +56,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "saclient/Export.h"
@@ -98,6 +108,19 @@ public:
   // End the current transaction. Throw SAException on failure or when closed.
   void Commit();
   void Rollback();
+
+  // The error number and message of the last SAException that Connect, Commit,
+  // Rollback or an SACommand's Execute threw for this connection; 0 and empty
+  // before the first. A call refused only for the connection's state (closed,
+  // already open for Connect, or waiting out the pace of connection attempts)
+  // leaves them unchanged, so a rollback after a failed connect keeps the
+  // connect's reason. Never holds a password.
+  int32_t LastErrorNumber() const;
+  SAString LastErrorText() const;
+
+  // The cipher of the open session (as the server's Ssl_cipher shows it);
+  // empty when the session is not encrypted or the connection is closed.
+  SAString TlsCipher() const;
 
 private:
   friend class SACommand;

@@ -131,6 +131,58 @@ TEST_F(SAConnectionTest, ServerErrorsCarryTheirNumberAndMessage) {
   EXPECT_FALSE(refused.isConnected());
 }
 
+// The connection keeps the last error it threw; a call refused because it is
+// closed (the rollback after a failed connect) does not replace it.
+TEST_F(SAConnectionTest, TheLastErrorIsKeptPerConnection) {
+  const testdb::TestDbSettings& settings = FixtureSettings();
+  SAConnection refused;
+  EXPECT_EQ(refused.LastErrorNumber(), 0);
+  EXPECT_EQ(ErrorOf([&] {
+              refused.Connect(testdb::ConnectionText(settings), Utf16(settings.user), Utf16(settings.password) + u"x",
+                              SA_MySQL_Client);
+            }),
+            1045);
+  EXPECT_EQ(ErrorOf([&] { refused.Rollback(); }), SAException::kClientLayerError);
+  EXPECT_EQ(refused.LastErrorNumber(), 1045);
+  EXPECT_EQ(refused.LastErrorText().ToUtf8().rfind("Access denied for user '" + settings.user + "'", 0), 0u)
+      << refused.LastErrorText().ToUtf8();
+
+  SAConnection open;
+  Open(open);
+  Insert(open, u"kept");
+  EXPECT_EQ(ErrorOf([&] { Insert(open, u"kept"); }), 1062);
+  Insert(open, u"after"); // a success leaves the last error as it was
+  EXPECT_EQ(open.LastErrorNumber(), 1062);
+  EXPECT_NE(open.LastErrorText().ToUtf8().find("Duplicate entry 'kept'"), std::string::npos);
+  EXPECT_EQ(ErrorOf([&] { SACommand(&open, u"SELEKT 1").Execute(); }), 1064);
+  EXPECT_EQ(open.LastErrorNumber(), 1064);
+  EXPECT_EQ(refused.LastErrorNumber(), 1045);
+}
+
+// A port in the connection text means TCP to it, also for the name localhost
+// (which without a port would mean the local socket).
+TEST_F(SAConnectionTest, LocalhostWithAPortIsTcpToThatPort) {
+  const testdb::TestDbSettings& settings = FixtureSettings();
+  SAConnection connection;
+  connection.Connect(u"localhost:" + Utf16(std::to_string(settings.port)) + u"@seclog", Utf16(settings.user),
+                     Utf16(settings.password), SA_MySQL_Client);
+  ASSERT_TRUE(connection.isConnected());
+  // The server names a socket client's host "localhost", a TCP client's by its address.
+  SACommand(&connection, u"INSERT INTO `" + Utf16(m_table) + u"` (Id, Value) SELECT 'tcp', USER()").Execute();
+  connection.Commit();
+  EXPECT_EQ(m_raw.QueryValue("SELECT Value FROM `" + m_table + "` WHERE Id = 'tcp'"), settings.user + "@127.0.0.1");
+
+  // A socket's failure would name the socket.
+  SAConnection closedPort;
+  EXPECT_NE(ErrorOf([&] {
+              closedPort.Connect(u"localhost:1@seclog", Utf16(settings.user), Utf16(settings.password),
+                                 SA_MySQL_Client);
+            }),
+            0);
+  EXPECT_EQ(closedPort.LastErrorText().ToUtf8().rfind("Can't connect to server on 'localhost' (", 0), 0u)
+      << closedPort.LastErrorText().ToUtf8();
+}
+
 // MySQL's "utf8" holds three bytes per character at most: a character outside
 // the Basic Multilingual Plane makes the server reject the whole row.
 TEST_F(SAConnectionTest, TheCharacterSetOptionIsApplied) {
@@ -237,6 +289,49 @@ TEST_F(SAConnectionTest, WithoutTheReconnectOptionALostSessionFails) {
   m_raw.KillConnection(m_raw.RecordedSessions(probe).at(0).connectionId);
   EXPECT_NE(ErrorOf([&] { Insert(connection, u"lost"); }), 0);
   EXPECT_TRUE(StoredIds().empty());
+}
+
+} // namespace
+
+namespace {
+
+// The TLS options against the fixture's server, whose certificate its CA
+// signed for 127.0.0.1 only.
+TEST(SAConnectionTls, TheOptionsChooseAndCheckTheEncryption) {
+  const testdb::TestDbSettings& settings = FixtureSettings();
+  const std::u16string atAddress = testdb::ConnectionText(settings);
+  const std::u16string atLocalhost = u"localhost:" + Utf16(std::to_string(settings.port)) + u"@seclog";
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::u16string tls;
+    std::string ca;
+    bool bEncrypted; // false: plain, or refused when bRefused
+    bool bRefused;
+  };
+  const Case cases[] = {
+      {"unset", atAddress, u"", "", false, false},
+      {"off", atAddress, u"OFF", settings.ca, false, false},
+      {"on, no certificate check", atLocalhost, u"on", settings.otherCa, true, false},
+      {"verify", atAddress, u"verify", settings.ca, true, false},
+      {"verify, another CA", atAddress, u"verify", settings.otherCa, false, true},
+      {"verify, a name the certificate lacks", atLocalhost, u"verify", settings.ca, false, true},
+      {"a mode that does not exist", atAddress, u"yes", "", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SAConnection connection;
+    connection.setOption(u"TLS") = c.tls;
+    connection.setOption(u"TLSCA") = Utf16(c.ca);
+    try {
+      connection.Connect(c.text, Utf16(settings.user), Utf16(settings.password), SA_MySQL_Client);
+      EXPECT_FALSE(c.bRefused);
+      EXPECT_EQ(connection.TlsCipher().View().empty(), !c.bEncrypted) << connection.TlsCipher().ToUtf8();
+    } catch (const SAException& error) {
+      EXPECT_TRUE(c.bRefused) << error.what();
+      EXPECT_FALSE(connection.isConnected());
+    }
+  }
 }
 
 } // namespace

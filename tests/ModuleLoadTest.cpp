@@ -1,10 +1,9 @@
 // Loads the built Quarvelin.so the way the host does and checks the exports,
 // registration and the handler's guards through it.
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "module/Exports.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TraceCapture.h"
+#include "tools/host/ModuleLibrary.h"
 
 namespace {
 
@@ -28,30 +28,21 @@ Sequence Pairs(std::initializer_list<std::pair<unsigned long, const char*>> mess
   return sequence;
 }
 
-// One fresh load of the module per test: its static state starts anew.
+// One fresh load of the module per test, with the reference host's loader:
+// its static state starts anew.
 class LoadedModule : public ::testing::Test {
 protected:
   void SetUp() override {
-    m_handle = dlopen(QUARVELIN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(m_handle, nullptr) << dlerror();
-    Load = Resolve<LoadModuleDataFn>("LoadModuleData");
-    UnLoad = Resolve<UnLoadModuleDataFn>("UnLoadModuleData");
-    GetDesc = Resolve<ModuleTextFn>("GetDesc");
-    GetName = Resolve<ModuleTextFn>("GetName");
-    GetModuleKey = Resolve<ModuleTextFn>("GetModuleKey");
+    m_pLibrary = CModuleLibrary::Open(QUARVELIN_MODULE_PATH);
+    Load = m_pLibrary->LoadModuleData;
+    UnLoad = m_pLibrary->UnLoadModuleData;
+    GetDesc = m_pLibrary->GetDesc;
+    GetName = m_pLibrary->GetName;
+    GetModuleKey = m_pLibrary->GetModuleKey;
   }
-  void TearDown() override {
-    if (m_handle) dlclose(m_handle);
-  }
+  void TearDown() override { m_pLibrary.reset(); }
 
-  template <typename Fn>
-  Fn Resolve(const char* name) {
-    void* symbol = dlsym(m_handle, name);
-    EXPECT_NE(symbol, nullptr) << name;
-    return reinterpret_cast<Fn>(symbol);
-  }
-
-  void* m_handle = nullptr;
+  std::unique_ptr<CModuleLibrary> m_pLibrary;
   LoadModuleDataFn Load = nullptr;
   UnLoadModuleDataFn UnLoad = nullptr;
   ModuleTextFn GetDesc = nullptr;

@@ -72,6 +72,7 @@ bool LocateAttribute(ScanCursor& cursor, const char16_t* name) {
   const char16_t* lead;
   const char16_t* matchedStart;
   bool tagNamePassed = false;
+  cursor.options &= ~CURSOR_READ_APART;
   for (;;) {
     lead = at;
     at = SkipSpace(at);
@@ -81,7 +82,8 @@ bool LocateAttribute(ScanCursor& cursor, const char16_t* name) {
         cursor.pos = static_cast<int32_t>(at - text);
         return false;
       }
-      if (unit == u'"' || unit == u'\'') {
+      if (unit == u'"' || unit == u'\'') { // a stray quote: plain units to the markup scan
+        cursor.options |= CURSOR_READ_APART;
         at = SkipQuoted(text, at);
         continue;
       }
@@ -103,6 +105,7 @@ bool LocateAttribute(ScanCursor& cursor, const char16_t* name) {
     if (!tagNamePassed) { // the tag name, never compared
       tagNamePassed = true;
       at = SkipToStop(at + 1, STOP_NAME);
+      if (*at == u'=' || *at == u'?') cursor.options |= CURSOR_READ_APART; // the scan's name goes on
       continue;
     }
     // The name test of TokenMatches while the token is read: the token's units

@@ -4,6 +4,14 @@
 
 #include "xml/Scanner.h"
 
+// ScanCursor::options: before the place LocateAttribute reported, the tag held
+// something the markup scan reads otherwise: a quoted token outside value
+// position (<a "x>y" k=1>), which the scan takes for plain units, or a tag name
+// ending at '=' or '?' (<a?k=1>), which the scan takes into the name. When it
+// is clear and that place lies in front of the '>' that ends the tag for the
+// scan, the two read the same names and values up to that place.
+inline constexpr uint32_t CURSOR_READ_APART = 0x4000;
+
 // REQUIRES: cursor.text is NUL-terminated and cursor.pos is just after the '<'
 // of a start tag. `name` is NUL-terminated; null matches no attribute.
 //
@@ -26,9 +34,11 @@
 // False when the tag has no such attribute; pos is then the insertion point for
 // a new one: just after the tag's last token, in front of any white space
 // before the '>', '/' or '?' that ends it, or the end of the text when the tag
-// is not closed. The span, options, savedPos and spaceLength are left as given.
+// is not closed. The span, CURSOR_QUOTED, savedPos and spaceLength are left as
+// given.
 //
-// Allocates nothing; options bits other than CURSOR_QUOTED are kept. Quoted
-// values are searched with FindUnit, so the text must be stored as FindUnit
-// requires (the document's own text is).
+// Either way CURSOR_READ_APART is set or cleared as it says. Allocates
+// nothing; options bits other than CURSOR_QUOTED and CURSOR_READ_APART are
+// kept. Quoted values are searched with FindUnit, so the text must be stored
+// as FindUnit requires (the document's own text is).
 bool LocateAttribute(ScanCursor& cursor, const char16_t* name);

@@ -60,6 +60,7 @@ bool LocateAttribute(ScanCursor& cursor, const char16_t* name) {
   bool tagNamePassed = false;
   bool valuePosition = false;
   int32_t matchedEnd = -1;
+  cursor.options &= ~CURSOR_READ_APART;
 
   auto succeedWithMatchedName = [&]() {
     cursor.tokenStart = cursor.savedPos + cursor.spaceLength;
@@ -75,6 +76,7 @@ bool LocateAttribute(ScanCursor& cursor, const char16_t* name) {
     if (text[cursor.pos] == 0) break;
 
     const bool quoted = ReadAttributeToken(cursor, valuePosition);
+    if (quoted && !valuePosition && matchedEnd < 0) cursor.options |= CURSOR_READ_APART;
     if (valuePosition || quoted) {
       if (matchedEnd >= 0) return valuePosition ? true : succeedWithMatchedName();
       valuePosition = false;
@@ -92,6 +94,7 @@ bool LocateAttribute(ScanCursor& cursor, const char16_t* name) {
     if (matchedEnd >= 0) return succeedWithMatchedName();
     if (!tagNamePassed) {
       tagNamePassed = true;
+      if (text[cursor.pos] == u'=' || text[cursor.pos] == u'?') cursor.options |= CURSOR_READ_APART;
       continue;
     }
     if (name != nullptr && NameMatches(text + cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1, name)) {
@@ -255,6 +258,27 @@ TEST(LocateAttribute, GivesTheInsertionPointWhenTheAttributeIsMissing) {
   }
 }
 
+// The mark of what the markup scan reads otherwise, before the place reported.
+TEST(LocateAttribute, MarksStrayQuotesAndTagNamesEndingAtEqualsOrQuestionMark) {
+  struct {
+    const char16_t* tag;
+    const char16_t* name;
+    bool readApart;
+  } const cases[] = {
+      {u"<a k=\"x\" j='y' l=z>", u"n", false}, {u"<a \"q\" k=1>", u"k", true}, {u"<a k=1 'q>", u"n", true},
+      {u"<a k \"q\">", u"k", false}, // the quote after the matched name is never read
+      {u"<a?k=1>", u"n", true},      {u"<a=b>", u"n", true},          {u"<a/ k=1>", u"k", false},
+  };
+  for (const auto& c : cases) {
+    const StoredTag tag(c.tag);
+    ScanCursor cursor = CursorAfterOpening(tag);
+    cursor.options |= CURSOR_READ_APART;
+    LocateAttribute(cursor, c.name);
+    EXPECT_EQ((cursor.options & CURSOR_READ_APART) != 0, c.readApart) << ::testing::PrintToString(std::u16string(c.tag));
+    EXPECT_EQ(cursor.options & OTHER_OPTION, OTHER_OPTION);
+  }
+}
+
 // Random tags over the units that matter to the scan (white space, quotes, the
 // stop units, name-end units, letters of the looked-up names, units above
 // ASCII) and over names of up to 17 units, each also as a prefix of another:
@@ -305,7 +329,8 @@ TEST(LocateAttribute, AgreesWithTheTokenByTokenReferenceOnRandomTags) {
           (found ? cursor.tokenStart == expected.tokenStart && cursor.tokenEnd == expected.tokenEnd &&
                        cursor.options == expected.options && cursor.savedPos == expected.savedPos &&
                        cursor.spaceLength == expected.spaceLength
-                 : (cursor.options & ~CURSOR_QUOTED) == OTHER_OPTION && cursor.savedPos == -7 &&
+                 : (cursor.options & ~CURSOR_QUOTED) == (OTHER_OPTION | (expected.options & CURSOR_READ_APART)) &&
+                       cursor.savedPos == -7 &&
                        cursor.spaceLength == -9);
       ASSERT_TRUE(agrees) << ::testing::PrintToString(shown) << " / "
                           << ::testing::PrintToString(std::u16string(name ? name : u"(null)")) << ": found " << found

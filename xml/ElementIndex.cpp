@@ -1,38 +1,42 @@
 // Growth of the paged element index. Only the memory of the last page ever
 // moves, so ElementIds stay valid.
 //
-// Where a page's records live is not part of the index's shape: page 0 starts
-// in the document itself (INLINE_PAGE_RECORDS records), and every page on the
-// heap is a whole block of INDEX_PAGE_RECORDS records from the thread's block
-// cache, whatever its capacity says. So growth inside a heap page copies
-// nothing, a page is copied at most once (out of the document), and the pages
-// of one large parse serve the next.
+// Page 0 starts in the document itself (INLINE_PAGE_RECORDS records); every
+// page on the heap is a block of exactly the records its page holds, so a
+// document's index costs the records its text may need and nothing more.
+// A heap page grows in place or is moved by the C heap's realloc, which
+// remaps a large block instead of copying it where it can.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
-#include "xml/BlockCache.h"
+#include "xml/HeapBlocks.h"
 #include "xml/XmlDocument.h"
 
-static_assert(CBlockCache::PAGE_BLOCK_BYTES == sizeof(ElementRecord) * INDEX_PAGE_RECORDS,
-              "a cached page block holds one full page");
+static_assert(std::is_trivially_copyable_v<ElementRecord>, "records move with memcpy and realloc");
 
 namespace {
 
 // The page of the last record of an index of `capacity` records; 0 when empty.
 int32_t LastPage(int32_t capacity) { return capacity == 0 ? 0 : (capacity - 1) >> INDEX_PAGE_SHIFT; }
 
-ElementRecord* TakePage() { return static_cast<ElementRecord*>(CBlockCache::TakePage()); }
+size_t PageBytes(int32_t records) { return static_cast<size_t>(records) * sizeof(ElementRecord); }
+
+size_t TableBytes(int32_t slots) { return static_cast<size_t>(slots) * sizeof(ElementRecord*); }
 
 } // namespace
 
 ElementRecord* CXmlDocument::RoomForPage(int32_t pageNumber, ElementRecord* page, int32_t records,
                                          int32_t newRecords) {
-  const bool fitsInline = pageNumber == 0 && newRecords <= INLINE_PAGE_RECORDS;
-  if (page == nullptr) return fitsInline ? m_inlinePage : TakePage();
-  if (page != m_inlinePage || fitsInline) return page; // it has the room already
-  ElementRecord* const block = TakePage();
-  std::memcpy(static_cast<void*>(block), page, static_cast<size_t>(records) * sizeof(ElementRecord));
-  return block;
+  const bool onHeap = page != nullptr && page != m_inlinePage;
+  if (pageNumber == 0 && newRecords <= INLINE_PAGE_RECORDS && !onHeap) return m_inlinePage;
+  if (onHeap) {
+    // On failure the old page stays where it is, still owned by the index.
+    return static_cast<ElementRecord*>(CHeapBlocks::Resize(page, PageBytes(records), PageBytes(newRecords)));
+  }
+  void* const block = CHeapBlocks::Take(PageBytes(newRecords));
+  if (page != nullptr) std::memcpy(block, page, PageBytes(records));
+  return static_cast<ElementRecord*>(block);
 }
 
 void CXmlDocument::GrowIndex(int32_t records) {
@@ -50,10 +54,12 @@ void CXmlDocument::GrowIndex(int32_t records) {
 
   if (index.pageSlots <= newLastPage) {
     const int32_t slots = 2 * newLastPage + 4;
-    ElementRecord** pages = slots <= INLINE_PAGE_SLOTS ? m_inlinePageTable : new ElementRecord*[static_cast<size_t>(slots)];
+    ElementRecord** pages = slots <= INLINE_PAGE_SLOTS
+                                ? m_inlinePageTable
+                                : static_cast<ElementRecord**>(CHeapBlocks::Take(TableBytes(slots)));
     std::fill(pages, pages + slots, nullptr);
     if (oldCapacity != 0) std::copy(index.pages, index.pages + lastPage + 1, pages);
-    if (index.pages != m_inlinePageTable) delete[] index.pages;
+    if (index.pages != m_inlinePageTable && index.pages != nullptr) CHeapBlocks::Give(index.pages, TableBytes(index.pageSlots));
     index.pages = pages;
     index.pageSlots = slots;
   }
@@ -62,9 +68,8 @@ void CXmlDocument::GrowIndex(int32_t records) {
 
   // The old last page becomes full before a page is added after it.
   if (newLastPage > lastPage && lastPageRecords < INDEX_PAGE_RECORDS) {
-    index.pages[lastPage] = lastPageRecords > 0
-                                ? RoomForPage(lastPage, index.pages[lastPage], lastPageRecords, INDEX_PAGE_RECORDS)
-                                : TakePage();
+    ElementRecord* const old = lastPageRecords > 0 ? index.pages[lastPage] : nullptr;
+    index.pages[lastPage] = RoomForPage(lastPage, old, lastPageRecords, INDEX_PAGE_RECORDS);
   }
 
   const int32_t newPageRecords = newCapacity - newLastPage * INDEX_PAGE_RECORDS;
@@ -79,11 +84,14 @@ void CXmlDocument::GrowIndex(int32_t records) {
 void CXmlDocument::ReleaseIndex() {
   ElementIndex& index = *m_index;
   if (index.capacity != 0) {
-    for (int32_t page = 0; page <= LastPage(index.capacity); ++page) {
-      if (index.pages[page] != m_inlinePage) CBlockCache::GivePage(index.pages[page]);
+    const int32_t lastPage = LastPage(index.capacity);
+    for (int32_t page = 0; page <= lastPage; ++page) {
+      if (index.pages[page] == m_inlinePage) continue;
+      const int32_t records = page < lastPage ? INDEX_PAGE_RECORDS : index.capacity - lastPage * INDEX_PAGE_RECORDS;
+      CHeapBlocks::Give(index.pages[page], PageBytes(records));
     }
   }
-  if (index.pages != m_inlinePageTable) delete[] index.pages;
+  if (index.pages != m_inlinePageTable && index.pages != nullptr) CHeapBlocks::Give(index.pages, TableBytes(index.pageSlots));
   index.pages = nullptr;
   index.capacity = 0;
   index.pageSlots = 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "xml/AttributeLocator.h"
+#include "xml/Scanner.h"
 #include "xml/TextEscaping.h"
 #include "xml/UnitSearch.h"
 #include "xml/XmlDocument.h"
@@ -48,6 +49,72 @@ struct AttributeEdit {
 };
 
 AttributeEdit NewAttributeAt(int32_t at) { return {at, 0, true, true}; }
+
+// The attribute as it is written: the name as given, the value escaped.
+struct AttributeText {
+  const char16_t* name;
+  int32_t nameLength;
+  const std::u16string& value;
+};
+
+// Makes the edit in `text`; returns the change of length.
+int32_t WriteAttribute(std::u16string& text, const AttributeEdit& edit, const AttributeText& attribute) {
+  const int32_t inserted = (edit.writesName ? 1 + attribute.nameLength : 0) + (edit.writesEquals ? 1 : 0) +
+                           static_cast<int32_t>(attribute.value.size()) + 2;
+  ReserveForEdit(text, text.size() + static_cast<size_t>(inserted) - static_cast<size_t>(edit.removed));
+  text.replace(static_cast<size_t>(edit.at), static_cast<size_t>(edit.removed), static_cast<size_t>(inserted), u'"');
+  char16_t* out = text.data() + edit.at;
+  if (edit.writesName) {
+    *out++ = u' ';
+    out = std::char_traits<char16_t>::copy(out, attribute.name, static_cast<size_t>(attribute.nameLength)) +
+          attribute.nameLength;
+  }
+  if (edit.writesEquals) *out++ = u'=';
+  ++out; // the opening quote
+  std::char_traits<char16_t>::copy(out, attribute.value.data(), attribute.value.size());
+  return inserted - edit.removed;
+}
+
+// How the markup scan reads the start tag at `start`: what the index and a
+// parse of the text take from it.
+struct StartTagReading {
+  int32_t length = -1; // through its '>'; -1 when the scan finds no start tag
+  uint32_t flags = 0;  // TOKEN_EMPTY_ELEMENT or 0
+  int32_t nameEnd = 0; // just after the tag name; after the '<' when there is no start tag
+  bool operator==(const StartTagReading&) const = default;
+  StartTagReading Grown(int32_t delta) const { return {length + delta, flags, nameEnd}; }
+};
+
+// An element added under a name that begins no start tag (AddElement("") writes
+// </>) has none to read; any edit inside its markup keeps the index as true to
+// the text as it was.
+StartTagReading ReadStartTag(const std::u16string& text, int32_t start) {
+  ScanCursor cursor;
+  cursor.text = text.c_str();
+  cursor.pos = start;
+  ScanToken token;
+  if (ScanNode(cursor, token) != START_TAG) return {-1, 0, start + 1};
+  return {token.length, token.tokenFlags, cursor.tokenEnd + 1};
+}
+
+// Makes the edit in the start tag at `start`, whose '>' is at `tagEnd`, when
+// the markup scan reads the edited tag as the same tag grown by the edit: same
+// name, same end, same empty-element mark, the name's own units untouched.
+// Otherwise the attribute goes in as a new one straight after the tag name,
+// where, given a name of name characters, the scan's reading of the rest cannot
+// change, and where the attribute reader, whenever it ends the tag name there
+// too, finds it first. Returns the change of length.
+int32_t WriteCheckedAttribute(std::u16string& text, int32_t start, int32_t tagEnd, const AttributeEdit& edit,
+                              const AttributeText& attribute) {
+  const StartTagReading original = ReadStartTag(text, start);
+  if (edit.at >= original.nameEnd && edit.at + edit.removed <= tagEnd) {
+    const std::u16string removed = text.substr(static_cast<size_t>(edit.at), static_cast<size_t>(edit.removed));
+    const int32_t delta = WriteAttribute(text, edit, attribute);
+    if (original.length < 0 || ReadStartTag(text, start) == original.Grown(delta)) return delta;
+    text.replace(static_cast<size_t>(edit.at), static_cast<size_t>(delta + edit.removed), removed);
+  }
+  return WriteAttribute(text, NewAttributeAt(original.nameEnd), attribute);
+}
 
 } // namespace
 
@@ -124,6 +191,10 @@ bool CXmlDocument::SetAttribute(ElementId element, const char16_t* name, const c
       // The attribute stands without a value: its name gets one.
       edit.at = cursor.tokenEnd + 1;
       edit.writesEquals = true;
+    } else if (!quoted && cursor.tokenStart == tagEnd) {
+      // <a k=>: the value the attribute reader gives is the tag's '>'; the
+      // quoted value goes in front of it.
+      edit.at = tagEnd;
     } else {
       edit.at = quoted ? cursor.tokenStart - 1 : cursor.tokenStart;
       edit.removed = cursor.tokenEnd - cursor.tokenStart + 1 + (quoted ? 2 : 0);
@@ -131,33 +202,18 @@ bool CXmlDocument::SetAttribute(ElementId element, const char16_t* name, const c
   } else {
     edit = NewAttributeAt(cursor.pos);
   }
-  // The locator reads a quote anywhere as the start of a value, the scanner
-  // only after '='. Where the two disagree (<a "x>y" k=1>) the located place
-  // may lie past the start tag; the attribute then goes in as a new one at the
-  // tag's end, so the edit never reaches into markup the index describes as
-  // something else. The walk back over a '/' and white space stops at the tag
-  // name, which the '<' is always followed by.
-  if (edit.at + edit.removed > tagEnd) {
-    int32_t at = tagEnd > record.start + 1 ? tagEnd : record.start + 1;
-    if (at - 1 > record.start && m_text[static_cast<size_t>(at - 1)] == u'/') --at;
-    while (at - 1 > record.start && HasClass(m_text[static_cast<size_t>(at - 1)], CC_SPACE)) --at;
-    edit = NewAttributeAt(at);
-  }
 
-  const int32_t inserted = (edit.writesName ? 1 + nameLength : 0) + (edit.writesEquals ? 1 : 0) +
-                           static_cast<int32_t>(escaped.size()) + 2;
-  const int32_t delta = inserted - edit.removed;
-
-  ReserveForEdit(m_text, m_text.size() + static_cast<size_t>(inserted) - static_cast<size_t>(edit.removed));
-  m_text.replace(static_cast<size_t>(edit.at), static_cast<size_t>(edit.removed), static_cast<size_t>(inserted), u'"');
-  char16_t* out = m_text.data() + edit.at;
-  if (edit.writesName) {
-    *out++ = u' ';
-    out = std::char_traits<char16_t>::copy(out, name, static_cast<size_t>(nameLength)) + nameLength;
-  }
-  if (edit.writesEquals) *out++ = u'=';
-  ++out; // the opening quote
-  std::char_traits<char16_t>::copy(out, escaped.data(), escaped.size());
+  // When the attribute reader met nothing that the markup scan reads otherwise,
+  // the two agree on every name and value up to the edit, and an edit that
+  // stays in front of the tag's '>' without parting it from a '/' leaves the
+  // scan's reading of the tag as it was. Any other edit (<a "q k=y/>,
+  // <a?k=1>, <a k= />, <a k=x/>) is checked against the scan.
+  const AttributeText attribute{name, nameLength, escaped};
+  const int32_t editEnd = edit.at + edit.removed;
+  const bool agreed = (cursor.options & CURSOR_READ_APART) == 0 &&
+                      (editEnd < tagEnd || (editEnd == tagEnd && m_text[static_cast<size_t>(tagEnd) - 1] != u'/'));
+  const int32_t delta = agreed ? WriteAttribute(m_text, edit, attribute)
+                               : WriteCheckedAttribute(m_text, record.start, tagEnd, edit, attribute);
 
   record.startTagLength = static_cast<uint32_t>(static_cast<int32_t>(record.startTagLength) + delta);
   record.length += delta;

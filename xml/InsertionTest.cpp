@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "xml/AttributeLocator.h"
+#include "xml/TextUnescaping.h"
 #include "xml/XmlDocument.h"
 #include "xml/testing/IndexInvariants.h"
 #include "xml/testing/RecordDump.h"
@@ -67,14 +69,36 @@ std::vector<std::string> ExpectedAfterAttributeEdit(std::vector<ElementRecord> b
   return lines;
 }
 
-// The checks every edit must pass: the invariants, and where the text was and
-// still is free of markup errors, the very index that a parse of the edited
-// text builds.
+// The checks every edit must pass: the invariants, and where the text was free
+// of markup errors, the very index that a parse of the edited text builds (an
+// edit that makes the text malformed shows as record 0's flag).
 void ExpectIndexTrueToText(const CXmlDocument& document, bool comparable) {
   EXPECT_EQ(CheckIndexInvariants(document), "") << Narrow(document.Text());
-  CXmlDocument reparsed(document.Text().c_str());
-  if (comparable && (Access::Record(reparsed, 0).flags & DOC_MALFORMED) == 0) {
-    EXPECT_EQ(Records(document), Records(reparsed)) << Narrow(document.Text());
+  if (comparable) {
+    EXPECT_EQ(Records(document), Records(CXmlDocument(document.Text().c_str()))) << Narrow(document.Text());
+  }
+}
+
+// What the attribute `name` of any element reads as, found as ReadAttribute
+// finds it for the current one.
+std::u16string ValueOf(const CXmlDocument& document, ElementId element, const char16_t* name) {
+  ScanCursor cursor;
+  cursor.text = document.Text().c_str();
+  cursor.pos = Access::Record(document, element).start + 1;
+  cursor.tokenStart = cursor.pos;
+  cursor.tokenEnd = cursor.pos - 1;
+  if (!LocateAttribute(cursor, name)) return {};
+  return DecodeMarkupText(cursor.text + cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1);
+}
+
+// The attribute reader takes '=' and '?' for the end of a tag name, the markup
+// scan does not: in <a?k=1> no attribute written after the name can be read.
+bool TagNameReadsAlike(const CXmlDocument& document, ElementId element) {
+  const std::u16string& text = document.Text();
+  for (size_t at = static_cast<size_t>(Access::Record(document, element).start) + 1;; ++at) {
+    const char16_t unit = text[at];
+    if (unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u'/' || unit == u'>') return true;
+    if (unit == u'=' || unit == u'?') return false;
   }
 }
 
@@ -154,6 +178,12 @@ TEST_P(SetAttributeCases, EditsTheStartTagAndMovesWhatFollows) {
   EXPECT_EQ(Narrow(document.Text()), Narrow(c.edited));
   EXPECT_EQ(Records(document), ExpectedAfterAttributeEdit(before, c.element, oldText, document.Text()));
   EXPECT_EQ(PositionOf(document), position) << "attribute edits keep the position";
+  if (TagNameReadsAlike(document, c.element)) {
+    EXPECT_EQ(Narrow(ValueOf(document, c.element, c.name)), Narrow(c.value));
+    if (c.element == position.current) {
+      EXPECT_EQ(Narrow(document.ReadAttribute(c.name)), Narrow(c.value));
+    }
+  }
   ExpectIndexTrueToText(document, comparable);
 }
 
@@ -198,14 +228,35 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{u"<r><x k b=\"1\"></x><y/></r>", 2, u"k", u"v", u"<r><x k=\"v\" b=\"1\"></x><y/></r>"},
         EditCase{u"<x k \"1\"/>", 1, u"k", u"v", u"<x k=\"v\" \"1\"/>"}));
 
-// Where the attribute scan and the markup scan disagree about the end of the
-// start tag, the edit stays inside the tag that the index holds.
+// Where the attribute reader and the markup scan may read a start tag apart,
+// the edit at the reader's place stays where the scan still reads the tag as
+// before; otherwise the attribute goes in after the tag name, where the reader
+// finds it first.
 INSTANTIATE_TEST_SUITE_P(
-    TagEnds, SetAttributeCases,
+    ReadApart, SetAttributeCases,
     testing::Values(
-        EditCase{u"<a \"x>y\" k=\"1\"/>", 1, u"k", u"v", u"<a \"x k=\"v\">y\" k=\"1\"/>"},
-        EditCase{u"<a \"x/>y\" z/>", 1, u"k", u"v", u"<a \"x k=\"v\"/>y\" z/>"},
-        EditCase{u"<Item k=>", 1, u"k", u"v", u"<Item k= k=\"v\">"}));
+        EditCase{u"<a \"q\" k=\"1\"></a>", 1, u"k", u"v", u"<a \"q\" k=\"v\"></a>"},
+        EditCase{u"<a k=x/>", 1, u"n", u"v", u"<a k=x/ n=\"v\">"},
+        // A stray quote that the reader runs past the '>'.
+        EditCase{u"<a \"x>y\" k=\"1\"/>", 1, u"k", u"v", u"<a k=\"v\" \"x>y\" k=\"1\"/>"},
+        EditCase{u"<a \"x/>y\" z/>", 1, u"k", u"v", u"<a k=\"v\" \"x/>y\" z/>"},
+        // ... before an unquoted value ending in '/', which is no empty-element mark.
+        EditCase{u"<a \"q k=y/></a>", 1, u"n", u"v", u"<a n=\"v\" \"q k=y/></a>"},
+        EditCase{u"<a \"q k=/></a>", 1, u"n", u"v", u"<a n=\"v\" \"q k=/></a>"},
+        EditCase{u"<a 'q k=y/></a>", 1, u"k", u"v", u"<a k=\"v\" 'q k=y/></a>"},
+        // A stray quote holding '="', which the scan reads as a quoted value.
+        EditCase{u"<r><a 'k=\"x' j>y\"></a><z/></r>", 2, u"j", u"v", u"<r><a j=\"v\" 'k=\"x' j>y\"></a><z/></r>"},
+        // A '/' after "= ": the reader's value, the scan's empty-element mark.
+        EditCase{u"<r><a k= /><z/></r>", 2, u"n", u"v", u"<r><a n=\"v\" k= /><z/></r>"},
+        EditCase{u"<r><a k= /><z/></r>", 2, u"k", u"v", u"<r><a k=\"v\" k= /><z/></r>"},
+        EditCase{u"<r><a = k=\"1\"/><z/></r>", 2, u"k", u"v", u"<r><a k=\"v\" = k=\"1\"/><z/></r>"},
+        // '?' and '=' end the tag name for the reader only.
+        EditCase{u"<r><a?k=1></a?k=1><z/></r>", 2, u"n", u"v", u"<r><a?k=1 n=\"v\"></a?k=1><z/></r>"},
+        EditCase{u"<r><a?k=1></a?k=1><z/></r>", 2, u"k", u"v", u"<r><a?k=1 k=\"v\"></a?k=1><z/></r>"},
+        EditCase{u"<a=k/>", 1, u"n", u"v", u"<a=k n=\"v\"/>"},
+        // The value the reader gives is the tag's '>': the new value goes in front.
+        EditCase{u"<a k=></a>", 1, u"k", u"v", u"<a k=\"v\"></a>"},
+        EditCase{u"<r><Item k= ><z/></Item></r>", 2, u"k", u"v", u"<r><Item k= \"v\"><z/></Item></r>"}));
 
 TEST(SetAttribute, ReadsBackWhatItWrote) {
   CXmlDocument document(u"<Item a=\"1\" ChangType=x />");
@@ -313,29 +364,37 @@ TEST(SetAttribute, WalksDeepNestingWithoutRecursion) {
 }
 
 // Random documents, well formed or not, with random edits: every edit keeps the
-// index as the text says it must be.
+// index as the text says it must be, and where the tag name reads alike, the
+// attribute reads back as written. The attribute lists mix the shapes the two
+// readers of a start tag disagree on: stray quotes, which the attribute reader
+// takes for values and the markup scan for plain units, unquoted values that
+// end in '/' or are missing, and tag names holding '=' or '?'.
 TEST(Insertion, RandomEditsKeepTheIndexTrueToTheText) {
   std::mt19937 random(4126);
   auto pick = [&](std::initializer_list<const char16_t*> options) {
     return std::u16string(options.begin()[random() % options.size()]);
   };
-  for (int round = 0; round < 400; ++round) {
+  auto attributes = [&] {
+    return pick({u"", u" k=\"1\"", u" k", u" j='x>y' k=2", u" kk=1", u" \"q\"", u" \"q", u" 'q", u" k=y/", u" k=/",
+                 u" k= /", u" k=", u" j=", u" 'k=\"x' j", u" \"j='x\" k"});
+  };
+  for (int round = 0; round < 3000; ++round) {
     std::u16string text;
     std::vector<std::u16string> open;
     const int pieces = static_cast<int>(random() % 12);
     for (int i = 0; i < pieces; ++i) {
-      const std::u16string name = pick({u"a", u"b", u"k"});
-      const std::u16string attributes = pick({u"", u" k=\"1\"", u" k", u" j='x>y' k=2", u" kk=1", u" \"q\""});
+      const std::u16string name = pick({u"a", u"b", u"k", u"a?k=1", u"a=k"});
+      const std::u16string list = attributes() + attributes();
       switch (random() % 6) {
-        case 0: text += u"<" + name + attributes + u"/>"; break;
-        case 1: text += u"<" + name + attributes + u">"; open.push_back(name); break;
+        case 0: text += u"<" + name + list + u"/>"; break;
+        case 1: text += u"<" + name + list + u">"; open.push_back(name); break;
         case 2:
           if (!open.empty()) {
             text += u"</" + open.back() + u">";
             open.pop_back();
           }
           break;
-        case 3: text += pick({u"t", u" ", u"<!--c-->", u"<?p?>", u"<![CDATA[<x>]]>"}); break;
+        case 3: text += pick({u"t", u" ", u"<!--c-->", u"<?p?>", u"<![CDATA[<x>]]>", u"y\"", u"'"}); break;
         case 4: text += pick({u"</z>", u"<1>", u"<!x>", u"<a \"x>"}); break;
         default: break;
       }
@@ -360,9 +419,14 @@ TEST(Insertion, RandomEditsKeepTheIndexTrueToTheText) {
       const std::vector<ElementRecord> before = Snapshot(document);
       const std::u16string oldText = document.Text();
       const std::u16string name = pick({u"k", u"j", u"n"});
-      ASSERT_TRUE(document.SetAttribute(element, name.c_str(), pick({u"", u"v", u"a&b", u"longer value"}).c_str()));
+      const std::u16string value = pick({u"", u"v", u"a&b", u"longer value"});
+      SCOPED_TRACE("element " + std::to_string(element) + " " + Narrow(name) + "=" + Narrow(value));
+      ASSERT_TRUE(document.SetAttribute(element, name.c_str(), value.c_str()));
       EXPECT_EQ(Records(document), ExpectedAfterAttributeEdit(before, element, oldText, document.Text()));
       ExpectIndexTrueToText(document, comparable);
+      if (TagNameReadsAlike(document, element)) {
+        EXPECT_EQ(Narrow(ValueOf(document, element, name.c_str())), Narrow(value)) << Narrow(document.Text());
+      }
     }
   }
 }

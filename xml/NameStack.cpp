@@ -1,13 +1,11 @@
 #include "xml/NameStack.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <random>
 #include <type_traits>
 
-#include "xml/BlockCache.h"
+#include "xml/HeapBlocks.h"
 #include "xml/Scanner.h"
 
 namespace {
@@ -67,47 +65,21 @@ CNameStack::CNameStack(const char16_t* text) : m_pText(text), m_pEntries(m_inlin
 }
 
 CNameStack::~CNameStack() {
-  if (m_pEntries == m_inlineEntries) return;
-  const size_t bytes = static_cast<size_t>(m_room) * sizeof(Entry);
-  // A deep stack's room serves the next deep parse on this thread.
-  if (bytes >= CBlockCache::STACK_BLOCK_MIN_BYTES) {
-    CBlockCache::GiveStack(m_pEntries, bytes);
-  } else {
-    std::free(m_pEntries);
-  }
+  if (m_pEntries != m_inlineEntries) CHeapBlocks::Give(m_pEntries, static_cast<size_t>(m_capacity) * sizeof(Entry));
 }
 
 void CNameStack::Grow() {
   static_assert(std::is_trivially_copyable_v<Entry>, "entries move with realloc");
   const int32_t capacity = 2 * m_capacity;
-  if (capacity <= m_room) {
-    m_capacity = capacity;
-    return;
-  }
   const size_t bytes = static_cast<size_t>(capacity) * sizeof(Entry);
-  const size_t usedBytes = static_cast<size_t>(m_top + 1) * sizeof(Entry);
-  size_t blockBytes = 0;
-  Entry* grown = nullptr;
-  if (bytes >= CBlockCache::STACK_BLOCK_MIN_BYTES) {
-    grown = static_cast<Entry*>(CBlockCache::TakeStack(bytes, blockBytes));
-    if (grown != nullptr) {
-      std::memcpy(static_cast<void*>(grown), m_pEntries, usedBytes);
-      if (m_pEntries != m_inlineEntries) std::free(m_pEntries);
-    }
+  if (m_pEntries == m_inlineEntries) {
+    void* const grown = CHeapBlocks::Take(bytes);
+    std::memcpy(grown, m_inlineEntries, sizeof m_inlineEntries);
+    m_pEntries = static_cast<Entry*>(grown);
+  } else {
+    m_pEntries = static_cast<Entry*>(CHeapBlocks::Resize(m_pEntries, static_cast<size_t>(m_capacity) * sizeof(Entry), bytes));
   }
-  if (grown == nullptr) {
-    blockBytes = bytes;
-    if (m_pEntries == m_inlineEntries) {
-      grown = static_cast<Entry*>(std::malloc(bytes));
-      if (grown != nullptr) std::memcpy(static_cast<void*>(grown), m_inlineEntries, usedBytes);
-    } else {
-      grown = static_cast<Entry*>(std::realloc(static_cast<void*>(m_pEntries), bytes));
-    }
-    if (grown == nullptr) throw std::bad_alloc();
-  }
-  m_pEntries = grown;
   m_capacity = capacity;
-  m_room = static_cast<int32_t>(std::min<size_t>(blockBytes / sizeof(Entry), INT32_MAX));
 }
 
 int32_t CNameStack::NameLength(int32_t entry) const {

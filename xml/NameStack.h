@@ -126,8 +126,7 @@ class CNameStack {
   const char16_t* m_pText;
   Entry m_inlineEntries[INITIAL_ENTRIES];
   Entry* m_pEntries;                  // m_inlineEntries, or once grown a block of the C heap
-  int32_t m_capacity = INITIAL_ENTRIES; // the room the growth rule gives
-  int32_t m_room = INITIAL_ENTRIES;     // the room m_pEntries has, at least m_capacity
+  int32_t m_capacity = INITIAL_ENTRIES; // entries m_pEntries has room for
   int32_t m_top = 0;
 
   int32_t m_countedTop = 0;       // entries 1 .. m_countedTop are in the filter

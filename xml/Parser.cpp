@@ -6,7 +6,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "xml/BlockCache.h"
 #include "xml/NameStack.h"
 #include "xml/ParseReport.h"
 #include "xml/UnitSearch.h"
@@ -75,7 +74,6 @@ bool CXmlDocument::ParseDocument() {
     }
   }
   ClearPosition();
-  CBlockCache::NoteParseEnd();
   return IsWellFormed();
 }
 

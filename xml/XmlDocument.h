@@ -13,6 +13,20 @@
 //
 // A document is used by one thread at a time. It is not copyable: the index
 // pages are owned through raw pointers.
+//
+// Memory: a document holds its text (with a few units of slack after it), its
+// parse report, and an index of exactly the records that sizing and growth
+// have asked for since it was made or given no text (a shorter text keeps a
+// larger index): up to INLINE_PAGE_RECORDS records inside the object itself,
+// beyond that heap pages each of exactly the records it holds. A parse also
+// takes the room of a name stack deeper than a few names, freed when the
+// parse returns.
+//
+// Between messages the engine keeps, per thread, nothing, and per process only
+// a hash seed and the count of its heap blocks in use (CHeapBlocks): no cache
+// of any kind. Once a document is destroyed, or given SetText(nullptr), every
+// block it took is back with the C heap; what the heap then does with it is
+// the heap's affair. docs/memory.md says the same for the whole module.
 #pragma once
 
 #include <cstddef>
@@ -144,11 +158,15 @@ class CXmlDocument {
   // it is given), replacing the value of the first attribute of that name, or
   // inserting it after the tag's last attribute, in front of any white space
   // before its closing '/>', '>' or '?'. An attribute written without a value
-  // gets one. An edit that the attribute scan would place past the end of the
-  // start tag the index holds (a quote outside a value: <a "x>y" k=1>) goes in
-  // as a new attribute at the tag's end. Later elements move, enclosing ones
-  // grow. False, changing nothing, when `element` is 0 or names no element of
-  // the index, or when the current node is not an element.
+  // gets one, and so does one whose value would be the tag's '>' (<a k=>).
+  // Where the markup scan reads the tag otherwise than the attribute reader (a
+  // quote outside a value: <a "x>y" k=1>; '=' or '?' in the tag name; a '/'
+  // after "= ": <a k= />) and that edit would change the tag the index holds,
+  // the attribute goes in as a new one straight after the tag name instead.
+  // So with a name of name characters the edited text parses to the index the
+  // edit leaves. Later elements move, enclosing ones grow. False, changing
+  // nothing, when `element` is 0 or names no element of the index, or when the
+  // current node is not an element.
   // REQUIRES: `name` does not point into this document's text.
   bool SetAttribute(ElementId element, const char16_t* name, const char16_t* value);
 
@@ -189,10 +207,10 @@ class CXmlDocument {
   void GrowIndex(int32_t records);
   // Frees every page and the page table; capacity and pageSlots become 0.
   void ReleaseIndex();
-  // Storage for page `pageNumber` to hold `newRecords` records, keeping the
-  // `records` records of `page` (null for a new page): the inline page while
-  // page 0 fits there, else a whole page block, so that only the inline page
-  // is ever copied.
+  // Storage for page `pageNumber` to hold exactly `newRecords` records,
+  // keeping the first `records` records of `page` (null for a new page): the
+  // inline page while page 0 fits there, else a heap block of that size (the
+  // old heap block resized). Throws std::bad_alloc, leaving `page` as it was.
   ElementRecord* RoomForPage(int32_t pageNumber, ElementRecord* page, int32_t records, int32_t newRecords);
   // Parent, current element, current child and current node all become 0.
   void ClearPosition();

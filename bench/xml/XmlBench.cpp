@@ -87,7 +87,7 @@ void TimeConversion(benchmark::State& state, const BenchDocument* pDocument) {
 // elements: only the index's record writes that their parse cannot avoid.
 void TimeRecordFloor(benchmark::State& state, const BenchDocument* pDocument) {
   std::vector<ElementRecord> records(CountOpenedElements(pDocument->m_strUtf8) + 1);
-  WriteAndCloseRecords(records); // the pages are touched once, as the parse's block cache has them
+  WriteAndCloseRecords(records); // touched once first, as memory the heap hands back from the last parse is
   for (auto _ : state) {
     WriteAndCloseRecords(records);
     benchmark::DoNotOptimize(records.data());

@@ -4,77 +4,193 @@
 #include <fstream>
 #include <string>
 
-#include "tests/e2e/HostDeployment.h"
+#include "tests/support/HostTree.h"
+#include "tests/support/LoopbackPort.h"
+#include "tests/support/HostOutput.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
 
-TEST(HostCheck, AGoodSetupPasses) {
+using testsupport::CHostTree;
+using testsupport::ClosedPort;
+using testsupport::ProcessResult;
+using testsupport::ReadFile;
+
+using Keys = std::vector<std::pair<std::string, std::string>>;
+
+Keys KeysFor(const testdb::TestDbSettings& settings, const std::string& user, const Keys& more = {}) {
+  Keys keys{{"addr", settings.host}, {"port", std::to_string(settings.port)}, {"user", user},
+            {"pass", settings.password}};
+  keys.insert(keys.end(), more.begin(), more.end());
+  return keys;
+}
+
+void ExpectNoPassword(const ProcessResult& output, const std::string& password) {
+  EXPECT_EQ(output.out.find(password), std::string::npos) << output.out;
+  EXPECT_EQ(output.err.find(password), std::string::npos) << output.err;
+}
+
+// The user with nothing but INSERT on the table: the probe row goes in and is
+// rolled back, so the table stays empty.
+TEST(HostCheck, TheLeastPrivilegedUserPasses) {
   testdb::CScratchServer server("e2e-check");
-  CHostDeployment deployment;
-  deployment.WriteSettingsFor(server.Settings());
-  const ProcessOutput check = deployment.Run({"check"});
+  const testdb::TestDbSettings& settings = server.Settings();
+  CHostTree deployment;
+  deployment.WriteSettings(KeysFor(settings, testdb::kWriterUser));
+  const ProcessResult check = deployment.Run({"check"});
   EXPECT_EQ(check.status, 0) << check.out;
   // The file two folders above the copied executable, not the build's own.
   EXPECT_NE(check.out.find("settings file  " + deployment.SettingsPath() + "\n"), std::string::npos) << check.out;
-  EXPECT_NE(check.out.find("user           " + server.Settings().user + "  from the settings file"),
+  EXPECT_NE(check.out.find("user           " + std::string(testdb::kWriterUser) + "  from the settings file"),
             std::string::npos)
       << check.out;
   EXPECT_NE(check.out.find("pass           set  from the settings file"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find(": open\n"), std::string::npos) << check.out;
-  EXPECT_NE(check.out.find("all 12 columns present"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("encryption     none"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("probe row      inserted"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find("check          passed"), std::string::npos) << check.out;
-  EXPECT_EQ(check.out.find(server.Settings().password), std::string::npos) << check.out;
-  EXPECT_EQ(check.err.find(server.Settings().password), std::string::npos) << check.err;
+  EXPECT_EQ(check.out.find("warning"), std::string::npos) << check.out;
+  EXPECT_EQ(testdb::CRawConnection(settings).QueryValue("SELECT COUNT(*) FROM SecLog011103"), "0");
+  ExpectNoPassword(check, settings.password);
 }
 
-// Each step breaks the setup a little more; every broken setup fails, says
-// why, and shows no password.
-TEST(HostCheck, BrokenSetupsFailAndSayWhy) {
-  testdb::CScratchServer server("e2e-check-broken");
-  const testdb::TestDbSettings& settings = server.Settings();
-  CHostDeployment deployment;
-  const std::string wrongPassword = "not-" + settings.password;
+// Each case breaks one thing of a pristine table (the database last); the
+// check fails with the server's reason and a hint, and shows no password.
+TEST(HostCheck, SetupsThatCannotStoreARowFailWithTheReason) {
   struct Case {
     const char* name;
-    std::vector<std::pair<std::string, std::string>> keys;
-    const char* breakage; // SQL run on the server first, or null
-    std::string expected;
+    const char* user;
+    const char* breakage; // SQL run as the test user first, or null
+    const char* reason;
+    const char* hint;
   };
   const Case cases[] = {
-      {"wrong password",
-       {{"addr", settings.host}, {"port", std::to_string(settings.port)}, {"user", settings.user},
-        {"pass", wrongPassword}},
-       nullptr,
-       "Access denied"},
-      {"nothing listens",
-       {{"addr", "127.0.0.1"}, {"port", std::to_string(ClosedPort())}, {"user", settings.user},
-        {"pass", settings.password}},
-       nullptr,
-       ": failed: "},
-      {"a column is missing",
-       {{"addr", settings.host}, {"port", std::to_string(settings.port)}, {"user", settings.user},
-        {"pass", settings.password}},
-       "ALTER TABLE SecLog011103 DROP COLUMN ModType",
-       "table          seclog.SecLog011103: missing columns ModType\n"},
-      {"the table is gone",
-       {{"addr", settings.host}, {"port", std::to_string(settings.port)}, {"user", settings.user},
-        {"pass", settings.password}},
-       "DROP TABLE SecLog011103",
-       "table          seclog.SecLog011103: not found\n"},
+      {"ModDetails VARCHAR(10)", testdb::kWriterUser, "ALTER TABLE SecLog011103 MODIFY ModDetails VARCHAR(10) NOT NULL",
+       "error 1406: Data too long for column 'ModDetails'", "a column is narrower"},
+      {"an extra NOT NULL column", testdb::kWriterUser, "ALTER TABLE SecLog011103 ADD COLUMN Site INT NOT NULL",
+       "error 1364: Field 'Site' doesn't have a default value", "a required column the module does not write"},
+      {"a utf8mb3 column", testdb::kWriterUser,
+       "ALTER TABLE SecLog011103 MODIFY UserId VARCHAR(64) CHARACTER SET utf8mb3 NOT NULL",
+       "error 1366: Incorrect string value", "utf8mb4"},
+      {"a column missing", testdb::kWriterUser, "ALTER TABLE SecLog011103 DROP COLUMN ModType",
+       "error 1054: Unknown column 'ModType'", "lacks a column"},
+      {"a user that may only SELECT", testdb::kReaderUser, nullptr,
+       "error 1142: INSERT command denied to user 'quarvelin_reader'", "GRANT INSERT ON seclog.SecLog011103"},
+      {"the table is gone", "quarvelin_test", "DROP TABLE SecLog011103",
+       "error 1146: Table 'seclog.SecLog011103' doesn't exist", "apply sql/seclog.sql"},
+      {"the database is gone", "quarvelin_test", "DROP DATABASE seclog", ": failed: error 1049: Unknown database 'seclog'",
+       "apply sql/seclog.sql"},
   };
+  testdb::CScratchServer server("e2e-check-broken");
+  const testdb::TestDbSettings& settings = server.Settings();
+  testdb::CRawConnection raw(settings);
+  raw.Query("CREATE TABLE SecLog011103_pristine LIKE SecLog011103");
+  CHostTree deployment;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.breakage) testdb::CRawConnection(settings).Query(c.breakage);
-    deployment.WriteSettings(c.keys);
-    const ProcessOutput check = deployment.Run({"check"});
+    // The table grants of the users stay with the table's name.
+    raw.Query("DROP TABLE IF EXISTS SecLog011103");
+    raw.Query("CREATE TABLE SecLog011103 LIKE SecLog011103_pristine");
+    if (c.breakage) raw.Query(c.breakage);
+    deployment.WriteSettings(KeysFor(settings, c.user));
+    const ProcessResult check = deployment.Run({"check"});
     EXPECT_EQ(check.status, 1) << check.out;
-    EXPECT_NE(check.out.find(c.expected), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find(c.reason), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find(c.hint), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("check          failed"), std::string::npos) << check.out;
-    for (const std::string& password : {settings.password, wrongPassword}) {
-      EXPECT_EQ(check.out.find(password), std::string::npos) << check.out;
-      EXPECT_EQ(check.err.find(password), std::string::npos) << check.err;
-    }
+    ExpectNoPassword(check, settings.password);
+  }
+}
+
+// Failures before any statement: the login and the server's address.
+TEST(HostCheck, ConnectFailuresShowTheReason) {
+  testdb::CScratchServer server("e2e-check-connect");
+  const testdb::TestDbSettings& settings = server.Settings();
+  CHostTree deployment;
+  const std::string wrongPassword = "not-" + settings.password;
+  const std::pair<Keys, std::string> cases[] = {
+      {{{"addr", settings.host}, {"port", std::to_string(settings.port)}, {"user", testdb::kWriterUser},
+        {"pass", wrongPassword}},
+       "error 1045: Access denied for user 'quarvelin_writer'"},
+      {{{"addr", "127.0.0.1"}, {"port", std::to_string(ClosedPort())}, {"user", testdb::kWriterUser},
+        {"pass", settings.password}},
+       ": failed: error 2002: Can't connect to server on '127.0.0.1'"},
+  };
+  for (const auto& [keys, reason] : cases) {
+    SCOPED_TRACE(reason);
+    deployment.WriteSettings(keys);
+    const ProcessResult check = deployment.Run({"check"});
+    EXPECT_EQ(check.status, 1) << check.out;
+    EXPECT_NE(check.out.find(reason), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("hint           "), std::string::npos) << check.out;
+    ExpectNoPassword(check, settings.password);
+    ExpectNoPassword(check, wrongPassword);
+  }
+}
+
+// A server listening only on 127.0.0.1: addr=localhost with its port reaches
+// it over TCP instead of looking for a local socket.
+TEST(HostCheck, LocalhostWithAPortReachesATcpOnlyServer) {
+  testdb::CScratchServer server("e2e-check-localhost");
+  const testdb::TestDbSettings& settings = server.Settings();
+  CHostTree deployment;
+  Keys keys = KeysFor(settings, "quarvelin_test");
+  keys[0].second = "localhost";
+  deployment.WriteSettings(keys);
+  const ProcessResult check = deployment.Run({"check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("connection     localhost:" + std::to_string(settings.port) + "@seclog"),
+            std::string::npos)
+      << check.out;
+}
+
+// With tls=verify and the server's CA the session is encrypted, and a user
+// that may log in only over TLS passes the check and stores rows; without TLS
+// it stores none. A CA that did not sign the server's certificate, or a name
+// the certificate does not hold, is refused.
+TEST(HostTls, VerifyStoresRowsEncryptedAndRefusesAServerItCannotTrust) {
+  testdb::CScratchServer server("e2e-check-tls");
+  const testdb::TestDbSettings& settings = server.Settings();
+  CHostTree deployment;
+  const std::string samples = QUARVELIN_SAMPLES;
+  const size_t records = JsonLines(ReadFile(samples)).size();
+
+  deployment.WriteSettings(KeysFor(settings, testdb::kTlsUser, {{"tls", "verify"}, {"ca", settings.ca}}));
+  ProcessResult check = deployment.Run({"check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("encryption     TLS_"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find(" (Ssl_cipher)\n"), std::string::npos) << check.out;
+  ProcessResult run = deployment.Run({"run", "--alerts", deployment.Scratch("alerts.jsonl"), samples});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ParseSummary(run.err).databaseFailures, 0u) << run.err;
+  testdb::CRawConnection raw(settings);
+  EXPECT_EQ(raw.QueryValue("SELECT COUNT(*) FROM SecLog011103"), std::to_string(records));
+
+  // The same user without TLS is not let in.
+  deployment.WriteSettings(KeysFor(settings, testdb::kTlsUser));
+  check = deployment.Run({"check"});
+  EXPECT_EQ(check.status, 1) << check.out;
+  EXPECT_NE(check.out.find("error 1045: Access denied for user 'quarvelin_tls'"), std::string::npos) << check.out;
+  run = deployment.Run({"run", "--alerts", deployment.Scratch("alerts.jsonl"), samples});
+  EXPECT_EQ(ParseSummary(run.err).connectFailures, records) << run.err;
+  EXPECT_EQ(raw.QueryValue("SELECT COUNT(*) FROM SecLog011103"), std::to_string(records));
+
+  const std::pair<Keys, const char*> refused[] = {
+      {KeysFor(settings, testdb::kTlsUser, {{"tls", "verify"}, {"ca", settings.otherCa}}), "another CA"},
+      {[&] {
+         Keys keys = KeysFor(settings, testdb::kTlsUser, {{"tls", "verify"}, {"ca", settings.ca}});
+         keys[0].second = "localhost"; // the certificate names 127.0.0.1 only
+         return keys;
+       }(),
+       "a name the certificate does not hold"},
+  };
+  for (const auto& [keys, what] : refused) {
+    SCOPED_TRACE(what);
+    deployment.WriteSettings(keys);
+    check = deployment.Run({"check"});
+    EXPECT_EQ(check.status, 1) << check.out;
+    EXPECT_NE(check.out.find(": failed: error 2026: "), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("the TLS handshake failed"), std::string::npos) << check.out;
   }
 }
 
@@ -82,7 +198,7 @@ TEST(HostCheck, BrokenSetupsFailAndSayWhy) {
 // or not writable, which fails the check.
 TEST(HostCheck, ReportsTheSpool) {
   testdb::CScratchServer server("e2e-check-spool");
-  CHostDeployment deployment;
+  CHostTree deployment;
   const std::string spool = deployment.Scratch("spool");
   const std::string notAFolder = deployment.Scratch("plain-file");
   std::ofstream(notAFolder) << "x";
@@ -96,9 +212,8 @@ TEST(HostCheck, ReportsTheSpool) {
       {notAFolder + "/spool", 1, "spool          " + notAFolder + "/spool: not writable\n"},
   };
   for (const Case& c : cases) {
-    deployment.WriteSettingsFor(server.Settings());
-    std::ofstream(deployment.SettingsPath(), std::ios::app) << "[spool]\ndir=" << c.folder << "\n";
-    const ProcessOutput check = deployment.Run({"check"});
+    deployment.WriteSettingsFor(server.Settings(), c.folder);
+    const ProcessResult check = deployment.Run({"check"});
     EXPECT_EQ(check.status, c.status) << check.out;
     EXPECT_NE(check.out.find(c.expected), std::string::npos) << check.out;
   }

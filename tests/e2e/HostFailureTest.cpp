@@ -3,18 +3,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "module/ChangeRecords.h"
 #include "module/FixedText.h"
-#include "tests/e2e/HostDeployment.h"
 #include "tests/support/HostOutput.h"
+#include "tests/support/HostTree.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHost.h"
 
 namespace {
+
+using testsupport::CHostTree;
+using testsupport::ClosedPort;
+using testsupport::ProcessResult;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 const std::string kSamples = QUARVELIN_SAMPLES;
 
@@ -23,28 +31,67 @@ uint64_t RowCount(const testdb::TestDbSettings& settings) {
   return std::stoull(connection.QueryValue("SELECT COUNT(*) FROM SecLog011103").value_or("0"));
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 // A named file is read through before the module loads, so a bad record in it
 // stores nothing; standard input streams, so the records before it are stored.
 TEST(HostInput, AnUnusableRecordStopsTheRun) {
   testdb::CScratchServer server("e2e-input");
-  CHostDeployment deployment;
+  CHostTree deployment;
   deployment.WriteSettingsFor(server.Settings());
   const std::string path = deployment.Scratch("bad.jsonl");
   WriteFile(path, "{\"LogGrade\":2,\"UserId\":\"a\"}\n{\"LogGrade\":0}\n\n{\"LogGrade\":\"high\"}\n{\"LogGrade\":1}\n");
 
-  const ProcessOutput named = deployment.Run({"run", path});
+  const ProcessResult named = deployment.Run({"run", path});
   EXPECT_EQ(named.status, 1);
   EXPECT_NE(named.err.find(path + ":4: field \"LogGrade\": expected an integer, found a text"), std::string::npos)
       << named.err;
   EXPECT_EQ(named.err.find("module Quarvelin"), std::string::npos) << "the module was loaded: " << named.err;
   EXPECT_EQ(RowCount(server.Settings()), 0u);
 
-  const ProcessOutput streamed = deployment.Run({"run", "-"}, {}, path);
+  const ProcessResult streamed = deployment.Run({"run", "-"}, {}, path);
   EXPECT_EQ(streamed.status, 1);
   EXPECT_NE(streamed.err.find("<stdin>:4: field \"LogGrade\""), std::string::npos) << streamed.err;
   EXPECT_EQ(ParseSummary(streamed.err).messages, 2u) << streamed.err;
   EXPECT_EQ(RowCount(server.Settings()), 2u);
   EXPECT_EQ(JsonLines(streamed.out).size(), 1u) << "the grade-2 record's alert";
+}
+
+// Usage errors exit 2 and name the word at fault; nothing runs.
+TEST(HostCommandLine, UsageErrorsExitTwoAndNameTheWord) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"frobnicate"}, "unknown subcommand 'frobnicate'"},
+      {{}, "a subcommand is required"},
+      {{"generate", "--count", "-1"}, "--count: '-1' is not a whole number"},
+      {{"run", "--threads", "0", kSamples}, "--threads: Value 0 not in range"},
+      {{"run", "--bogus", kSamples}, "--bogus"},
+      {{"check", "extra"}, "extra"},
+  };
+  CHostTree deployment;
+  for (const auto& [arguments, message] : cases) {
+    SCOPED_TRACE(message);
+    const ProcessResult run = deployment.Run(arguments);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("quarvelin-host: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(deployment.Run({"--help"}).status, 0);
+}
+
+TEST(HostInput, AFolderIsAnInputErrorNotACrash) {
+  CHostTree deployment;
+  const std::string folder = deployment.Scratch("");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"run", "--binary", folder}, std::vector<std::string>{"run", folder}}) {
+    const ProcessResult run = deployment.Run(arguments);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(folder + ": is a folder"), std::string::npos) << run.err;
+  }
 }
 
 TEST(HostModule, AModuleThatCannotBeUsedIsNamed) {
@@ -58,10 +105,10 @@ TEST(HostModule, AModuleThatCannotBeUsedIsNamed) {
                                                                      "GetDesc, GetName, GetModuleKey"},
       {"/nonexistent/Quarvelin.so", "cannot load module /nonexistent/Quarvelin.so: "},
   };
-  CHostDeployment deployment;
+  CHostTree deployment;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);
-    const ProcessOutput run = deployment.Run({"run", "--module", c.module, kSamples});
+    const ProcessResult run = deployment.Run({"run", "--module", c.module, kSamples});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
@@ -71,9 +118,9 @@ TEST(HostModule, AModuleThatCannotBeUsedIsNamed) {
 // Every record still reaches the module, which reports each lost row; none is
 // alerted.
 TEST(HostDatabase, AnUnreachableServerIsCountedAndFailsTheRun) {
-  CHostDeployment deployment;
+  CHostTree deployment;
   deployment.WriteSettings({{"addr", "127.0.0.1"}, {"port", std::to_string(ClosedPort())}, {"user", "nobody"}});
-  const ProcessOutput run = deployment.Run({"run", "--threads", "3", kSamples});
+  const ProcessResult run = deployment.Run({"run", "--threads", "3", kSamples});
   ASSERT_EQ(run.status, 1) << run.err;
   const RunSummary summary = ParseSummary(run.err);
   const size_t samples = JsonLines(ReadFile(kSamples)).size();
@@ -83,9 +130,32 @@ TEST(HostDatabase, AnUnreachableServerIsCountedAndFailsTheRun) {
   EXPECT_EQ(summary.stored, 0u);
   EXPECT_EQ(summary.alerts, 0u);
   EXPECT_EQ(run.out, "") << "no alert without a stored row";
-  EXPECT_NE(run.err.find("database failure reported by the module: InsertLog SecLog011103 连接数据库失败!"),
+  EXPECT_NE(run.err.find("database failure reported by the module: InsertLog SecLog011103 连接数据库失败!\n"
+                         "  reason: error 2002: Can't connect to server on '127.0.0.1'"),
             std::string::npos)
       << run.err;
+}
+
+// A user that may not insert: every insert fails. The first failures are shown
+// with the server's reason; the trace log holds the reason of every one.
+TEST(HostDatabase, EveryFailedInsertHasTheServersReason) {
+  testdb::CScratchServer server("e2e-denied");
+  CHostTree deployment;
+  testdb::TestDbSettings settings = server.Settings();
+  settings.user = testdb::kReaderUser;
+  deployment.WriteSettingsFor(settings);
+  const std::string traceLog = deployment.Scratch("trace.log");
+  const ProcessResult run = deployment.Run({"run", "--trace-log", traceLog, kSamples});
+  ASSERT_EQ(run.status, 1) << run.err; // every log lost
+  const size_t samples = JsonLines(ReadFile(kSamples)).size();
+  EXPECT_EQ(ParseSummary(run.err).insertFailures, samples) << run.err;
+  const std::string reason = "error 1142: INSERT command denied to user 'quarvelin_reader'@'127.0.0.1' for table "
+                             "`seclog`.`SecLog011103`";
+  EXPECT_EQ(Occurrences(run.err, "  reason: " + reason), std::min<size_t>(samples, 5)) << run.err;
+  const std::string log = ReadFile(traceLog);
+  EXPECT_EQ(Occurrences(log, "debug SecLog011103 database " + reason), samples) << log;
+  EXPECT_EQ(run.err.find(settings.password), std::string::npos);
+  EXPECT_EQ(log.find(settings.password), std::string::npos);
 }
 
 template <size_t Width>
@@ -101,7 +171,7 @@ void WriteBody(const std::string& path, const std::vector<unsigned char>& body) 
 // its width without a terminator is read as its width minus one.
 TEST(HostInput, RawBodiesAreReplayed) {
   testdb::CScratchServer server("e2e-binary");
-  CHostDeployment deployment;
+  CHostTree deployment;
   deployment.WriteSettingsFor(server.Settings());
 
   ChangeLogRecord plain;
@@ -126,7 +196,7 @@ TEST(HostInput, RawBodiesAreReplayed) {
   WriteBody(plainPath, MakeBody(plain, u"<Item ChangType=\"2\" ChangProject=\"6\"/>"));
   WriteBody(fullPath, MakeBody(full, u""));
 
-  const ProcessOutput run = deployment.Run({"run", "--binary", plainPath, fullPath});
+  const ProcessResult run = deployment.Run({"run", "--binary", plainPath, fullPath});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ParseSummary(run.err).databaseFailures, 0u) << run.err;
 

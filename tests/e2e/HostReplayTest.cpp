@@ -16,11 +16,19 @@
 #include <vector>
 
 #include "module/ChangeRecords.h"
-#include "tests/e2e/HostDeployment.h"
 #include "tests/support/HostOutput.h"
+#include "tests/support/HostTree.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
+
+using testsupport::CHostTree;
+using testsupport::PortInUse;
+using testsupport::ProcessResult;
+using testsupport::ReadFile;
+using testsupport::RunToEnd;
+using testsupport::WriteFile;
 
 using nlohmann::json;
 
@@ -59,12 +67,12 @@ void ExpectNoPassword(const std::string& password, const std::vector<std::string
 // grade 2 or more becomes one alert that names its row.
 TEST(HostReplay, SamplesBecomeRowsAndAlerts) {
   testdb::CScratchServer server("e2e-samples");
-  CHostDeployment deployment;
+  CHostTree deployment;
   deployment.WriteSettingsFor(server.Settings());
   const std::string alertsPath = deployment.Scratch("alerts.jsonl");
   const std::string tracePath = deployment.Scratch("trace.log");
 
-  const ProcessOutput run =
+  const ProcessResult run =
       deployment.Run({"run", "--threads", "4", "--alerts", alertsPath, "--trace-log", tracePath, kSamples});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("module Quarvelin (硬件变更信息日志分析处理模块)"), std::string::npos) << run.err;
@@ -143,17 +151,17 @@ TEST(HostReplay, SamplesBecomeRowsAndAlerts) {
 TEST(HostReplay, CredentialsFallBackToTheEnvironment) {
   testdb::CScratchServer server("e2e-env");
   const testdb::TestDbSettings& settings = server.Settings();
-  CHostDeployment deployment;
+  CHostTree deployment;
   deployment.WriteSettings({{"addr", settings.host}, {"port", std::to_string(settings.port)}});
   const std::map<std::string, std::string> credentials = {{"QUARVELIN_DB_USER", settings.user},
                                                           {"QUARVELIN_DB_PASSWORD", settings.password}};
 
-  const ProcessOutput without = deployment.Run({"run", kSamples});
+  const ProcessResult without = deployment.Run({"run", kSamples});
   ASSERT_EQ(without.status, 1) << without.err; // every log lost
   EXPECT_EQ(ParseSummary(without.err).connectFailures, JsonLines(ReadFile(kSamples)).size()) << without.err;
   EXPECT_EQ(RowCount(settings), 0u);
 
-  const ProcessOutput with = deployment.Run({"run", "--threads", "2", kSamples}, credentials);
+  const ProcessResult with = deployment.Run({"run", "--threads", "2", kSamples}, credentials);
   ASSERT_EQ(with.status, 0) << with.err;
   EXPECT_EQ(ParseSummary(with.err).databaseFailures, 0u) << with.err;
   EXPECT_EQ(RowCount(settings), JsonLines(ReadFile(kSamples)).size());
@@ -171,26 +179,18 @@ public:
     const std::string fixtureDirectory = std::filesystem::path(fixtureFile).parent_path().string();
     m_strDirectory = fixtureDirectory + "/more/e2e-default-port-" + std::to_string(getpid());
     std::filesystem::create_directories(m_strDirectory);
-    const ProcessOutput started =
-        RunProcess(QUARVELIN_DB_SCRIPT, {"start", "--fresh", m_strDirectory, std::to_string(kPort)}, Environment(),
-                   "/dev/null", fixtureDirectory);
+    const ProcessResult started = RunToEnd(QUARVELIN_DB_SCRIPT, {"start", "--fresh", m_strDirectory, std::to_string(kPort)});
     if (started.status != 0) throw std::runtime_error("scripts/db start failed: " + started.err);
     m_settings = testdb::ReadSettingsFile(m_strDirectory + "/connection");
   }
   ~CDefaultPortServer() {
-    RunProcess(QUARVELIN_DB_SCRIPT, {"stop", m_strDirectory}, Environment(), "/dev/null", "/tmp");
+    RunToEnd(QUARVELIN_DB_SCRIPT, {"stop", m_strDirectory});
     std::error_code ignored;
     std::filesystem::remove_all(m_strDirectory, ignored);
   }
   const testdb::TestDbSettings& Settings() const { return m_settings; }
 
 private:
-  static std::vector<std::string> Environment() {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-    return environment;
-  }
-
   std::string m_strDirectory;
   testdb::TestDbSettings m_settings;
 };
@@ -202,17 +202,17 @@ TEST(HostReplay, WithoutASettingsFileEveryValueFallsBack) {
     GTEST_SKIP() << "127.0.0.1:" << CDefaultPortServer::kPort << " is taken by another program";
   }
   CDefaultPortServer server;
-  CHostDeployment deployment;
+  CHostTree deployment;
   deployment.RemoveSettings();
   const std::map<std::string, std::string> credentials = {{"QUARVELIN_DB_USER", server.Settings().user},
                                                           {"QUARVELIN_DB_PASSWORD", server.Settings().password}};
 
-  const ProcessOutput check = deployment.Run({"check"}, credentials);
+  const ProcessResult check = deployment.Run({"check"}, credentials);
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_NE(check.out.find("not found or unreadable: every value is a fallback"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find("port           56788  fallback"), std::string::npos) << check.out;
 
-  const ProcessOutput run = deployment.Run({"run", kSamples}, credentials);
+  const ProcessResult run = deployment.Run({"run", kSamples}, credentials);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ParseSummary(run.err).databaseFailures, 0u) << run.err;
   EXPECT_EQ(RowCount(server.Settings()), JsonLines(ReadFile(kSamples)).size());
@@ -224,9 +224,9 @@ TEST(HostReplay, WithoutASettingsFileEveryValueFallsBack) {
 TEST(HostReplay, HundredThousandGeneratedRecordsOnEightThreads) {
   constexpr uint64_t kCount = 100000;
   testdb::CScratchServer server("e2e-volume");
-  CHostDeployment deployment;
+  CHostTree deployment;
   deployment.WriteSettingsFor(server.Settings());
-  const ProcessOutput generated = deployment.Run({"generate", "--count", std::to_string(kCount), "--seed", "11"});
+  const ProcessResult generated = deployment.Run({"generate", "--count", std::to_string(kCount), "--seed", "11"});
   ASSERT_EQ(generated.status, 0) << generated.err;
   const std::string recordsPath = deployment.Scratch("records.jsonl");
   WriteFile(recordsPath, generated.out);
@@ -243,7 +243,7 @@ TEST(HostReplay, HundredThousandGeneratedRecordsOnEightThreads) {
   };
   const uint64_t connectionsBefore = connections();
   const std::string alertsPath = deployment.Scratch("alerts.jsonl");
-  const ProcessOutput run = deployment.Run({"run", "--threads", "8", "--alerts", alertsPath, recordsPath});
+  const ProcessResult run = deployment.Run({"run", "--threads", "8", "--alerts", alertsPath, recordsPath});
   ASSERT_EQ(run.status, 0) << run.err;
   const RunSummary summary = ParseSummary(run.err);
   EXPECT_EQ(summary.messages, kCount);

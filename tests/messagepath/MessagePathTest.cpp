@@ -1,30 +1,19 @@
 // The message path through the loaded Quarvelin.so against the real server:
 // rows read back column by column, alerts byte by byte, and the debugger texts
 // and traces in order.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "module/ChangeRecords.h"
-#include "module/Exports.h"
-#include "module/IniFile.h"
-#include "platform/ExecutablePath.h"
 #include "platform/Utf.h"
 #include "saclient/SAConnection.h"
-#include "tests/support/DebugCapture.h"
-#include "tests/support/ModuleSettingsFile.h"
+#include "tests/support/MessagePathFixture.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHost.h"
-#include "tests/support/TraceCapture.h"
 
 namespace {
 
@@ -37,27 +26,9 @@ void Put(char16_t (&slot)[Width], const std::u16string& text) {
   std::memcpy(slot, text.data(), std::min(text.size(), Width) * sizeof(char16_t));
 }
 
-class MessagePath : public ::testing::Test {
+class MessagePath : public testsupport::CMessagePathFixture {
 protected:
-  void SetUp() override {
-    testdb::WriteModuleSettingsFor(testdb::FixtureSettings());
-    m_handle = dlopen(QUARVELIN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(m_handle, nullptr) << dlerror();
-    auto load = reinterpret_cast<LoadModuleDataFn>(dlsym(m_handle, "LoadModuleData"));
-    ASSERT_EQ(load(&m_server.serverObject), 0);
-    ASSERT_EQ(m_server.messageManager.m_registered.size(), 1u);
-    m_handler = m_server.messageManager.m_registered[0].second;
-    // Unique per test run and short enough for every slot it goes into.
-    m_machineId = testdb::Utf16("mp-" + std::to_string(getpid()) + "-" +
-                                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000007));
-    m_traces.Clear();
-  }
-  void TearDown() override {
-    if (m_handle) {
-      reinterpret_cast<UnLoadModuleDataFn>(dlsym(m_handle, "UnLoadModuleData"))();
-      dlclose(m_handle);
-    }
-  }
+  MessagePath() : CMessagePathFixture(QUARVELIN_MODULE_PATH, "mp-") {}
 
   ChangeLogRecord Record(int32_t grade, const std::u16string& machineIp = u"10.0.0.1") const {
     ChangeLogRecord record{};
@@ -75,25 +46,8 @@ protected:
   }
 
   int32_t Send(const ChangeLogRecord& record, const std::u16string& details, SAConnection* pConnection) {
-    CTestMessage message(MakeBody(record, details));
-    return m_handler->DoMessage(&message, 0, pConnection);
+    return SendBody(MakeBody(record, details), pConnection);
   }
-
-  std::vector<testdb::Row> Rows(const std::u16string& machineId) {
-    return m_raw.Query(
-        "SELECT Id, MachineID, MachineGroupID, MachineIP, IntIP, UserId, UserGroupId, ModProject, ModType, "
-        "ModDetails, LogGrade, AddTime FROM SecLog011103 WHERE MachineID = ? ORDER BY AddTime, Id",
-        {platform::Utf16ToUtf8(machineId)});
-  }
-
-  void* m_handle = nullptr;
-  CTestServer m_server;
-  CClientCommand* m_handler = nullptr;
-  std::u16string m_machineId;
-  CTraceCapture m_traces;
-  CDebugCapture m_debug;
-  SAConnection m_connection; // closed: the module connects it with the settings file
-  testdb::CRawConnection m_raw;
 };
 
 TEST_F(MessagePath, StoresEveryColumnAndAlertsForGradeTwo) {
@@ -273,10 +227,12 @@ TEST_F(MessagePathOwnServer, FailedInsertReportsAndSendsNoAlertThenRecovers) {
 
   ASSERT_EQ(Send(Record(2), u"<Item/>", &connection), 0);
   std::vector<std::u16string> texts = m_debug.Texts();
-  ASSERT_EQ(texts.size(), 3u);
+  ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[0], kInsertFailed);
   EXPECT_EQ(texts[1].rfind(u"INSERT INTO SecLog011103 (", 0), 0u);
   EXPECT_EQ(texts[2], texts[1]);
+  // The server's reason follows the three texts above.
+  EXPECT_EQ(texts[3], u"SecLog011103 database error 1146: Table 'seclog.SecLog011103' doesn't exist");
   EXPECT_TRUE(m_server.connectManager.Sent().empty());
 
   raw.Query("RENAME TABLE SecLog011103_away TO SecLog011103");

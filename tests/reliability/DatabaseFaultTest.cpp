@@ -14,18 +14,19 @@
 #include <string>
 #include <thread>
 
-#include "tests/reliability/HostProcess.h"
-#include "tests/support/HostOutput.h"
+#include "tests/reliability/AdminSql.h"
 #include "tests/reliability/PhaseRecords.h"
 #include "tests/reliability/ReplayChecks.h"
+#include "tests/support/HostOutput.h"
+#include "tests/support/HostTree.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using reliability::AlertingRecords;
-using reliability::CHostProcess;
-using reliability::CHostTree;
+using testsupport::CHostProcess;
+using testsupport::CHostTree;
 using reliability::kHostBatch;
 using reliability::PhaseRecords;
 using reliability::RowCount;
@@ -57,7 +58,7 @@ void AwaitAcceptingConnections(const testdb::TestDbSettings& settings) {
 // row twice, an alert only for a stored row of grade 2 or more. The rows of
 // `deletedPhase` (if any) were deleted by the fault itself, so neither they
 // nor their alerts count.
-void ExpectNothingLostSilently(const reliability::ProcessResult& run, const testdb::TestDbSettings& settings,
+void ExpectNothingLostSilently(const testsupport::ProcessResult& run, const testdb::TestDbSettings& settings,
                                const std::string& alertsPath, uint64_t messages, uint64_t deletedMessages = 0,
                                const std::string& deletedPhase = "") {
   EXPECT_EQ(run.err.find("handler threw"), std::string::npos) << run.err;
@@ -73,7 +74,7 @@ void ExpectNothingLostSilently(const reliability::ProcessResult& run, const test
   testdb::CRawConnection connection(settings);
   EXPECT_EQ(connection.QueryValue("SELECT COUNT(DISTINCT Id) FROM SecLog011103"), std::to_string(rows));
 
-  const std::vector<nlohmann::json> alerts = JsonLines(reliability::ReadFile(alertsPath));
+  const std::vector<nlohmann::json> alerts = JsonLines(testsupport::ReadFile(alertsPath));
   EXPECT_EQ(alerts.size(), summary.alerts);
   const auto deletedAlerts = static_cast<size_t>(std::count_if(
       alerts.begin(), alerts.end(), [&](const nlohmann::json& alert) { return alert.at("MachineGroupID") == deletedPhase; }));
@@ -92,7 +93,7 @@ void ExpectNothingLostSilently(const reliability::ProcessResult& run, const test
 
 uint64_t AlertsOfPhase(const std::string& alertsPath, const std::string& phase) {
   uint64_t alerts = 0;
-  for (const nlohmann::json& alert : JsonLines(reliability::ReadFile(alertsPath))) {
+  for (const nlohmann::json& alert : JsonLines(testsupport::ReadFile(alertsPath))) {
     if (alert.at("MachineGroupID") == phase) ++alerts;
   }
   return alerts;
@@ -157,7 +158,7 @@ TEST_P(ServerFaultDuringReplay, NothingIsLostSilentlyAndEverythingAfterIsStored)
   EXPECT_TRUE(bReported) << host.ErrorSoFar();
 
   host.Write(PhaseRecords("after", kBefore + kDuring, kAfter));
-  const reliability::ProcessResult run = host.Finish(kHostTimeout);
+  const testsupport::ProcessResult run = host.Finish(kHostTimeout);
   ExpectNothingLostSilently(run, settings, alertsPath, kBefore + kDuring + kAfter);
   const RunSummary summary = ParseSummary(run.err);
   EXPECT_GT(summary.databaseFailures, 0u);
@@ -242,7 +243,7 @@ TEST_P(BrokenSetup, FailsClearlyAndRecoversOnceRepaired) {
   // attempt, and rows meanwhile fail at once: the next phase starts after that.
   std::this_thread::sleep_for(3s);
   host.Write(PhaseRecords("after", before + kBroken, kAfter));
-  const reliability::ProcessResult run = host.Finish(kHostTimeout);
+  const testsupport::ProcessResult run = host.Finish(kHostTimeout);
 
   ExpectNothingLostSilently(run, settings, alertsPath, before + kBroken + kAfter, fault.bLosesRows ? before : 0,
                             fault.bLosesRows ? "before" : "");

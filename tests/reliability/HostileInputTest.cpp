@@ -4,32 +4,22 @@
 // module. Bodies are exact heap allocations, so an over-read shows under
 // AddressSanitizer. Wherever the database accepts a row it must hold exactly
 // what was sent; elsewhere the module must say so.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "module/ChangeRecords.h"
-#include "module/Exports.h"
-#include "module/IniFile.h"
-#include "platform/ExecutablePath.h"
 #include "platform/Utf.h"
 #include "saclient/SAConnection.h"
-#include "tests/support/DebugCapture.h"
-#include "tests/support/ModuleSettingsFile.h"
+#include "tests/support/MessagePathFixture.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHost.h"
-#include "tests/support/TraceCapture.h"
 
 namespace {
 
@@ -87,26 +77,9 @@ const HostileShape kHostileShapes[] = {
      [](size_t units) { return kItemOpen + Repeat(u"<aa>", units * 4 / 9) + Repeat(u"</aa>", units * 5 / 9) + u"</Item>"; }},
 };
 
-class HostileInput : public ::testing::Test {
+class HostileInput : public testsupport::CMessagePathFixture {
 protected:
-  void SetUp() override {
-    testdb::WriteModuleSettingsFor(testdb::FixtureSettings());
-    m_handle = dlopen(QUARVELIN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(m_handle, nullptr) << dlerror();
-    auto load = reinterpret_cast<LoadModuleDataFn>(dlsym(m_handle, "LoadModuleData"));
-    ASSERT_EQ(load(&m_server.serverObject), 0);
-    ASSERT_EQ(m_server.messageManager.m_registered.size(), 1u);
-    m_handler = m_server.messageManager.m_registered[0].second;
-    m_machineId = testdb::Utf16("rel-" + std::to_string(getpid()) + "-" +
-                                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000007));
-    m_traces.Clear();
-  }
-  void TearDown() override {
-    if (m_handle) {
-      reinterpret_cast<UnLoadModuleDataFn>(dlsym(m_handle, "UnLoadModuleData"))();
-      dlclose(m_handle);
-    }
-  }
+  HostileInput() : CMessagePathFixture(QUARVELIN_MODULE_PATH, "rel-") {}
 
   ChangeLogRecord Record(const std::u16string& machineId, int32_t grade = 2) const {
     ChangeLogRecord record{};
@@ -118,26 +91,7 @@ protected:
   }
 
   // The handler's result; the message holds an exact copy of `body`.
-  int32_t Send(std::vector<unsigned char> body) {
-    CTestMessage message(std::move(body));
-    return m_handler->DoMessage(&message, 0, &m_connection);
-  }
-
-  std::vector<testdb::Row> Rows(const std::u16string& machineId) {
-    return m_raw.Query(
-        "SELECT Id, MachineID, MachineGroupID, MachineIP, IntIP, UserId, UserGroupId, ModProject, ModType, "
-        "ModDetails, LogGrade, AddTime FROM SecLog011103 WHERE MachineID = ?",
-        {platform::Utf16ToUtf8(machineId)});
-  }
-
-  void* m_handle = nullptr;
-  CTestServer m_server;
-  CClientCommand* m_handler = nullptr;
-  std::u16string m_machineId;
-  CTraceCapture m_traces;
-  CDebugCapture m_debug;
-  SAConnection m_connection; // closed: the module connects it with the settings file
-  testdb::CRawConnection m_raw;
+  int32_t Send(std::vector<unsigned char> body) { return SendBody(std::move(body), &m_connection); }
 };
 
 // Every slot full of units that are not zero, several of them not ASCII or
@@ -228,10 +182,11 @@ TEST_F(HostileInput, DetailsTheServerRefusesAreReportedAndTheConnectionRecovers)
   const std::u16string tooLarge = kItemOpen + std::u16string(6 * kMiB, u'\x4E2D'); // 18 MiB of UTF-8
   ASSERT_EQ(Send(MakeBody(Record(m_machineId), tooLarge)), 0);
   const std::vector<std::u16string> texts = m_debug.Texts();
-  ASSERT_EQ(texts.size(), 3u);
+  ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[0], kInsertFailed);
   EXPECT_EQ(texts[1].size(), 4095u);
   EXPECT_EQ(texts[2], texts[1]);
+  EXPECT_EQ(texts[3].rfind(u"SecLog011103 database error ", 0), 0u) << platform::Utf16ToUtf8(texts[3]);
   EXPECT_TRUE(Rows(m_machineId).empty());
   EXPECT_TRUE(m_server.connectManager.Sent().empty());
 

@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/reliability/HostProcess.h"
-#include "tests/support/HostOutput.h"
 #include "tests/reliability/ReplayChecks.h"
+#include "tests/support/HostOutput.h"
+#include "tests/support/HostTree.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -30,10 +30,10 @@ uint64_t GlobalConnections(testdb::CRawConnection& observer) {
 TEST(ConcurrentLoad, EightConnectionsStoreEveryMessageAndAlertEveryGradeTwo) {
   testdb::CScratchServer server("rel-load");
   const testdb::TestDbSettings& settings = server.Settings();
-  reliability::CHostTree tree;
+  testsupport::CHostTree tree;
   tree.WriteSettingsFor(settings);
   const std::string recordsPath = tree.Scratch("records.jsonl");
-  const reliability::ProcessResult generated = reliability::RunToEnd(
+  const testsupport::ProcessResult generated = testsupport::RunToEnd(
       tree.Host(), {"generate", "--count", std::to_string(kMessages), "--seed", "9"}, "/dev/null", {}, recordsPath);
   ASSERT_EQ(generated.status, 0) << generated.err;
   uint64_t alerting = 0;
@@ -50,9 +50,9 @@ TEST(ConcurrentLoad, EightConnectionsStoreEveryMessageAndAlertEveryGradeTwo) {
   testdb::CRawConnection observer(settings);
   const uint64_t connectionsBefore = GlobalConnections(observer);
   const std::string alertsPath = tree.Scratch("alerts.jsonl");
-  reliability::CHostProcess host(
+  testsupport::CHostProcess host(
       tree, {"run", "--threads", std::to_string(kThreads), "--alerts", alertsPath, recordsPath});
-  const reliability::ProcessResult run = host.Finish(std::chrono::seconds(1200));
+  const testsupport::ProcessResult run = host.Finish(std::chrono::seconds(1200));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(reliability::HasSanitizerReport(run.err)) << run.err;
   const RunSummary summary = ParseSummary(run.err);

@@ -1,8 +1,5 @@
 #include "tests/reliability/ReplayChecks.h"
 
-#include <fstream>
-#include <sstream>
-
 namespace reliability {
 
 uint64_t RowCount(const testdb::TestDbSettings& settings, const std::string& condition,
@@ -17,13 +14,6 @@ bool HasSanitizerReport(const std::string& output) {
     if (output.find(marker) != std::string::npos) return true;
   }
   return false;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
 }
 
 } // namespace reliability

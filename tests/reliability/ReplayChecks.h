@@ -19,7 +19,4 @@ uint64_t RowCount(const testdb::TestDbSettings& settings, const std::string& con
 // UndefinedBehaviorSanitizer or ThreadSanitizer.
 bool HasSanitizerReport(const std::string& output);
 
-// Reads a whole file; empty when it does not exist.
-std::string ReadFile(const std::string& path);
-
 } // namespace reliability

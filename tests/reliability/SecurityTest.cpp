@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/reliability/HostProcess.h"
-#include "tests/support/HostOutput.h"
 #include "tests/reliability/ReplayChecks.h"
+#include "tests/support/HostOutput.h"
+#include "tests/support/HostTree.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
 
-using reliability::CHostProcess;
-using reliability::CHostTree;
-using reliability::ProcessResult;
+using testsupport::CHostProcess;
+using testsupport::CHostTree;
+using testsupport::ProcessResult;
 
 constexpr auto kHostTimeout = std::chrono::seconds(600);
 
@@ -38,7 +38,7 @@ TEST(Credentials, ThePasswordShowsInNoOutputOfAFullReplay) {
   const testdb::TestDbSettings& settings = testdb::FixtureSettings();
   CHostTree tree;
   const std::string recordsPath = tree.Scratch("records.jsonl");
-  ASSERT_EQ(reliability::RunToEnd(tree.Host(), {"generate", "--count", "2000", "--seed", "41"}, "/dev/null", {},
+  ASSERT_EQ(testsupport::RunToEnd(tree.Host(), {"generate", "--count", "2000", "--seed", "41"}, "/dev/null", {},
                                   recordsPath)
                 .status,
             0);
@@ -55,9 +55,9 @@ TEST(Credentials, ThePasswordShowsInNoOutputOfAFullReplay) {
     EXPECT_EQ(run.status, expectedStatus) << run.err;
     outputs[name + " standard output"] = run.out;
     outputs[name + " standard error"] = run.err;
-    outputs[name + " alerts"] = reliability::ReadFile(alertsPath);
-    outputs[name + " trace log"] = reliability::ReadFile(tracePath);
-    const ProcessResult check = reliability::RunToEnd(tree.Host(), {"check"}, "/dev/null", environment);
+    outputs[name + " alerts"] = testsupport::ReadFile(alertsPath);
+    outputs[name + " trace log"] = testsupport::ReadFile(tracePath);
+    const ProcessResult check = testsupport::RunToEnd(tree.Host(), {"check"}, "/dev/null", environment);
     outputs[name + " check"] = check.out + check.err;
     return ParseSummary(run.err);
   };
@@ -87,7 +87,7 @@ TEST(Credentials, ThePasswordShowsInNoOutputOfAFullReplay) {
 // credentials are empty: the build holds no fallback user or password.
 TEST(Credentials, TheBuildHoldsNoFallbackCredential) {
   CHostTree tree;
-  const ProcessResult check = reliability::RunToEnd(tree.Host(), {"check"});
+  const ProcessResult check = testsupport::RunToEnd(tree.Host(), {"check"});
   EXPECT_NE(check.out.find("every value is a fallback"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find("\nuser             fallback (QUARVELIN_DB_USER)\n"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find("\npass           empty  fallback (QUARVELIN_DB_PASSWORD)\n"), std::string::npos)
@@ -99,7 +99,7 @@ TEST(Credentials, TheBuildHoldsNoFallbackCredential) {
 // environment variable with a literal value, a C++ name for a password bound to
 // a string literal. Values taken from variables or placeholders pass.
 const std::regex kCredentialPatterns[] = {
-    std::regex(R"(identified\s+(by|via\s+\w+\s+using)\s+(password\s*\(\s*)?'[^'$])", std::regex::icase),
+    std::regex(R"(identified\s+(by|via\s+\w+\s+using)\s+(password\s*\(\s*)?'[^'$.<])", std::regex::icase),
     std::regex(R"(password\s*\(\s*'[^'$])", std::regex::icase),
     std::regex(R"(\b(mysql|mariadb|mariadb-admin|mysqladmin)\b.*\s(-p[^\s$'"]|--password=[^\s$'"]))", std::regex::icase),
     std::regex(R"(^\W*pass\s*=\s*[^\s.<$%{"])", std::regex::icase),
@@ -121,6 +121,7 @@ TEST(Credentials, TheCredentialPatternsTellLiteralsFromVariables) {
   } cases[] = {
       {"CREATE USER 'u'@'%' IDENTIFIED BY 'hunter22';", true},
       {"CREATE OR REPLACE USER '$kUser'@'127.0.0.1' IDENTIFIED BY '$password';", false},
+      {"CREATE USER 'seclog_writer'@'10.0.0.7' IDENTIFIED BY '...';", false},
       {"SET PASSWORD = PASSWORD('hunter22')", true},
       {"mariadb --user=root -phunter22 seclog", true},
       {"mysqladmin --password=hunter22 ping", true},

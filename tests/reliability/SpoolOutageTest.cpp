@@ -12,19 +12,20 @@
 #include <string>
 #include <thread>
 
-#include "spool/Journal.h"
-#include "tests/reliability/HostProcess.h"
+#include "module/Journal.h"
 #include "tests/reliability/PhaseRecords.h"
 #include "tests/reliability/ReplayChecks.h"
 #include "tests/support/HostOutput.h"
+#include "tests/support/HostTree.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using reliability::AlertingRecords;
-using reliability::CHostProcess;
-using reliability::CHostTree;
+using testsupport::CHostProcess;
+using testsupport::CHostTree;
 using reliability::kHostBatch;
 using reliability::PhaseRecords;
 using reliability::RowCount;
@@ -53,7 +54,7 @@ void ExpectEveryRowOnce(const testdb::TestDbSettings& settings, uint64_t rows, c
   std::set<std::string> ids;
   for (const testdb::Row& row : connection.Query("SELECT Id FROM SecLog011103")) ids.insert(row.at(0).value_or(""));
   size_t missing = 0;
-  const std::vector<nlohmann::json> alerts = JsonLines(reliability::ReadFile(alertsPath));
+  const std::vector<nlohmann::json> alerts = JsonLines(testsupport::ReadFile(alertsPath));
   for (const nlohmann::json& alert : alerts) missing += ids.count(alert.at("Id").get<std::string>()) == 0;
   EXPECT_EQ(missing, 0u) << "alerts whose Id is not in the table";
   EXPECT_EQ(alerts.size(), AlertingRecords(0, rows));
@@ -79,7 +80,7 @@ TEST(SpoolOutage, AKilledServerCostsNoRecordAndStoresNoneTwice) {
   std::this_thread::sleep_for(kOutage);
   server.Start();
   host.Write(PhaseRecords("after", kBefore + kDuring, kAfter));
-  const reliability::ProcessResult run = host.Finish(kHostTimeout);
+  const testsupport::ProcessResult run = host.Finish(kHostTimeout);
 
   ASSERT_EQ(run.status, 0) << run.err;
   const RunSummary summary = ParseSummary(run.err);
@@ -119,7 +120,7 @@ TEST(SpoolOutage, WhatAKilledHostSpooledIsStoredByTheNextOne) {
   const std::string nothing = tree.Scratch("none.jsonl");
   std::ofstream(nothing).flush();
   CHostProcess second(tree, {"run", "--drain", "120", nothing});
-  const reliability::ProcessResult run = second.Finish(kHostTimeout);
+  const testsupport::ProcessResult run = second.Finish(kHostTimeout);
   ASSERT_EQ(run.status, 0) << run.err;
   const RunSummary summary = ParseSummary(run.err);
   EXPECT_EQ(summary.replayed, kDuring) << run.err;
@@ -142,11 +143,11 @@ TEST(SpoolOutage, SigtermStopsTheRunCleanly) {
   ASSERT_TRUE(Await([&] { return RowCount(server.Settings()) == 10 * kHostBatch; }, 60s)) << host.ErrorSoFar();
   host.Signal(SIGTERM); // the input stays open: the host must not wait for it
   ASSERT_TRUE(host.AwaitError("messages per second", 60s)) << host.ErrorSoFar();
-  const reliability::ProcessResult run = host.Finish(kHostTimeout);
+  const testsupport::ProcessResult run = host.Finish(kHostTimeout);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("stopping: no more records are handed to the module"), std::string::npos) << run.err;
   EXPECT_EQ(ParseSummary(run.err).messages, 10 * kHostBatch) << run.err;
-  EXPECT_NE(reliability::ReadFile(tracePath).find("[Base UnLoadModuleData] End."), std::string::npos);
+  EXPECT_NE(testsupport::ReadFile(tracePath).find("[Base UnLoadModuleData] End."), std::string::npos);
 }
 
 } // namespace

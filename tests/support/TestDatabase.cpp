@@ -79,6 +79,8 @@ TestDbSettings ReadSettingsFile(const std::string& path) {
     else if (key == "password") settings.password = value;
     else if (key == "socket") settings.socket = value;
     else if (key == "database") settings.database = value;
+    else if (key == "ca") settings.ca = value;
+    else if (key == "other_ca") settings.otherCa = value;
   }
   if (settings.host.empty() || settings.port == 0 || settings.user.empty()) Fail(path + " is incomplete");
   return settings;

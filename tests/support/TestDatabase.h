@@ -23,7 +23,16 @@ struct TestDbSettings {
   std::string password; // never printed
   std::string socket;
   std::string database;
+  std::string ca;      // the CA file that signed the server's certificate (for 127.0.0.1 only)
+  std::string otherCa; // a CA file that signed nothing the server has
 };
+
+// Users that scripts/db makes beside the test user, with its password: one
+// that may only INSERT into seclog.SecLog011103, one that may only SELECT from
+// it, and one that may only INSERT and only over TLS.
+inline constexpr char kWriterUser[] = "quarvelin_writer";
+inline constexpr char kReaderUser[] = "quarvelin_reader";
+inline constexpr char kTlsUser[] = "quarvelin_tls";
 
 // Reads a connection file written by scripts/db (key=value lines).
 TestDbSettings ReadSettingsFile(const std::string& path);

@@ -6,9 +6,25 @@
 #include "module/FixedText.h"
 #include "platform/Utf.h"
 #include "saclient/SAConnection.h"
-#include "tools/host/SchemaCheck.h"
+#include "tools/host/CheckHints.h"
+#include "tools/host/ProbeRow.h"
 #include "tools/host/SettingsReport.h"
 #include "tools/host/SpoolWatch.h"
+
+namespace {
+
+// "error N: text" of the connection's last error, then the hint for it.
+void ShowError(std::ostream& out, const SAConnection& connection) {
+  out << "error " << connection.LastErrorNumber() << ": " << connection.LastErrorText().ToUtf8() << "\n";
+  if (const char* hint = HintForError(connection.LastErrorNumber())) out << "hint           " << hint << "\n";
+}
+
+int Verdict(std::ostream& out, bool bPassed) {
+  out << "check          " << (bPassed ? "passed" : "failed") << "\n";
+  return bPassed ? 0 : 1;
+}
+
+} // namespace
 
 int CheckSettings(std::ostream& out) {
   const CIniFile iniFile;
@@ -20,39 +36,24 @@ int CheckSettings(std::ostream& out) {
 
   const std::string target = platform::Utf16ToUtf8(SlotText(settings.addr)) + ":" + std::to_string(settings.port) +
                              "@seclog as " + platform::Utf16ToUtf8(SlotText(settings.user));
-  bool bConnected = false;
-  {
-    SAConnection connection;
-    bConnected = ConnectDb(&connection, settings.addr, settings.user, settings.pass, settings.port) == 1;
+  SAConnection connection;
+  if (ConnectDb(&connection, settings.addr, settings.user, settings.pass, settings.port, settings.tls, settings.ca) !=
+      1) {
+    out << "connection     " << target << ": failed: ";
+    ShowError(out, connection);
+    return Verdict(out, false);
   }
-  const TableColumns table = ListSecLogColumns(settings);
-  if (bConnected) {
-    out << "connection     " << target << ": open\n";
-  } else {
-    out << "connection     " << target << ": failed" << (table.bListed ? "" : ": " + table.error) << "\n";
-  }
+  out << "connection     " << target << ": open\n";
+  const std::string cipher = connection.TlsCipher().ToUtf8();
+  out << "encryption     "
+      << (cipher.empty() ? "none: the session is not encrypted (Ssl_cipher is empty)" : cipher + " (Ssl_cipher)")
+      << "\n";
 
-  bool bColumnsPresent = false;
-  if (!table.bListed) {
-    if (bConnected) out << "table          seclog.SecLog011103: cannot read the catalogue: " << table.error << "\n";
-  } else if (table.columns.empty()) {
-    out << "table          seclog.SecLog011103: not found\n";
-  } else {
-    const std::vector<std::string> missing = MissingSecLogColumns(table.columns);
-    if (missing.empty()) {
-      bColumnsPresent = true;
-      out << "table          seclog.SecLog011103: all " << kSecLogColumns.size() << " columns present";
-      if (table.columns.size() > kSecLogColumns.size()) {
-        out << " (and " << table.columns.size() - kSecLogColumns.size() << " more)";
-      }
-      out << "\n";
-    } else {
-      out << "table          seclog.SecLog011103: missing columns";
-      for (const std::string& name : missing) out << " " << name;
-      out << "\n";
-    }
+  if (!StoreProbeRow(connection)) {
+    out << "probe row      the module's INSERT into seclog.SecLog011103 failed: ";
+    ShowError(out, connection);
+    return Verdict(out, false);
   }
-  const bool bPassed = bConnected && bColumnsPresent && bSpoolUsable;
-  out << "check          " << (bPassed ? "passed" : "failed") << "\n";
-  return bPassed ? 0 : 1;
+  out << "probe row      inserted into seclog.SecLog011103 with the module's statement and rolled back\n";
+  return Verdict(out, bSpoolUsable);
 }

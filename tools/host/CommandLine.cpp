@@ -5,17 +5,66 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
 #include "tools/host/CheckCommand.h"
 #include "tools/host/Console.h"
+#include "tools/host/ModuleLibrary.h"
 #include "tools/host/RecordGenerator.h"
 #include "tools/host/Runner.h"
 
 namespace {
 
 constexpr uint64_t kDefaultSeed = 4126;
+constexpr int kUsageError = 2;
+constexpr const char* kSubcommands[] = {"run", "generate", "check"};
+
+// Decimal digits only: CLI11 would take "-1" for an unsigned count as 2^64 - 1.
+const CLI::Validator kWholeNumber(
+    [](const std::string& text) {
+      const bool bDigits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+      return bDigits ? std::string() : "'" + text + "' is not a whole number of 0 or more";
+    },
+    "N");
+
+int UsageError(const std::string& message) {
+  std::cerr << "quarvelin-host: " << message << "\nRun with --help for more information.\n";
+  return kUsageError;
+}
+
+// The first word that is not an option, when it names no subcommand.
+std::optional<std::string> UnknownSubcommand(int argc, char** argv) {
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view word = argv[index];
+    if (word.starts_with("-")) continue;
+    for (const char* name : kSubcommands) {
+      if (word == name) return std::nullopt;
+    }
+    return std::string(word);
+  }
+  return std::nullopt;
+}
+
+// The host's version, and the name and key of the module it loads by default.
+int ShowVersion(const std::string& modulePath) {
+  std::cout << "quarvelin-host " << QUARVELIN_VERSION << "\n";
+  try {
+    const std::unique_ptr<CModuleLibrary> module = CModuleLibrary::Open(modulePath);
+    const char* name = module->GetName();
+    const char* key = module->GetModuleKey();
+    std::cout << "module " << (name ? name : "") << " (key " << (key ? key : "") << ") from " << module->Path()
+              << "\n";
+  } catch (const CModuleError& error) {
+    std::cout << "module: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
 
 int Generate(uint64_t count, uint64_t seed) {
   CRecordGenerator generator(seed);
@@ -36,10 +85,12 @@ int RunCommandLine(int argc, char** argv) {
   CLI::App app{"The reference host of the Quarvelin processing module: loads the module as the log server "
                "does, replays hardware-change records through it and delivers its alerts.",
                "quarvelin-host"};
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);
+  bool bVersion = false;
+  app.add_flag("--version", bVersion, "Show the version, and the name and key of the default module");
 
   RunOptions run;
-  run.modulePath = QUARVELIN_DEFAULT_MODULE;
+  run.modulePath = DefaultModulePath();
   CLI::App* runCommand = app.add_subcommand("run", "Load the module and hand it every record of the FILEs");
   runCommand->add_option("--module", run.modulePath, "The module library to load")->capture_default_str();
   runCommand
@@ -60,17 +111,23 @@ int RunCommandLine(int argc, char** argv) {
   uint64_t seed = kDefaultSeed;
   CLI::App* generateCommand =
       app.add_subcommand("generate", "Write synthetic records as JSON Lines to standard output");
-  generateCommand->add_option("--count", count, "How many records")->required();
+  generateCommand->add_option("--count", count, "How many records")->required()->check(kWholeNumber);
   generateCommand->add_option("--seed", seed, "The same seed gives the same records")->capture_default_str();
 
   CLI::App* checkCommand = app.add_subcommand(
       "check", "Show the settings the module will read, connect, and check the table seclog.SecLog011103");
 
+  if (const std::optional<std::string> word = UnknownSubcommand(argc, argv)) {
+    return UsageError("unknown subcommand '" + *word + "': use run, generate or check");
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error);
+    // Help asked for is not an error; CLI11's own codes are not kept.
+    if (error.get_exit_code() == 0) return app.exit(error);
+    return UsageError(error.what());
   }
+  if (bVersion) return ShowVersion(run.modulePath);
 
   if (*runCommand) {
     // Alerts written to the same terminal would run through the status line.
@@ -80,5 +137,5 @@ int RunCommandLine(int argc, char** argv) {
   }
   if (*generateCommand) return Generate(count, seed);
   if (*checkCommand) return CheckSettings(std::cout);
-  return 1;
+  return UsageError("a subcommand is required: run, generate or check");
 }

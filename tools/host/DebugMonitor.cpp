@@ -2,17 +2,20 @@
 
 #include <string>
 
+#include "db/FailureReason.h"
+#include "module/SpoolTexts.h"
 #include "platform/DebugOutput.h"
 #include "platform/Utf.h"
-#include "spool/SpoolTexts.h"
 #include "tools/host/Console.h"
 #include "tools/host/TraceLog.h"
 
 namespace {
 
-// Set on a thread whose last text was a shown insert failure: the rendering
-// that follows it on the same thread is shown too.
+// Set on a thread whose last failure was shown: the rendering that follows an
+// insert failure on the same thread is shown too, and so is the reason that
+// follows either failure.
 thread_local bool t_bShowStatement = false;
+thread_local bool t_bShowReason = false;
 
 } // namespace
 
@@ -33,6 +36,14 @@ void CDebugMonitor::Receive(std::u16string_view text, void* context) {
     const uint64_t number = self->m_nFailuresSeen.fetch_add(1, std::memory_order_relaxed) + 1;
     self->Show(text, number);
     t_bShowStatement = bInsertFailure && number <= kFailuresShown;
+    t_bShowReason = number <= kFailuresShown;
+    return;
+  }
+  if (text.starts_with(kFailureReasonPrefix)) {
+    if (t_bShowReason) {
+      t_bShowReason = false;
+      self->m_console.Line("  reason: error " + platform::Utf16ToUtf8(text.substr(kFailureReasonPrefix.size())));
+    }
     return;
   }
   self->CountSpool(text);

@@ -1,7 +1,8 @@
 // Watches the module's debugger output channel while it exists: counts the
-// database failures the module reports there and what its spool did, shows the first few of them on
-// the console (with the statement rendering that follows each failed insert),
-// and copies every text to the trace log when there is one.
+// database failures the module reports there and what its spool did, shows
+// the first few failures on the console (with the statement rendering that
+// follows each failed insert and the reason that follows each failure), and
+// copies every text to the trace log when there is one.
 //
 // Without a trace log a text costs two comparisons and no lock, so a run of
 // stored rows, each reporting its statement, stays cheap.

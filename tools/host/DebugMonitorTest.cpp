@@ -61,10 +61,29 @@ TEST(DebugMonitor, TheStatementOfAShownInsertFailureFollowsIt) {
   Send(kInsertFailure);
   Send(u"INSERT ... 'lost'");
   Send(u"INSERT ... 'lost'");
+  Send(u"SecLog011103 database error 1146: Table 'seclog.SecLog011103' doesn't exist");
+  Send(kConnectFailure);
+  Send(u"SecLog011103 database error 2002: Can't connect to server on '127.0.0.1' (111)");
   const std::string shown = testing::internal::GetCapturedStderr();
   EXPECT_EQ(shown,
             "database failure reported by the module: SecLog011103 插入数据库失败\n"
-            "  statement: INSERT ... 'lost'\n");
+            "  statement: INSERT ... 'lost'\n"
+            "  reason: error 1146: Table 'seclog.SecLog011103' doesn't exist\n"
+            "database failure reported by the module: InsertLog SecLog011103 连接数据库失败!\n"
+            "  reason: error 2002: Can't connect to server on '127.0.0.1' (111)\n");
+}
+
+// Past the failures shown, reasons are counted with them and not shown.
+TEST(DebugMonitor, ReasonsOfFailuresNotShownAreNotShown) {
+  CConsole console(false);
+  CDebugMonitor monitor(console, nullptr);
+  testing::internal::CaptureStderr();
+  for (uint64_t failure = 0; failure < CDebugMonitor::kFailuresShown + 3; ++failure) {
+    Send(kConnectFailure);
+    Send(u"SecLog011103 database error 1045: Access denied");
+  }
+  const std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Occurrences(shown, "  reason: error 1045: Access denied\n"), CDebugMonitor::kFailuresShown) << shown;
 }
 
 TEST(DebugMonitor, TheTraceLogKeepsEveryText) {

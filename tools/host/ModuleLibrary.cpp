@@ -6,9 +6,15 @@
 #include <cerrno>
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
+#include "platform/ExecutablePath.h"
+#include "platform/Utf.h"
+
 namespace {
+
+constexpr uint32_t kExecutablePathCapacity = 4096;
 
 std::string Escaped(unsigned char byte) {
   char text[8];
@@ -24,6 +30,16 @@ Fn Resolve(void* pHandle, const char* name, std::vector<std::string>& missing) {
 }
 
 } // namespace
+
+std::string DefaultModulePath() {
+  char16_t executable[kExecutablePathCapacity] = {};
+  platform::GetModuleFileName(executable, kExecutablePathCapacity);
+  const std::filesystem::path beside =
+      std::filesystem::path(platform::Utf16ToUtf8(executable)).parent_path() / "Quarvelin.so";
+  std::error_code error;
+  if (executable[0] != 0 && std::filesystem::is_regular_file(beside, error)) return beside.string();
+  return QUARVELIN_DEFAULT_MODULE;
+}
 
 std::unique_ptr<CModuleLibrary> CModuleLibrary::Open(const std::string& path) {
   void* pHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

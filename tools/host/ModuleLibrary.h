@@ -43,5 +43,10 @@ private:
   void* m_pHandle;
 };
 
+// The module the host loads unless told otherwise: Quarvelin.so in the
+// executable's own folder (an installed tree), else the module of the build
+// that made this executable.
+std::string DefaultModulePath();
+
 // GBK (code page 936) bytes as UTF-8; bytes that do not decode are shown as \xNN.
 std::string GbkToUtf8(const std::string& gbk);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 
@@ -10,12 +11,24 @@
 CRecordReader::CRecordReader(const std::string& path, bool bBinary)
     : m_strName(path == "-" ? "<stdin>" : path), m_pStream(&std::cin), m_bBinary(bBinary) {
   if (path == "-") return;
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) throw CInputError(path + ": is a folder, not a file of records");
   m_file.open(path, std::ios::in | std::ios::binary);
   if (!m_file) throw CInputError(path + ": cannot open: " + std::strerror(errno));
   m_pStream = &m_file;
 }
 
 bool CRecordReader::Next(CRecordBody& body) {
+  // The standard library reports some read errors (a folder opened as a file)
+  // by throwing, whatever the stream's exception mask says.
+  try {
+    return ReadNext(body);
+  } catch (const std::ios_base::failure& error) {
+    throw CInputError(m_strName + ": cannot read: " + error.what());
+  }
+}
+
+bool CRecordReader::ReadNext(CRecordBody& body) {
   if (m_bDone) return false;
   if (m_bBinary) {
     m_bDone = true;

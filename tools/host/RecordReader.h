@@ -18,17 +18,20 @@ public:
 
 class CRecordReader {
 public:
-  // Throws CInputError when the file cannot be opened.
+  // Throws CInputError when the file cannot be opened or is a folder.
   CRecordReader(const std::string& path, bool bBinary);
 
   // Stores the next record in `body`; false at the end of the input. Blank
-  // lines are skipped. Throws CInputError for an unusable record.
+  // lines are skipped. Throws CInputError for an unusable record and for a
+  // read error.
   bool Next(CRecordBody& body);
 
   // The input's name in messages; "<stdin>" for "-".
   const std::string& Name() const { return m_strName; }
 
 private:
+  bool ReadNext(CRecordBody& body);
+
   std::string m_strName;
   std::ifstream m_file;
   std::istream* m_pStream;

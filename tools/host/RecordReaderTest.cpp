@@ -85,4 +85,25 @@ TEST_F(RecordReaderFile, AMissingFileIsAnInputError) {
   }
 }
 
+// A folder, and a file that opens but cannot be read (reading /proc/self/mem at
+// its start fails with an I/O error), in either mode: an input error naming
+// the path, never an exception of the standard library.
+TEST_F(RecordReaderFile, AFolderOrAnUnreadableFileIsAnInputError) {
+  const std::string folder = m_directory.string();
+  for (const std::string& path : {folder, std::string("/proc/self/mem")}) {
+    for (const bool bBinary : {false, true}) {
+      SCOPED_TRACE(path + (bBinary ? " binary" : " JSON Lines"));
+      try {
+        CRecordReader reader(path, bBinary);
+        CRecordBody body;
+        while (reader.Next(body)) {
+        }
+        FAIL() << "read through";
+      } catch (const CInputError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind(path + ": ", 0), 0u) << error.what();
+      }
+    }
+  }
+}
+
 } // namespace

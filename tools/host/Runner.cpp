@@ -1,5 +1,6 @@
 #include "tools/host/Runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -13,8 +14,8 @@
 
 #include "module/ChangeRecords.h"
 #include "module/IniFile.h"
+#include "module/Journal.h"
 #include "saclient/SAConnection.h"
-#include "spool/Journal.h"
 #include "tools/host/AlertWriter.h"
 #include "tools/host/BatchQueue.h"
 #include "tools/host/Console.h"
@@ -37,8 +38,10 @@ constexpr char kPrefix[] = "quarvelin-host: ";
 
 std::string HostMessage(const std::string& text) { return kPrefix + text; }
 
-// Reads every named file through once; the first unusable record is reported.
-bool CheckInputs(const RunOptions& options, CConsole& console) {
+// Reads every named file through once and counts its records; the first
+// unusable record is reported. Nothing when the input cannot be used.
+std::optional<uint64_t> CheckInputs(const RunOptions& options, CConsole& console) {
+  uint64_t records = 0;
   size_t standardInputs = 0;
   for (const std::string& path : options.inputs) {
     if (path == "-") {
@@ -48,18 +51,17 @@ bool CheckInputs(const RunOptions& options, CConsole& console) {
     try {
       CRecordReader reader(path, options.bBinary);
       CRecordBody body;
-      while (reader.Next(body)) {
-      }
+      while (reader.Next(body)) ++records;
     } catch (const CInputError& error) {
       console.Line(HostMessage(error.what()));
-      return false;
+      return std::nullopt;
     }
   }
   if (standardInputs > 1) {
     console.Line(HostMessage("standard input (-) can be named only once"));
-    return false;
+    return std::nullopt;
   }
-  return true;
+  return records;
 }
 
 // The counters the workers share; each is touched once per message at most.
@@ -181,7 +183,9 @@ int RunRecords(const RunOptions& options, CConsole& console) {
     console.Line(HostMessage("--threads must lie between 1 and " + std::to_string(kMaxThreads)));
     return 1;
   }
-  if (!CheckInputs(options, console)) return 1;
+  const std::optional<uint64_t> namedRecords = CheckInputs(options, console);
+  if (!namedRecords) return 1;
+  const bool bStandardInput = std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end();
 
   AlertOutput alertOutput;
   if (options.alertsPath.empty()) {
@@ -235,7 +239,7 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   std::thread feeder;
   const auto start = std::chrono::steady_clock::now();
   {
-    CProgress progress(console, workerCounts.messages);
+    CProgress progress(console, workerCounts.messages, debugMonitor, bStandardInput ? 0 : *namedRecords);
     std::vector<std::thread> workers;
     workers.reserve(options.threads);
     for (unsigned index = 0; index < options.threads; ++index) {

@@ -1,9 +1,14 @@
 #include "tools/host/SettingsReport.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string_view>
 
 #include "module/FixedText.h"
+#include "module/SpoolSettings.h"
+#include "platform/ProfileReader.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -24,6 +29,77 @@ bool ProbeText(const CIniFile& iniFile, const char16_t* key, std::u16string& fil
   if (a == kProbeA && std::u16string_view(valueB) == kProbeB) return false;
   fileValue = a == kProbeA ? std::u16string(valueB) : std::u16string(a);
   return true;
+}
+
+// The keys something reads, by section: the database settings' and the
+// spool's (as SpoolSettings.h names them).
+struct KnownSection {
+  std::u16string_view name;
+  std::initializer_list<std::u16string_view> keys;
+};
+const KnownSection kKnownSections[] = {
+    {u"sqlconn", {u"addr", u"port", u"user", u"pass", u"tls", u"ca"}},
+    {kSpoolSection, {kSpoolDirKey, kSpoolLimitKey}},
+};
+
+bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  const auto fold = [](char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
+}
+
+const KnownSection* FindSection(std::u16string_view name) {
+  for (const KnownSection& section : kKnownSections) {
+    if (EqualsIgnoringCase(section.name, name)) return &section;
+  }
+  return nullptr;
+}
+
+void WarnAboutUnreadKeys(const char16_t* path, std::vector<std::string>& warnings) {
+  for (const platform::ProfileKey& entry : platform::ListProfileKeys(path)) {
+    const std::string section = platform::Utf16ToUtf8(entry.section);
+    const std::string key = platform::Utf16ToUtf8(entry.key);
+    const KnownSection* known = FindSection(entry.section);
+    if (entry.key.empty()) {
+      if (!known) warnings.push_back("section [" + section + "] is not read by the module (a misspelled [sqlconn]?)");
+    } else if (entry.section.empty()) {
+      warnings.push_back("key " + key + " lies before any section and is not read");
+    } else if (known && std::none_of(known->keys.begin(), known->keys.end(),
+                                     [&](std::u16string_view name) { return EqualsIgnoringCase(name, entry.key); })) {
+      warnings.push_back("key " + key + " in [" + section + "] is not read by the module (a misspelled key?)");
+    }
+  }
+}
+
+void WarnAboutValues(const SettingsReport& report, std::vector<std::string>& warnings) {
+  const DbSettings& settings = report.settings;
+  if (settings.port < 1 || settings.port > 65535) {
+    warnings.push_back("port " + std::to_string(settings.port) + " lies outside 1-65535");
+  }
+  if (SlotText(settings.user).empty()) {
+    warnings.push_back("the user is empty: the client then logs in as the name of the operating system's user");
+  }
+  const std::u16string_view tls = SlotText(settings.tls);
+  const bool bVerify = EqualsIgnoringCase(tls, u"verify");
+  if (!bVerify && !EqualsIgnoringCase(tls, u"on") && !EqualsIgnoringCase(tls, u"off") && !tls.empty()) {
+    warnings.push_back("tls=" + platform::Utf16ToUtf8(tls) + " is none of off, on, verify: every connect fails");
+  }
+  const std::u16string_view ca = SlotText(settings.ca);
+  if (!ca.empty() && !bVerify) warnings.push_back("ca is read only with tls=verify");
+  if (!ca.empty() && bVerify && !std::ifstream(platform::Utf16ToUtf8(ca)).good()) {
+    warnings.push_back("the CA file " + platform::Utf16ToUtf8(ca) + " cannot be read");
+  }
+}
+
+// Group or other users may read the file, and with it the password.
+void WarnAboutAccess(const std::string& path, std::vector<std::string>& warnings) {
+  std::error_code error;
+  const std::filesystem::perms permissions = std::filesystem::status(path, error).permissions();
+  if (error) return;
+  using std::filesystem::perms;
+  if ((permissions & (perms::group_read | perms::others_read)) != perms::none) {
+    warnings.push_back("the settings file can be read by other users, and with it the password: chmod 600 " + path);
+  }
 }
 
 const char* SourceName(SettingSource source, const char* fallbackName) {
@@ -61,6 +137,14 @@ SettingsReport InspectSettings(const CIniFile& iniFile, const FallbackCredential
     report.pass = SettingSource::File;
     report.passFileLength = value.size();
   }
+  if (ProbeText(iniFile, u"tls", value)) report.tls = SettingSource::File;
+  if (ProbeText(iniFile, u"ca", value)) report.ca = SettingSource::File;
+
+  if (report.bFileReadable) {
+    WarnAboutUnreadKeys(iniFile.Path(), report.warnings);
+    WarnAboutAccess(report.settingsPath, report.warnings);
+  }
+  WarnAboutValues(report, report.warnings);
   return report;
 }
 
@@ -89,5 +173,9 @@ std::string FormatSettingsReport(const SettingsReport& report) {
   text += std::string("pass           ") + (SlotText(settings.pass).empty() ? "empty" : "set") + "  " +
           SourceName(report.pass, "fallback (QUARVELIN_DB_PASSWORD)") +
           CutNote(report.passFileLength, std::size(settings.pass)) + "\n";
+  text += "tls            " + platform::Utf16ToUtf8(SlotText(settings.tls)) + "  " +
+          SourceName(report.tls, "fallback (off)") + "\n";
+  if (report.ca == SettingSource::File) text += "ca             " + platform::Utf16ToUtf8(SlotText(settings.ca)) + "\n";
+  for (const std::string& warning : report.warnings) text += "warning        " + warning + "\n";
   return text;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "module/DbSettings.h"
 #include "module/IniFile.h"
@@ -22,10 +23,17 @@ struct SettingsReport {
   size_t userFileLength = 0;
   size_t passFileLength = 0;
   std::string portFileText;  // the file's text of the port, as read
+  SettingSource tls = SettingSource::Fallback;
+  SettingSource ca = SettingSource::Fallback;
+  // What an operator should fix, one sentence each: keys and sections nothing
+  // reads (typos fall back silently), a port outside 1-65535, an empty user,
+  // a TLS setting that cannot work, a settings file others may read.
+  std::vector<std::string> warnings;
 };
 
 SettingsReport InspectSettings(const CIniFile& iniFile, const FallbackCredentials& fallback);
 
-// One line per fact: the file, then each setting with its value and source.
-// The password is never shown: only whether it is empty and where it comes from.
+// One line per fact: the file, then each setting with its value and source,
+// then the warnings. The password is never shown: only whether it is empty and
+// where it comes from.
 std::string FormatSettingsReport(const SettingsReport& report);

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr char kPassword[] = "Pa;ss w0rd\"x";
+constexpr std::filesystem::perms kOwnerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 
 class SettingsReportTest : public ::testing::Test {
 protected:
@@ -26,7 +27,13 @@ protected:
   void TearDown() override { std::filesystem::remove_all(m_directory); }
 
   SettingsReport Inspect(const std::string* content) {
-    if (content) std::ofstream(m_path) << *content;
+    if (content) {
+      std::ofstream(m_path) << *content;
+      std::filesystem::permissions(m_path, kOwnerOnly);
+    }
+    return Reinspect();
+  }
+  SettingsReport Reinspect() {
     const std::u16string path = platform::Utf8ToUtf16(m_path);
     return InspectSettings(CIniFile(path.c_str()), m_fallback);
   }
@@ -93,6 +100,49 @@ TEST_F(SettingsReportTest, CutAndUnreadableValuesAreExplained) {
   const std::string text = FormatSettingsReport(report);
   EXPECT_NE(text.find("the file's 70 characters are cut to 63"), std::string::npos) << text;
   EXPECT_NE(text.find("the file's text \"db-port\" reads as 0"), std::string::npos) << text;
+}
+
+// Each file holds one thing to warn about, or nothing; the warnings name it.
+TEST_F(SettingsReportTest, WarnsAboutWhatTheModuleWouldSilentlyIgnore) {
+  struct Case {
+    const char* content;
+    const char* expected; // the one warning, or null for none
+  };
+  const Case cases[] = {
+      {"[sqlconn]\naddr=h\nport=3307\nuser=u\nTLS=Verify\nca=/etc/hostname\n[SPOOL]\ndir=/x\n", nullptr},
+      {"[sqlconn]\naddress=h\nuser=u\n", "key address in [sqlconn] is not read by the module"},
+      {"[sqlconn]\nuser=u\n[sqlcon]\naddr=h\n", "section [sqlcon] is not read by the module"},
+      {"user=u\n[sqlconn]\nuser=u\n", "key user lies before any section"},
+      {"[sqlconn]\nport=70000\nuser=u\n", "port 70000 lies outside 1-65535"},
+      {"[sqlconn]\nport=0\nuser=u\n", "port 0 lies outside 1-65535"},
+      {"[sqlconn]\nuser=\n", "the user is empty"},
+      {"[sqlconn]\nuser=u\ntls=yes\n", "tls=yes is none of off, on, verify"},
+      {"[sqlconn]\nuser=u\ntls=on\nca=/etc/hostname\n", "ca is read only with tls=verify"},
+      {"[sqlconn]\nuser=u\ntls=verify\nca=/nonexistent/ca.pem\n", "the CA file /nonexistent/ca.pem cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    const std::string content = c.content;
+    const SettingsReport report = Inspect(&content);
+    if (!c.expected) {
+      EXPECT_TRUE(report.warnings.empty()) << FormatSettingsReport(report);
+      continue;
+    }
+    ASSERT_EQ(report.warnings.size(), 1u) << FormatSettingsReport(report);
+    EXPECT_EQ(report.warnings[0].rfind(c.expected, 0), 0u) << report.warnings[0];
+    EXPECT_NE(FormatSettingsReport(report).find("warning        " + report.warnings[0] + "\n"), std::string::npos);
+  }
+
+  // Readable by the group or by everyone: the password is exposed.
+  const std::string content = "[sqlconn]\nuser=u\n";
+  Inspect(&content);
+  for (const auto permissions : {std::filesystem::perms::group_read, std::filesystem::perms::others_read}) {
+    std::filesystem::permissions(m_path, kOwnerOnly | permissions);
+    const SettingsReport report = Reinspect();
+    ASSERT_EQ(report.warnings.size(), 1u) << FormatSettingsReport(report);
+    EXPECT_EQ(report.warnings[0], "the settings file can be read by other users, and with it the password: chmod 600 " +
+                                      m_path);
+  }
 }
 
 } // namespace

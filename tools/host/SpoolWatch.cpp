@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "module/IniFile.h"
-#include "spool/Journal.h"
-#include "spool/SpoolSettings.h"
+#include "module/Journal.h"
+#include "module/SpoolSettings.h"
 #include "tools/host/StopSignals.h"
 
 std::optional<std::filesystem::path> ModuleSpoolFolder(const CIniFile& iniFile) {

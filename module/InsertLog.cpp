@@ -1,0 +1,67 @@
+#include "module/InsertLog.h"
+
+#include <string>
+
+#include "db/Database.h"
+#include "db/FailureReason.h"
+#include "db/SecLogRow.h"
+#include "module/DbSettings.h"
+#include "module/ParseXml.h"
+#include "module/Spool.h"
+#include "platform/DebugOutput.h"
+
+namespace {
+
+constexpr char16_t kConnectFailed[] = u"InsertLog SecLog011103 \u8FDE\u63A5\u6570\u636E\u5E93\u5931\u8D25!";
+constexpr char16_t kInsertFailed[] = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
+
+std::u16string_view View(const char16_t* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
+
+} // namespace
+
+int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConnection* pConnection,
+                  const char16_t* szId, int32_t LogGrade, const char16_t* szMachineGroupID,
+                  const char16_t* szMachineIP, const char16_t* szUserId, const char16_t* szUserGroupId,
+                  const char16_t* szModDetails) {
+  if (!pConnection) {
+    platform::OutputDebugString(kConnectFailed);
+    return 0;
+  }
+  const bool connected = pConnection->isConnected() ||
+                         ConnectDb(pConnection, g_dbSettings.addr, g_dbSettings.user, g_dbSettings.pass,
+                                   g_dbSettings.port, g_dbSettings.tls, g_dbSettings.ca) != 0;
+  if (!connected) {
+    platform::OutputDebugString(kConnectFailed);
+    WriteFailureReason(*pConnection);
+    if (!SpoolEnabled()) return 0;
+  }
+
+  const std::u16string_view details = View(szModDetails);
+  int32_t ModProject = 0;
+  int32_t ModType = 0;
+  CParseXml().ParseChangeInfo(details, ModType, ModProject);
+
+  const SecLogRow row{View(szId),     View(szMachineID),   View(szMachineGroupID), View(szMachineIP),
+                      MachineIpToInt(szMachineIP), View(szUserId), View(szUserGroupId), ModProject,
+                      ModType,        details,             LogGrade,               View(szAddTime)};
+  const SqlParam params[] = {row.Id,     row.MachineID,   row.MachineGroupID, row.MachineIP,
+                             row.IntIP,  row.UserId,      row.UserGroupId,    row.ModProject,
+                             row.ModType, row.ModDetails, row.LogGrade,       row.AddTime};
+
+  // A row the server could not be reached for goes to the spool, when it is
+  // on, and counts as stored; one it refused does not.
+  if (!connected) return SpoolRow(row) ? 1 : 0;
+
+  SACommand command(pConnection, SAString(), SA_CmdUnknown);
+  const std::u16string rendering = RenderSecLogInsert(row);
+  if (ExecuteSql(&command, kInsertSecLogStatement, params, pConnection) == 1) {
+    platform::OutputDebugString(rendering.c_str());
+    return 1;
+  }
+  platform::OutputDebugString(kInsertFailed);
+  platform::OutputDebugString(rendering.c_str());
+  platform::OutputDebugString(rendering.c_str());
+  WriteFailureReason(*pConnection);
+  // A lost session took the row with it; a refusal would be refused again.
+  return pConnection->isLost() && SpoolRow(row) ? 1 : 0;
+}
