@@ -112,14 +112,19 @@ TEST(Pacing, ConnectsDuringAnOutageAreFewAndFailAtOnceBetween) {
   EXPECT_FALSE(connection.isConnected());
 }
 
+// The sessions made again have the first one's options: localhost with a port
+// is TCP (the scratch server has no socket at the default path) and TLS is on.
+// While the attempts are held back, the last error stays the attempt's own.
 TEST(Pacing, ReconnectsOfALostSessionAreFewAndTheSessionComesBack) {
   CScratchServer server("pacing");
   const std::string table = "items";
   CreateItems(server.Settings(), table);
   SAConnection connection;
-  Connect(connection, Text("127.0.0.1:" + std::to_string(server.Settings().port), server.Settings()),
+  connection.setOption(u"TLS") = u"on";
+  Connect(connection, Text("localhost:" + std::to_string(server.Settings().port), server.Settings()),
           server.Settings());
   Insert(connection, table, "before");
+  EXPECT_FALSE(connection.TlsCipher().View().empty());
 
   server.Kill();
   {
@@ -129,11 +134,15 @@ TEST(Pacing, ReconnectsOfALostSessionAreFewAndTheSessionComesBack) {
     EXPECT_LE(down.Accepted(), kMostAttemptsInTwoSeconds);
     EXPECT_TRUE(connection.isConnected());
     EXPECT_TRUE(connection.isLost());
+    EXPECT_NE(connection.LastErrorNumber(), 0);
+    EXPECT_EQ(connection.LastErrorText().ToUtf8().find("waiting before the next"), std::string::npos)
+        << connection.LastErrorText().ToUtf8();
   }
   server.Start();
   std::this_thread::sleep_for(2100ms); // the longest wait between attempts
   Insert(connection, table, "after");
   EXPECT_FALSE(connection.isLost());
+  EXPECT_FALSE(connection.TlsCipher().View().empty());
   EXPECT_EQ(CRawConnection(server.Settings()).Query("SELECT Id FROM items ORDER BY Id").size(), 2u);
 }
 
