@@ -5,8 +5,8 @@
 // UTF-16 text instead. The sink is called on the calling thread, possibly from
 // several threads at once, so it must be thread-safe itself.
 //
-// The channel keeps only the installed sink and its context, for the process;
-// nothing per thread outlives a call.
+// The channel keeps the installed sink and its context for the process, and
+// per thread only a nesting count that is zero between calls.
 #pragma once
 
 #include <string_view>
