@@ -15,11 +15,13 @@ struct GUID {
 };
 static_assert(sizeof(GUID) == 16);
 
-// No apartments exist here; both always succeed and return 0.
+// On Windows the system's calls (an HRESULT: 0 or S_FALSE when the thread was
+// already initialised); elsewhere no apartments exist and both do nothing and
+// return 0.
 QV_PLATFORM_API int32_t CoInitialize(void* reserved);
 QV_PLATFORM_API void CoUninitialize();
 
-// 16 random bytes from the kernel, stamped as a version-4 (random) UUID of the
+// On Windows the system's GUID. Elsewhere 16 random bytes from the kernel, stamped as a version-4 (random) UUID of the
 // RFC 4122 variant. Each call asks the kernel afresh; nothing is kept between
 // calls. Returns 0 on success; when the kernel gives no random bytes (or guid
 // is null) returns a negative value and leaves *guid untouched.

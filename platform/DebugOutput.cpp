@@ -1,11 +1,10 @@
 #include "platform/DebugOutput.h"
 
-#include <cstdio>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 
-#include "platform/Utf.h"
+#include "platform/SystemDebugOutput.h"
 
 namespace platform {
 namespace {
@@ -45,9 +44,7 @@ void OutputDebugString(const char16_t* text) {
       return;
     }
   }
-  std::string line = Utf16ToUtf8(view);
-  line.push_back('\n');
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  WriteToSystemDebugOutput(text, view);
 }
 
 void SetDebugOutputSink(DebugOutputSink sink, void* context) {

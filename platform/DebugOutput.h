@@ -1,6 +1,7 @@
 // The debugger output channel (OutputDebugStringW on Windows).
 //
-// Without a sink each call writes the text as one line of UTF-8 on standard error.
+// Without a sink each call writes the text to the system's debugger output
+// (OutputDebugStringW on Windows; one line of UTF-8 on standard error elsewhere).
 // A process (the reference host, a test) may install a sink that receives the
 // UTF-16 text instead. The sink is called on the calling thread, possibly from
 // several threads at once, so it must be thread-safe itself.
@@ -21,7 +22,7 @@ using DebugOutputSink = void (*)(std::u16string_view text, void* context);
 // itself: it goes to the same sink.
 QV_PLATFORM_API void OutputDebugString(const char16_t* text);
 
-// Installs `sink` (null restores standard error). Safe to call while other
+// Installs `sink` (null restores the system's output). Safe to call while other
 // threads write: each text goes whole to either the old or the new sink. The
 // call waits until no thread is inside the old sink any more, so its context
 // may be destroyed once it returns; a slow sink therefore delays it. It must

@@ -7,8 +7,12 @@
 
 namespace platform {
 
-// Native path separator: '/' here, '\\' on Windows.
+// The system's path separator.
+#if defined(_WIN32)
+inline constexpr char16_t kPathSeparator = u'\\';
+#else
 inline constexpr char16_t kPathSeparator = u'/';
+#endif
 
 // Writes the resolved path, NUL-terminated, into `buffer` of `capacity` units and
 // returns its length. When the path does not fit, nothing usable is written:

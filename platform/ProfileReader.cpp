@@ -1,5 +1,6 @@
 #include "platform/ProfileReader.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -29,7 +30,7 @@ bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
 }
 
 std::optional<std::u16string> ReadFileText(const char16_t* path) {
-  std::ifstream file(Utf16ToUtf8(path), std::ios::binary);
+  std::ifstream file(std::filesystem::path(std::u16string_view(path)), std::ios::binary);
   if (!file) return std::nullopt;
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
@@ -109,8 +110,8 @@ std::vector<ProfileKey> ListProfileKeys(const char16_t* path) {
   return keys;
 }
 
-uint32_t GetPrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* fallback,
-                                 char16_t* out, uint32_t capacity, const char16_t* path) {
+uint32_t ReadProfileStringPortably(const char16_t* section, const char16_t* key, const char16_t* fallback,
+                                   char16_t* out, uint32_t capacity, const char16_t* path) {
   const std::u16string_view fallbackText = fallback ? std::u16string_view(fallback) : std::u16string_view();
   if (!section || !key || !path || !*path) return CopyCut(fallbackText, out, capacity);
   const std::optional<std::u16string> text = ReadFileText(path);

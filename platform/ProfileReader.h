@@ -1,6 +1,7 @@
-// Reading one key of an INI file with the semantics of GetPrivateProfileStringW.
+// Reading one key of an INI file: the system's GetPrivateProfileStringW on
+// Windows, elsewhere a reader of this library's own with its semantics.
 //
-// Section and key names compare case-insensitively (ASCII); the first matching
+// The own reader's rules: section and key names compare case-insensitively (ASCII); the first matching
 // key of the first matching section wins; white space around names and values is
 // trimmed; one pair of matching surrounding quotes (" or ') is removed from a
 // value; lines whose first non-blank character is ';' are comments; there are no
@@ -24,6 +25,13 @@ QV_PLATFORM_API uint32_t GetPrivateProfileString(const char16_t* section, const 
                                                  const char16_t* fallback, char16_t* out,
                                                  uint32_t capacity, const char16_t* path);
 
+// The library's own reader, with the interface of GetPrivateProfileString. It
+// is that function's form where the system has no profile reader, and is built
+// on Windows too, so that it can be held against the system's.
+QV_PLATFORM_API uint32_t ReadProfileStringPortably(const char16_t* section, const char16_t* key,
+                                                   const char16_t* fallback, char16_t* out,
+                                                   uint32_t capacity, const char16_t* path);
+
 struct ProfileKey {
   std::u16string section; // as written, trimmed; empty for a key before the first section
   std::u16string key;     // as written, trimmed; empty for the line that opens the section
@@ -31,7 +39,7 @@ struct ProfileKey {
 
 // Every section line and every key line of the file `path`, in file order, with
 // the reader's rules for comments and white space; empty when the file cannot
-// be read. For telling an operator about keys nothing reads.
+// be read (the library's own reader on every system). For telling an operator about keys nothing reads.
 QV_PLATFORM_API std::vector<ProfileKey> ListProfileKeys(const char16_t* path);
 
 } // namespace platform

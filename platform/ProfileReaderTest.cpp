@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "platform/Utf.h"
@@ -16,16 +14,16 @@ namespace {
 class ProfileReaderTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/profile-reader-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_directory = pattern;
+    m_directory = std::filesystem::temp_directory_path() /
+                  ("profile-reader-" + std::to_string(std::random_device()()) + std::to_string(std::random_device()()));
+    ASSERT_TRUE(std::filesystem::create_directory(m_directory));
   }
   void TearDown() override { std::filesystem::remove_all(m_directory); }
 
   std::u16string Write(const std::string& bytes) {
-    const std::string path = m_directory + "/sqlconn.ini";
+    const std::filesystem::path path = m_directory / "sqlconn.ini";
     std::ofstream(path, std::ios::binary) << bytes;
-    return platform::Utf8ToUtf16(path);
+    return path.u16string();
   }
 
   static std::u16string Read(const std::u16string& path, const char16_t* section, const char16_t* key,
@@ -36,7 +34,7 @@ protected:
     return out;
   }
 
-  std::string m_directory;
+  std::filesystem::path m_directory;
 };
 
 TEST_F(ProfileReaderTest, ReadsWithWindowsSemantics) {
@@ -104,8 +102,6 @@ TEST_F(ProfileReaderTest, MissingFileOrPathGivesTheFallback) {
   EXPECT_EQ(out[0], 0);
 }
 
-} // namespace
-
 TEST_F(ProfileReaderTest, ListsSectionsAndKeysInFileOrder) {
   const std::u16string path = Write("stray=1\n; comment=no\n[ SqlConn ]\n  Addr = x ; kept\nnot a key\n"
                                     "[other]\n[sqlconn]\nusr=y\n");
@@ -118,3 +114,5 @@ TEST_F(ProfileReaderTest, ListsSectionsAndKeysInFileOrder) {
                         {u"sqlconn", u""}, {u"sqlconn", u"usr"}}));
   EXPECT_TRUE(platform::ListProfileKeys((path + u"-missing").c_str()).empty());
 }
+
+} // namespace
