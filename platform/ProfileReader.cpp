@@ -59,8 +59,11 @@ void WalkEntries(std::u16string_view text, Visit visit) {
     lineStart = lineEnd + 1;
     if (line.empty() || line.front() == u';') continue;
     if (line.front() == u'[') {
+      // A line without its closing bracket opens no section: the keys after
+      // it stay in the section before, as the system's reader has it.
       const size_t close = line.find(u']');
-      section = Trim(line.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
+      if (close == std::u16string_view::npos) continue;
+      section = Trim(line.substr(1, close - 1));
       if (visit(section, std::u16string_view(), std::u16string_view())) return;
       continue;
     }
@@ -73,10 +76,15 @@ void WalkEntries(std::u16string_view text, Visit visit) {
 // The value of key in section, or nothing.
 std::optional<std::u16string> FindValue(std::u16string_view text, std::u16string_view section, std::u16string_view key) {
   std::optional<std::u16string> found;
+  // Only the first section of the name is searched; a later one of the same
+  // name is not read, as the system's reader has it.
   bool inSection = false;
+  bool sectionSeen = false;
   WalkEntries(text, [&](std::u16string_view entrySection, std::u16string_view entryKey, std::u16string_view value) {
     if (entryKey.empty()) {
-      inSection = EqualsIgnoringCase(entrySection, section);
+      if (inSection) return true;
+      inSection = !sectionSeen && EqualsIgnoringCase(entrySection, section);
+      sectionSeen = sectionSeen || inSection;
       return false;
     }
     if (!inSection || !EqualsIgnoringCase(entryKey, key)) return false;

@@ -1,8 +1,9 @@
 // Reading one key of an INI file: the system's GetPrivateProfileStringW on
 // Windows, elsewhere a reader of this library's own with its semantics.
 //
-// The own reader's rules: section and key names compare case-insensitively (ASCII); the first matching
-// key of the first matching section wins; white space around names and values is
+// The own reader's rules: section and key names compare case-insensitively
+// (ASCII); only the first section of a name is read, and its first matching key
+// wins; a line '[' without ']' opens no section; white space around names and values is
 // trimmed; one pair of matching surrounding quotes (" or ') is removed from a
 // value; lines whose first non-blank character is ';' are comments; there are no
 // inline comments (a ';' inside a value belongs to it). Files in UTF-8 (with or

@@ -11,6 +11,8 @@
 
 namespace {
 
+// The library's own reader, on every system (on Windows the system's is held
+// against it in a table of its own).
 class ProfileReaderTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -29,7 +31,7 @@ protected:
   static std::u16string Read(const std::u16string& path, const char16_t* section, const char16_t* key,
                              uint32_t capacity = 256, const char16_t* fallback = u"FALLBACK") {
     char16_t out[512];
-    const uint32_t length = platform::GetPrivateProfileString(section, key, fallback, out, capacity, path.c_str());
+    const uint32_t length = platform::ReadProfileStringPortably(section, key, fallback, out, capacity, path.c_str());
     EXPECT_EQ(length, std::u16string(out).size());
     return out;
   }
@@ -75,6 +77,17 @@ TEST_F(ProfileReaderTest, ReadsWithWindowsSemantics) {
       {u"other", u"addr", u"wrong"},
   };
   for (const auto& c : cases) EXPECT_EQ(Read(path, c.section, c.key), c.expected) << platform::Utf16ToUtf8(c.key);
+}
+
+// As the system's reader: a repeated section is not read again, and a line
+// that does not close its bracket opens no section.
+TEST_F(ProfileReaderTest, ReadsOnlyTheFirstSectionOfANameAndNoUnclosedOne) {
+  const std::u16string path = Write("[sqlconn]\naddr=first\n[other]\n[SQLCONN]\naddr=again\nport=2\n"
+                                    "[other]\nkept=1\n[broken\nuser=u\n");
+  EXPECT_EQ(Read(path, u"sqlconn", u"addr"), u"first");
+  EXPECT_EQ(Read(path, u"sqlconn", u"port"), u"FALLBACK");
+  EXPECT_EQ(Read(path, u"broken", u"user"), u"FALLBACK");
+  EXPECT_EQ(Read(path, u"other", u"user"), u"FALLBACK"); // a repeated [other]: not read
 }
 
 TEST_F(ProfileReaderTest, ReadsUtf8WithBomAndUtf16LittleEndian) {
