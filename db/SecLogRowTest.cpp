@@ -18,12 +18,19 @@ TEST(MachineIpToInt, ParsesDottedAddressesIntoHostOrder) {
       {u"not an address", 4294967295u},
       {u"", 4294967295u},
       {u"256.1.1.1", 4294967295u},
-      {u"\uFF11.0.0.1", 4294967295u}, // a non-ASCII digit becomes '?' and is rejected
-      {u"192.168.\u0661.1", 4294967295u},
   };
   for (const auto& c : cases) EXPECT_EQ(MachineIpToInt(c.text), c.expected);
   EXPECT_EQ(MachineIpToInt(nullptr), 4294967295u);
 }
+
+#if !defined(_WIN32)
+// Outside Windows a non-ASCII digit becomes '?' and is rejected. (Windows'
+// ANSI code page decides there: 1252 maps a full-width digit to its ASCII one.)
+TEST(MachineIpToInt, RejectsNonAsciiDigits) {
+  EXPECT_EQ(MachineIpToInt(u"\uFF11.0.0.1"), 4294967295u);
+  EXPECT_EQ(MachineIpToInt(u"192.168.\u0661.1"), 4294967295u);
+}
+#endif
 
 SecLogRow SampleRow() {
   return SecLogRow{u"ID", u"M1", u"G1", u"10.0.0.1", 167772161u, u"U1", u"UG1", 7, -2, u"<Item a='1'/>", 3, u"2026-12-22 10:00:00"};

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "platform/Utf.h"
@@ -60,9 +59,10 @@ TEST(SettingsPath, TooLongForItsBufferGivesNoPath) {
 class SettingsFileTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/settings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_directory = pattern;
+    m_directory = (std::filesystem::temp_directory_path() /
+                   ("settings-" + std::to_string(std::random_device()()) + std::to_string(std::random_device()())))
+                      .string();
+    ASSERT_TRUE(std::filesystem::create_directory(m_directory));
   }
   void TearDown() override { std::filesystem::remove_all(m_directory); }
 
@@ -128,14 +128,24 @@ TEST_F(SettingsFileTest, IntegerFallbackIsWrittenUnsigned) {
   EXPECT_EQ(iniFile.ReadInt(u"port", -1), INT32_MAX);
 }
 
+// Sets the variable in the C run-time's environment, which getenv reads; an
+// empty value removes it.
+void SetEnvironment(const char* name, const char* value) {
+#if defined(_WIN32)
+  ASSERT_EQ(_putenv_s(name, value), 0);
+#else
+  ASSERT_EQ(*value ? setenv(name, value, 1) : unsetenv(name), 0);
+#endif
+}
+
 TEST(FallbackCredentials, ComeFromTheEnvironment) {
-  setenv("QUARVELIN_DB_USER", "deploy", 1);
-  setenv("QUARVELIN_DB_PASSWORD", "s3cr;et", 1);
+  SetEnvironment("QUARVELIN_DB_USER", "deploy");
+  SetEnvironment("QUARVELIN_DB_PASSWORD", "s3cr;et");
   FallbackCredentials credentials = ReadFallbackCredentials();
   EXPECT_EQ(std::u16string(credentials.user), u"deploy");
   EXPECT_EQ(std::u16string(credentials.pass), u"s3cr;et");
-  unsetenv("QUARVELIN_DB_USER");
-  unsetenv("QUARVELIN_DB_PASSWORD");
+  SetEnvironment("QUARVELIN_DB_USER", "");
+  SetEnvironment("QUARVELIN_DB_PASSWORD", "");
   credentials = ReadFallbackCredentials();
   EXPECT_EQ(credentials.user[0], 0);
   EXPECT_EQ(credentials.pass[0], 0);

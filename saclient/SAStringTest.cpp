@@ -50,9 +50,9 @@ TEST(SAStringFormat, AgreesWithSnprintf) {
       {"%.3d", int32_t{5}},         {"%.0d", int32_t{0}},         {"%08.3d", int32_t{5}},
       {"%i", int32_t{123}},         {"%u", uint32_t{4294967295u}}, {"%x", uint32_t{0xBEEF}},
       {"%X", uint32_t{0xBEEF}},     {"%#x", uint32_t{255}},       {"%#x", uint32_t{0}},
-      {"%#o", uint32_t{8}},         {"%o", uint32_t{0}},          {"%#.0o", uint32_t{0}},
+      {"%#o", uint32_t{8}},         {"%o", uint32_t{0}},
       {"%08X", uint32_t{0x1A2B}},   {"%02X", uint32_t{7}},        {"%lld", int64_t{INT64_MIN}},
-      {"%llu", uint64_t{UINT64_MAX}}, {"%lx", uint64_t{0x123456789ABCDEFull}},
+      {"%llu", uint64_t{UINT64_MAX}},
       {"%hd", int32_t{40000}},      {"%hhu", uint32_t{300}},      {"%hhd", int32_t{200}},
       {"%c", int32_t{'A'}},         {"%3c|", int32_t{'z'}},       {"%s", "text"},
       {"[%8s]", "abc"},             {"[%-8s]", "abc"},            {"[%.2s]", "abcdef"},
@@ -60,6 +60,27 @@ TEST(SAStringFormat, AgreesWithSnprintf) {
   };
   for (const FormatCase& c : cases) {
     EXPECT_EQ(WithFormat(c), Widen(WithSnprintf(c))) << c.format;
+  }
+}
+
+// Where the Windows C run-time prints otherwise, the formatter keeps one
+// rendering on every system: "%#.0o" of 0 is "0" as the C standard has it
+// (the run-time prints nothing), and 'l' names 64 bits (the run-time's long
+// has 32), so that a size or count renders whole in either build.
+TEST(SAStringFormat, RendersAlikeWhereTheWindowsRuntimeDiffers) {
+  const struct {
+    FormatCase format;
+    const char16_t* expected;
+  } cases[] = {
+      {{"%#.0o", uint32_t{0}}, u"0"},
+      {{"%lx", uint64_t{0x123456789ABCDEFull}}, u"123456789abcdef"},
+      {{"%lu", uint32_t{4294967295u}}, u"4294967295"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithFormat(c.format), c.expected) << c.format.format;
+#if !defined(_WIN32)
+    EXPECT_EQ(WithFormat(c.format), Widen(WithSnprintf(c.format))) << c.format.format;
+#endif
   }
 }
 
