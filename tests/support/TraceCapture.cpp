@@ -1,12 +1,28 @@
 #include "tests/support/TraceCapture.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <regex>
 
 #include <ace/Log_Msg.h>
 #include <ace/Log_Record.h>
+
+#if defined(_WIN32)
+#  include <ace/OS_NS_Thread.h>
+#else
+#  include <sys/syscall.h>
+#  include <unistd.h>
+#endif
+
+namespace {
+
+long KernelThreadId() {
+#if defined(_WIN32)
+  return static_cast<long>(ACE_OS::thr_self()); // the system's thread id there
+#else
+  return static_cast<long>(syscall(SYS_gettid));
+#endif
+}
+
+} // namespace
 
 CTraceCapture::CTraceCapture() {
   ACE_Log_Msg* log = ACE_Log_Msg::instance();
@@ -26,7 +42,7 @@ CTraceCapture::~CTraceCapture() {
 ssize_t CTraceCapture::log(ACE_Log_Record& record) {
   ACE_Log_Msg* log = ACE_Log_Msg::instance();
   TraceRecord captured{record.type(), record.msg_data(), log->file(), log->linenum(),
-                       static_cast<long>(syscall(SYS_gettid))};
+                       KernelThreadId()};
   std::lock_guard lock(m_mutex);
   m_records.push_back(std::move(captured));
   return 0;

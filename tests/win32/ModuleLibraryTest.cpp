@@ -1,0 +1,77 @@
+// Quarvelin.dll loaded as a Windows host loads it: LoadLibraryW, then its
+// exports looked up by name and by ordinal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "module/Exports.h"
+#include "tests/support/TraceCapture.h"
+
+// After ACE's headers, which bring Winsock in the order it needs.
+#include <windows.h>
+
+namespace {
+
+using Sequence = std::vector<std::pair<unsigned long, std::string>>;
+constexpr unsigned long kInfo = 8;
+
+class ModuleLibrary : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_module = LoadLibraryW(L"Quarvelin.dll");
+    ASSERT_NE(m_module, nullptr) << "LoadLibraryW failed with " << GetLastError();
+  }
+  void TearDown() override {
+    if (m_module) {
+      EXPECT_TRUE(FreeLibrary(m_module));
+    }
+  }
+
+  template <typename Function>
+  Function ByName(const char* name) const {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(m_module, name)));
+  }
+
+  HMODULE m_module = nullptr;
+  CTraceCapture m_traces;
+};
+
+TEST_F(ModuleLibrary, ExportsTheFiveFunctionsByNameAndAtOrdinalsOneToFive) {
+  const char* const names[] = {"GetDesc", "GetModuleKey", "GetName", "LoadModuleData", "UnLoadModuleData"};
+  for (WORD ordinal = 1; ordinal <= 5; ++ordinal) {
+    const FARPROC byName = GetProcAddress(m_module, names[ordinal - 1]);
+    ASSERT_NE(byName, nullptr) << names[ordinal - 1];
+    EXPECT_EQ(GetProcAddress(m_module, MAKEINTRESOURCEA(ordinal)), byName) << names[ordinal - 1];
+  }
+  EXPECT_EQ(GetProcAddress(m_module, MAKEINTRESOURCEA(6)), nullptr);
+  // Undecorated names only: a stdcall export would carry "@n" or "_".
+  EXPECT_EQ(GetProcAddress(m_module, "_GetName"), nullptr);
+}
+
+TEST_F(ModuleLibrary, TextExportsAreExact) {
+  const auto getName = ByName<ModuleTextFn>("GetName");
+  const auto getModuleKey = ByName<ModuleTextFn>("GetModuleKey");
+  const auto getDesc = ByName<ModuleTextFn>("GetDesc");
+  ASSERT_TRUE(getName && getModuleKey && getDesc);
+  EXPECT_STREQ(getName(), "Quarvelin");
+  EXPECT_STREQ(getModuleKey(), QUARVELIN_MODULE_KEY);
+  EXPECT_EQ(std::strlen(getDesc()), 28u);
+  EXPECT_TRUE(m_traces.Records().empty()) << "the text exports trace nothing";
+}
+
+TEST_F(ModuleLibrary, LoadWithoutServerObjectTracesAndRegistersNothing) {
+  const auto load = ByName<LoadModuleDataFn>("LoadModuleData");
+  ASSERT_NE(load, nullptr);
+  EXPECT_EQ(load(nullptr), 0);
+  EXPECT_EQ(m_traces.Sequence(), (Sequence{{kInfo, "[%t]"},
+                                           {kInfo, "[Base LoadModuleData] Begin.\n"},
+                                           {kInfo, "[%t]"},
+                                           {kInfo, "[Base LoadModuleData] pServerObject is NULL.\n"},
+                                           {kInfo, "[%t]"},
+                                           {kInfo, "[Base LoadModuleData] End.\n"}}));
+}
+
+} // namespace
