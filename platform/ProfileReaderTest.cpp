@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "platform/ProfileReaderSample.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -40,22 +41,7 @@ protected:
 };
 
 TEST_F(ProfileReaderTest, ReadsWithWindowsSemantics) {
-  const std::u16string path = Write(
-      "; a comment line\r\n"
-      "[other]\n"
-      "addr=wrong\n"
-      "  [ SqlConn ]  \n"
-      "ADDR =  10.1.2.3  \n"
-      "addr=second\n"
-      "user=\"quoted user\"\n"
-      "pass=se;cret ; not a comment\n"
-      "single='x'\n"
-      "mismatched=\"x'\n"
-      "inner=a\"b\"\n"
-      "empty=\n"
-      "   ; indented comment=1\n"
-      "noequals\n"
-      "port=56789\n");
+  const std::u16string path = Write(kProfileRulesSample);
   const struct {
     const char16_t* section;
     const char16_t* key;
@@ -68,7 +54,11 @@ TEST_F(ProfileReaderTest, ReadsWithWindowsSemantics) {
       {u"sqlconn", u"single", u"x"},
       {u"sqlconn", u"mismatched", u"\"x'"},
       {u"sqlconn", u"inner", u"a\"b\""},
+      {u"sqlconn", u"spaced", u"  inside  "},
       {u"sqlconn", u"empty", u""},
+      {u"sqlconn", u"emptyquotes", u""},
+      {u"sqlconn", u"tab", u"value"},
+      {u"sqlconn", u"my key", u"two words"},
       {u"sqlconn", u"; indented comment", u"FALLBACK"},
       {u"sqlconn", u"noequals", u"FALLBACK"},
       {u"sqlconn", u"port", u"56789"},

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "platform/ProfileReaderSample.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -47,29 +48,12 @@ std::u16string Read(decltype(&platform::GetPrivateProfileString) reader, const s
 TEST(ProfileReaderComparison, TheOwnReaderAgreesWithTheSystemsButForTheNamedDifferences) {
   const FileCase files[] = {
       {"rules of the settings file",
-       "; a comment line\r\n"
-       "[other]\n"
-       "addr=wrong\n"
-       "  [ SqlConn ]  \n"
-       "ADDR =  10.1.2.3  \n"
-       "addr=second\n"
-       "user=\"quoted user\"\n"
-       "pass=se;cret ; not a comment\n"
-       "single='x'\n"
-       "mismatched=\"x'\n"
-       "inner=a\"b\"\n"
-       "spaced=\"  inside  \"  \n"
-       "empty=\n"
-       "emptyquotes=\"\"\n"
-       "tab\t=\tvalue\t\n"
-       "my key = two words\n"
-       "noequals\n"
-       "port=56789\n",
+       kProfileRulesSample,
        {{u"sqlconn", u"addr"}, {u"SQLCONN", u"Addr"}, {u"sqlconn", u"user"}, {u"sqlconn", u"pass"},
         {u"sqlconn", u"single"}, {u"sqlconn", u"mismatched"}, {u"sqlconn", u"inner"}, {u"sqlconn", u"spaced"},
         {u"sqlconn", u"empty"}, {u"sqlconn", u"emptyquotes"}, {u"sqlconn", u"tab"}, {u"sqlconn", u"my key"},
         {u"sqlconn", u"noequals"}, {u"sqlconn", u"port"}, {u"sqlconn", u"missing"}, {u"absent", u"addr"},
-        {u"other", u"addr"}}},
+        {u"other", u"addr"}, {u"sqlconn", u"; indented comment", u"1"}}}, // no comments: below
       {"comment lines",
        "[sqlconn]\n"
        ";addr=commented\n"
