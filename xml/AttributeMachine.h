@@ -3,8 +3,10 @@
 // by the scanner alone; the text it reads is stored as UnitSearch.h asks.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
+#include "platform/Compiler.h"
 #include "xml/CharacterClasses.h"
 #include "xml/UnitSearch.h"
 
@@ -96,17 +98,16 @@ unquoted:
   goto plain;
 }
 
-#if defined(QUARVELIN_UNIT_SEARCH_SSE2)
+#if defined(QV_VECTOR_SSE2)
 // The units of one 64-byte aligned line of the text (32 units) that the
 // attribute machine of a start tag stops at, one bit per unit; the end of the
-// text is in every mask. The line is loaded whole: the text's storage holds
-// kUnitSearchSlack units after the NUL, so a line that holds a unit of the
-// text up to its NUL lies inside it. Only the first line of the text may
-// begin before the text; its blocks that do count as zero units, whose bits
-// lie before the read position and so change nothing. Single quotes are
-// rare, and their values are searched block by block instead.
+// text is in every mask. The line is loaded whole, so it must lie inside the
+// text's storage: it begins at or after the text's first unit, and a line
+// that holds a unit of the text up to its NUL ends in the room after the NUL
+// (UnitSearch.h). Single quotes are rare, and their values are searched block
+// by block instead.
 struct TagLine {
-  int32_t first; // index of the line's first unit; may lie before the text
+  int32_t first; // index of the line's first unit
   uint32_t plainStops, doubleQuotes; // '=' and '>'; '"'
 };
 
@@ -115,36 +116,24 @@ inline uint32_t ByteMask(__m128i low, __m128i high) {
   return static_cast<uint32_t>(_mm_movemask_epi8(low)) | (static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16);
 }
 
-[[gnu::always_inline]] inline void LoadTagLine(const char16_t* text, int32_t p, TagLine& line) {
-  const uintptr_t address = reinterpret_cast<uintptr_t>(text + p);
-  const char* start = reinterpret_cast<const char*>(address & ~uintptr_t{63});
-  const char* const textStart = reinterpret_cast<const char*>(text);
+// The address of the line that holds `unit`.
+inline uintptr_t LineAddress(const char16_t* unit) { return reinterpret_cast<uintptr_t>(unit) & ~uintptr_t{63}; }
+
+// REQUIRES: the line that holds text[p] begins at or after `text`.
+QV_ALWAYS_INLINE void LoadTagLine(const char16_t* text, int32_t p, TagLine& line) {
+  const uintptr_t address = LineAddress(text + p);
+  const char* const start = reinterpret_cast<const char*>(address);
   auto load = [start](int block) { return _mm_load_si128(reinterpret_cast<const __m128i*>(start + 16 * block)); };
-  __m128i block0, block1, block2, block3;
-  if (start >= textStart) {
-    block0 = load(0);
-    block1 = load(1);
-    block2 = load(2);
-    block3 = load(3);
-  } else {
-    auto loadInText = [&](int block) {
-      return start + 16 * block + 16 <= textStart ? _mm_setzero_si128() : load(block);
-    };
-    block0 = loadInText(0);
-    block1 = loadInText(1);
-    block2 = loadInText(2);
-    block3 = loadInText(3);
-  }
   // Narrowed to bytes with signed saturation: units below 0x80 keep their
   // value, every other unit becomes 0x7F or 0x80, which the masks never seek.
-  const __m128i low = _mm_packs_epi16(block0, block1);
-  const __m128i high = _mm_packs_epi16(block2, block3);
+  const __m128i low = _mm_packs_epi16(load(0), load(1));
+  const __m128i high = _mm_packs_epi16(load(2), load(3));
   const __m128i endLow = _mm_cmpeq_epi8(low, _mm_setzero_si128());
   const __m128i endHigh = _mm_cmpeq_epi8(high, _mm_setzero_si128());
   const __m128i equals = _mm_set1_epi8('=');
   const __m128i greater = _mm_set1_epi8('>');
   const __m128i doubleQuote = _mm_set1_epi8('"');
-  line.first = static_cast<int32_t>((start - textStart) >> 1);
+  line.first = static_cast<int32_t>((address - reinterpret_cast<uintptr_t>(text)) / 2);
   line.plainStops =
       ByteMask(_mm_or_si128(_mm_or_si128(endLow, _mm_cmpeq_epi8(low, equals)), _mm_cmpeq_epi8(low, greater)),
                _mm_or_si128(_mm_or_si128(endHigh, _mm_cmpeq_epi8(high, equals)), _mm_cmpeq_epi8(high, greater)));
@@ -160,7 +149,7 @@ inline int32_t NextStop(const char16_t* text, int32_t p, TagLine& line, Select s
     const int32_t offset = p - line.first;
     if (offset < 32) {
       const uint32_t stops = select(line) & (~0u << offset);
-      if (stops != 0) return line.first + __builtin_ctz(stops);
+      if (stops != 0) return line.first + std::countr_zero(stops);
       p = line.first + 32; // no end of text in this line, so the next may be loaded
     }
     LoadTagLine(text, p, line);
@@ -169,8 +158,11 @@ inline int32_t NextStop(const char16_t* text, int32_t p, TagLine& line, Select s
 
 // ScanAttributes<false> from the plain state, for the start tags outside a
 // document type body: it walks the stop units of whole lines by their bits,
-// and hands an unquoted value or white space after '=' to ScanAttributes.
-[[gnu::always_inline]] inline int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& state) {
+// and hands an unquoted value or white space after '=' to ScanAttributes. A
+// tag in the text's first line that begins before the text takes
+// ScanAttributes from the start.
+QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& state) {
+  if (LineAddress(text + p) < reinterpret_cast<uintptr_t>(text)) return ScanAttributes<false>(text, p, state);
   TagLine line;
   LoadTagLine(text, p, line);
   for (;;) {
@@ -198,7 +190,7 @@ inline int32_t NextStop(const char16_t* text, int32_t p, TagLine& line, Select s
   }
 }
 #else
-[[gnu::always_inline]] inline int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& state) {
+QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& state) {
   return ScanAttributes<false>(text, p, state);
 }
 #endif
