@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/Compiler.h"
 #include "xml/CharacterClasses.h"
@@ -104,7 +105,7 @@ unquoted:
 // text is in every mask. The line is loaded whole: a line that holds a unit
 // of the text up to its NUL ends in the room after the NUL (UnitSearch.h).
 // Only the text's first line may begin before the text: what lies before the
-// text is taken for zero units, never loaded, and lies before the read
+// text is taken for zero units, never loaded; it lies before the read
 // position, so it changes nothing. Single quotes are rare, and their values
 // are searched block by block instead.
 struct TagLine {
@@ -117,53 +118,41 @@ inline uint32_t ByteMask(__m128i low, __m128i high) {
   return static_cast<uint32_t>(_mm_movemask_epi8(low)) | (static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16);
 }
 
-// The block of the text's first eight units that begins `before` bytes
-// before the text (2 to 14: a text that is not 16-byte aligned), with zero
-// units in front of them.
-QV_NOINLINE inline __m128i StraddlingBlock(const char16_t* text, uintptr_t before) {
-  alignas(16) char16_t units[8] = {};
-  for (size_t i = before / 2; i < 8; ++i) units[i] = text[i - before / 2];
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(units));
-}
-
-QV_ALWAYS_INLINE void LoadTagLine(const char16_t* text, int32_t p, TagLine& line) {
-  const uintptr_t address = reinterpret_cast<uintptr_t>(text + p) & ~uintptr_t{63};
-  const uintptr_t textAddress = reinterpret_cast<uintptr_t>(text);
-  auto load = [address](int block) { return _mm_load_si128(reinterpret_cast<const __m128i*>(address + 16 * block)); };
-  __m128i block0, block1, block2, block3;
-  if (address >= textAddress) {
-    block0 = load(0);
-    block1 = load(1);
-    block2 = load(2);
-    block3 = load(3);
-  } else {
-    // Blocks before the text count as zero units, which lie before `p`.
-    auto loadInText = [&](int block) {
-      const uintptr_t blockAddress = address + 16 * block;
-      if (blockAddress >= textAddress) return load(block);
-      if (blockAddress + 16 <= textAddress) return _mm_setzero_si128();
-      return StraddlingBlock(text, textAddress - blockAddress);
-    };
-    block0 = loadInText(0);
-    block1 = loadInText(1);
-    block2 = loadInText(2);
-    block3 = loadInText(3);
-  }
+// The masks of the line of 32 units at `units`, which is 16-byte aligned.
+QV_ALWAYS_INLINE void LineMasks(const char* units, TagLine& line) {
+  auto load = [units](int block) { return _mm_load_si128(reinterpret_cast<const __m128i*>(units + 16 * block)); };
   // Narrowed to bytes with signed saturation: units below 0x80 keep their
   // value, every other unit becomes 0x7F or 0x80, which the masks never seek.
-  const __m128i low = _mm_packs_epi16(block0, block1);
-  const __m128i high = _mm_packs_epi16(block2, block3);
+  const __m128i low = _mm_packs_epi16(load(0), load(1));
+  const __m128i high = _mm_packs_epi16(load(2), load(3));
   const __m128i endLow = _mm_cmpeq_epi8(low, _mm_setzero_si128());
   const __m128i endHigh = _mm_cmpeq_epi8(high, _mm_setzero_si128());
   const __m128i equals = _mm_set1_epi8('=');
   const __m128i greater = _mm_set1_epi8('>');
   const __m128i doubleQuote = _mm_set1_epi8('"');
-  line.first = static_cast<int32_t>(static_cast<intptr_t>(address - textAddress) / 2);
   line.plainStops =
       ByteMask(_mm_or_si128(_mm_or_si128(endLow, _mm_cmpeq_epi8(low, equals)), _mm_cmpeq_epi8(low, greater)),
                _mm_or_si128(_mm_or_si128(endHigh, _mm_cmpeq_epi8(high, equals)), _mm_cmpeq_epi8(high, greater)));
   line.doubleQuotes = ByteMask(_mm_or_si128(endLow, _mm_cmpeq_epi8(low, doubleQuote)),
                                _mm_or_si128(endHigh, _mm_cmpeq_epi8(high, doubleQuote)));
+}
+
+// The line that holds text[p]. REQUIRES: the line begins at or after `text`.
+QV_ALWAYS_INLINE void LoadTagLine(const char16_t* text, int32_t p, TagLine& line) {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(text + p) & ~uintptr_t{63};
+  line.first = static_cast<int32_t>((address - reinterpret_cast<uintptr_t>(text)) >> 1);
+  LineMasks(reinterpret_cast<const char*>(address), line);
+}
+
+// The line that holds text[p], which begins before the text: the text's own
+// units of it, copied after zero units.
+QV_NOINLINE inline void LoadFirstTagLine(const char16_t* text, int32_t p, TagLine& line) {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(text + p) & ~uintptr_t{63};
+  const size_t before = reinterpret_cast<uintptr_t>(text) - address;
+  alignas(16) char units[64] = {};
+  std::memcpy(units + before, text, sizeof units - before);
+  line.first = -static_cast<int32_t>(before / 2);
+  LineMasks(units, line);
 }
 
 // The first unit at or after `p` whose bit is set in `select` of its line,
@@ -186,7 +175,11 @@ inline int32_t NextStop(const char16_t* text, int32_t p, TagLine& line, Select s
 // and hands an unquoted value or white space after '=' to ScanAttributes.
 QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& state) {
   TagLine line;
-  LoadTagLine(text, p, line);
+  if ((reinterpret_cast<uintptr_t>(text + p) & ~uintptr_t{63}) >= reinterpret_cast<uintptr_t>(text)) {
+    LoadTagLine(text, p, line);
+  } else {
+    LoadFirstTagLine(text, p, line);
+  }
   for (;;) {
     p = NextStop(text, p, line, [](const TagLine& l) { return l.plainStops; });
     if (text[p] != u'=') {

@@ -54,15 +54,22 @@ inline bool IsStop(char16_t unit) {
 template <char16_t... kUnits>
 inline int32_t FindUnit(const char16_t* text, int32_t position) {
 #if defined(QV_VECTOR_SSE2)
-  // The eight units from `position`, then the aligned blocks after them: the
-  // aligned block that holds `position` may begin before the text.
-  const char16_t* const from = text + position;
-  unsigned mask = unit_search_detail::MatchMask<kUnits...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-  if (mask != 0) return position + std::countr_zero(mask) / 2;
-  const char* block = reinterpret_cast<const char*>((reinterpret_cast<uintptr_t>(from) + 16) & ~uintptr_t{15});
-  for (;; block += 16) {
+  // Aligned blocks from the one that holds `position`, its units before
+  // `position` masked off; when that block begins before the text (a text
+  // that is not 16-byte aligned), the eight units from `position` instead.
+  const uintptr_t address = reinterpret_cast<uintptr_t>(text + position);
+  const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
+  unsigned mask;
+  if ((address & ~uintptr_t{15}) >= reinterpret_cast<uintptr_t>(text)) {
+    mask = unit_search_detail::MatchMask<kUnits...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) &
+           (0xFFFFu << (address & 15));
+  } else {
+    mask = unit_search_detail::MatchMask<kUnits...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(address)));
+    if (mask != 0) return position + std::countr_zero(mask) / 2;
+  }
+  while (mask == 0) {
+    block += 16;
     mask = unit_search_detail::MatchMask<kUnits...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
-    if (mask != 0) break;
   }
   return static_cast<int32_t>((block + std::countr_zero(mask) - reinterpret_cast<const char*>(text)) / 2);
 #else
