@@ -5,7 +5,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/Compiler.h"
 #include "xml/CharacterClasses.h"
@@ -118,13 +117,12 @@ inline uint32_t ByteMask(__m128i low, __m128i high) {
   return static_cast<uint32_t>(_mm_movemask_epi8(low)) | (static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16);
 }
 
-// The masks of the line of 32 units at `units`, which is 16-byte aligned.
-QV_ALWAYS_INLINE void LineMasks(const char* units, TagLine& line) {
-  auto load = [units](int block) { return _mm_load_si128(reinterpret_cast<const __m128i*>(units + 16 * block)); };
+// The masks of a line given as its four blocks.
+QV_ALWAYS_INLINE void LineMasks(__m128i block0, __m128i block1, __m128i block2, __m128i block3, TagLine& line) {
   // Narrowed to bytes with signed saturation: units below 0x80 keep their
   // value, every other unit becomes 0x7F or 0x80, which the masks never seek.
-  const __m128i low = _mm_packs_epi16(load(0), load(1));
-  const __m128i high = _mm_packs_epi16(load(2), load(3));
+  const __m128i low = _mm_packs_epi16(block0, block1);
+  const __m128i high = _mm_packs_epi16(block2, block3);
   const __m128i endLow = _mm_cmpeq_epi8(low, _mm_setzero_si128());
   const __m128i endHigh = _mm_cmpeq_epi8(high, _mm_setzero_si128());
   const __m128i equals = _mm_set1_epi8('=');
@@ -139,20 +137,29 @@ QV_ALWAYS_INLINE void LineMasks(const char* units, TagLine& line) {
 
 // The line that holds text[p]. REQUIRES: the line begins at or after `text`.
 QV_ALWAYS_INLINE void LoadTagLine(const char16_t* text, int32_t p, TagLine& line) {
-  const uintptr_t address = reinterpret_cast<uintptr_t>(text + p) & ~uintptr_t{63};
-  line.first = static_cast<int32_t>((address - reinterpret_cast<uintptr_t>(text)) >> 1);
-  LineMasks(reinterpret_cast<const char*>(address), line);
+  const char* const start = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(text + p) & ~uintptr_t{63});
+  auto load = [start](int block) { return _mm_load_si128(reinterpret_cast<const __m128i*>(start + 16 * block)); };
+  line.first = static_cast<int32_t>((start - reinterpret_cast<const char*>(text)) >> 1);
+  LineMasks(load(0), load(1), load(2), load(3), line);
 }
 
-// The line that holds text[p], which begins before the text: the text's own
-// units of it, copied after zero units.
+// The line that holds text[p], which begins before the text. Its blocks
+// before the text count as zero units; the block the text begins in, when
+// the text is not 16-byte aligned, is its units in the text after zero units.
 QV_NOINLINE inline void LoadFirstTagLine(const char16_t* text, int32_t p, TagLine& line) {
   const uintptr_t address = reinterpret_cast<uintptr_t>(text + p) & ~uintptr_t{63};
-  const size_t before = reinterpret_cast<uintptr_t>(text) - address;
-  alignas(16) char units[64] = {};
-  std::memcpy(units + before, text, sizeof units - before);
-  line.first = -static_cast<int32_t>(before / 2);
-  LineMasks(units, line);
+  const uintptr_t textAddress = reinterpret_cast<uintptr_t>(text);
+  auto load = [&](int block) {
+    const uintptr_t blockAddress = address + 16 * static_cast<uintptr_t>(block);
+    if (blockAddress >= textAddress) return _mm_load_si128(reinterpret_cast<const __m128i*>(blockAddress));
+    if (blockAddress + 16 <= textAddress) return _mm_setzero_si128();
+    alignas(16) char16_t units[8] = {};
+    const size_t before = (textAddress - blockAddress) / 2;
+    for (size_t i = before; i < 8; ++i) units[i] = text[i - before];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(units));
+  };
+  line.first = -static_cast<int32_t>((textAddress - address) / 2);
+  LineMasks(load(0), load(1), load(2), load(3), line);
 }
 
 // The first unit at or after `p` whose bit is set in `select` of its line,
