@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "module/Exports.h"
+#include "tests/support/TestHost.h"
 #include "tests/support/TraceCapture.h"
 
 // After ACE's headers, which bring Winsock in the order it needs.
@@ -17,6 +18,16 @@ namespace {
 
 using Sequence = std::vector<std::pair<unsigned long, std::string>>;
 constexpr unsigned long kInfo = 8;
+
+// Each text of an information trace follows its "[%t]" thread record.
+Sequence InfoTraces(std::initializer_list<const char*> texts) {
+  Sequence sequence;
+  for (const char* text : texts) {
+    sequence.emplace_back(kInfo, "[%t]");
+    sequence.emplace_back(kInfo, text);
+  }
+  return sequence;
+}
 
 class ModuleLibrary : public ::testing::Test {
 protected:
@@ -66,12 +77,24 @@ TEST_F(ModuleLibrary, LoadWithoutServerObjectTracesAndRegistersNothing) {
   const auto load = ByName<LoadModuleDataFn>("LoadModuleData");
   ASSERT_NE(load, nullptr);
   EXPECT_EQ(load(nullptr), 0);
-  EXPECT_EQ(m_traces.Sequence(), (Sequence{{kInfo, "[%t]"},
-                                           {kInfo, "[Base LoadModuleData] Begin.\n"},
-                                           {kInfo, "[%t]"},
-                                           {kInfo, "[Base LoadModuleData] pServerObject is NULL.\n"},
-                                           {kInfo, "[%t]"},
-                                           {kInfo, "[Base LoadModuleData] End.\n"}}));
+  EXPECT_EQ(m_traces.Sequence(), InfoTraces({"[Base LoadModuleData] Begin.\n",
+                                             "[Base LoadModuleData] pServerObject is NULL.\n",
+                                             "[Base LoadModuleData] End.\n"}));
+}
+
+TEST_F(ModuleLibrary, LoadRegistersTheHandlerAndUnloadUnregistersIt) {
+  const auto load = ByName<LoadModuleDataFn>("LoadModuleData");
+  const auto unload = ByName<UnLoadModuleDataFn>("UnLoadModuleData");
+  ASSERT_TRUE(load && unload);
+  CTestServer server;
+  EXPECT_EQ(load(&server.serverObject), 0);
+  ASSERT_EQ(server.messageManager.m_registered.size(), 1u);
+  EXPECT_EQ(server.messageManager.m_registered[0].first, 4126);
+  EXPECT_NE(server.messageManager.m_registered[0].second, nullptr);
+  EXPECT_EQ(unload(), 0);
+  EXPECT_EQ(server.messageManager.m_unregistered, std::vector<int32_t>{4126});
+  EXPECT_EQ(m_traces.Sequence(), InfoTraces({"[Base LoadModuleData] Begin.\n", "[Base LoadModuleData] End.\n",
+                                             "[Base UnLoadModuleData] Begin.\n", "[Base UnLoadModuleData] End.\n"}));
 }
 
 } // namespace
