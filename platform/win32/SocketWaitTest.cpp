@@ -43,6 +43,26 @@ TEST_F(SocketWait, AnOrdinaryConnectionPassesTheGuardAndTimesOutWhenIdle) {
   closesocket(listener);
 }
 
+// A socket bound to a loopback port and connected to that same port (a
+// simultaneous open with itself, where the system's TCP makes one).
+TEST_F(SocketWait, RefusesASocketConnectedToItselfAtOnceWhenAsked) {
+  const SOCKET self = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = Loopback();
+  ASSERT_EQ(bind(self, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  int length = sizeof address;
+  getsockname(self, reinterpret_cast<sockaddr*>(&address), &length);
+  if (connect(self, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    closesocket(self);
+    GTEST_SKIP() << "this system's TCP connects no socket to itself";
+  }
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(platform::WaitForSocket(static_cast<intptr_t>(self), true, 5000, true), -1);
+  EXPECT_EQ(platform::WaitForSocket(static_cast<intptr_t>(self), false, 5000, true), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_EQ(platform::WaitForSocket(static_cast<intptr_t>(self), false, 50, false), 1);
+  closesocket(self);
+}
+
 // A connection refused by a port nobody listens on shows as ready, as poll()
 // reports an error, rather than waiting out the limit.
 TEST_F(SocketWait, AFailedConnectEndsTheWait) {
