@@ -50,7 +50,7 @@ TEST_F(ProfileReaderTest, ReadsWithWindowsSemantics) {
       {u"sqlconn", u"addr", u"10.1.2.3"},          // case-insensitive, trimmed, first wins
       {u"SQLCONN", u"Addr", u"10.1.2.3"},
       {u"sqlconn", u"user", u"quoted user"},       // one pair of quotes removed
-      {u"sqlconn", u"pass", u"se;cret ; not a comment"},
+      {u"sqlconn", u"path", u"c:\\a;d:\\b ; not a comment"},
       {u"sqlconn", u"single", u"x"},
       {u"sqlconn", u"mismatched", u"\"x'"},
       {u"sqlconn", u"inner", u"a\"b\""},

@@ -49,7 +49,7 @@ TEST(ProfileReaderComparison, TheOwnReaderAgreesWithTheSystemsButForTheNamedDiff
   const FileCase files[] = {
       {"rules of the settings file",
        kProfileRulesSample,
-       {{u"sqlconn", u"addr"}, {u"SQLCONN", u"Addr"}, {u"sqlconn", u"user"}, {u"sqlconn", u"pass"},
+       {{u"sqlconn", u"addr"}, {u"SQLCONN", u"Addr"}, {u"sqlconn", u"user"}, {u"sqlconn", u"path"},
         {u"sqlconn", u"single"}, {u"sqlconn", u"mismatched"}, {u"sqlconn", u"inner"}, {u"sqlconn", u"spaced"},
         {u"sqlconn", u"empty"}, {u"sqlconn", u"emptyquotes"}, {u"sqlconn", u"tab"}, {u"sqlconn", u"my key"},
         {u"sqlconn", u"noequals"}, {u"sqlconn", u"port"}, {u"sqlconn", u"missing"}, {u"absent", u"addr"},
