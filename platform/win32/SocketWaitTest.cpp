@@ -15,21 +15,23 @@ protected:
   }
   void TearDown() override { WSACleanup(); }
 
-  static sockaddr_in Loopback() {
-    sockaddr_in address{};
+  // A new TCP socket bound to a free loopback port, and that port's address.
+  static SOCKET BoundToLoopback(sockaddr_in& address) {
+    const SOCKET bound = socket(AF_INET, SOCK_STREAM, 0);
+    address = sockaddr_in{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
+    EXPECT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    int length = sizeof address;
+    EXPECT_EQ(getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    return bound;
   }
 };
 
 TEST_F(SocketWait, AnOrdinaryConnectionPassesTheGuardAndTimesOutWhenIdle) {
-  const SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = Loopback();
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  sockaddr_in address;
+  const SOCKET listener = BoundToLoopback(address);
   ASSERT_EQ(listen(listener, 1), 0);
-  int length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
   const SOCKET client = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   const SOCKET accepted = accept(listener, nullptr, nullptr);
@@ -46,11 +48,8 @@ TEST_F(SocketWait, AnOrdinaryConnectionPassesTheGuardAndTimesOutWhenIdle) {
 // A socket bound to a loopback port and connected to that same port (a
 // simultaneous open with itself, where the system's TCP makes one).
 TEST_F(SocketWait, RefusesASocketConnectedToItselfAtOnceWhenAsked) {
-  const SOCKET self = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = Loopback();
-  ASSERT_EQ(bind(self, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  int length = sizeof address;
-  getsockname(self, reinterpret_cast<sockaddr*>(&address), &length);
+  sockaddr_in address;
+  const SOCKET self = BoundToLoopback(address);
   if (connect(self, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     closesocket(self);
     GTEST_SKIP() << "this system's TCP connects no socket to itself";
@@ -66,11 +65,8 @@ TEST_F(SocketWait, RefusesASocketConnectedToItselfAtOnceWhenAsked) {
 // A connection refused by a port nobody listens on shows as ready, as poll()
 // reports an error, rather than waiting out the limit.
 TEST_F(SocketWait, AFailedConnectEndsTheWait) {
-  const SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = Loopback();
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  int length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  sockaddr_in address;
+  const SOCKET listener = BoundToLoopback(address);
   closesocket(listener);
   const SOCKET client = socket(AF_INET, SOCK_STREAM, 0);
   u_long nonBlocking = 1;
