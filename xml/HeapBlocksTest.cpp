@@ -110,9 +110,12 @@ TEST(HeapBlocks, LiveThreadsKeepNothingOnceTheirDocumentsAreGone) {
     changed.notify_all();
     changed.wait(lock, [&] { return phase >= waitFor; });
   };
-  auto release = [&](int32_t next) {
+  // Once every thread has arrived, `check` runs while they all still wait;
+  // then they go on to phase `next`.
+  auto release = [&](int32_t next, auto check) {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] { return parsed == THREADS; });
+    check();
     parsed = 0;
     phase = next;
     changed.notify_all();
@@ -129,10 +132,10 @@ TEST(HeapBlocks, LiveThreadsKeepNothingOnceTheirDocumentsAreGone) {
       arrive(2); // documents gone, threads alive
     });
   }
-  release(1);
-  EXPECT_EQ(held.Bytes(), THREADS * perDocument) << "each document holds its own index, nothing shared or kept";
-  release(2);
-  EXPECT_EQ(held.Bytes(), 0u);
+  release(1, [&] {
+    EXPECT_EQ(held.Bytes(), THREADS * perDocument) << "each document holds its own index, nothing shared or kept";
+  });
+  release(2, [&] { EXPECT_EQ(held.Bytes(), 0u); });
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(held.Bytes(), 0u);
 }
