@@ -29,3 +29,9 @@ void CParseXml::ParseChangeInfo(std::u16string_view details, int32_t& ModType, i
   document.SetText(details);
   ReadChangeInfo(document, ModType, ModProject);
 }
+
+std::u16string_view ParseChangeDetails(const char16_t* szModDetails, int32_t& ModType, int32_t& ModProject) {
+  const std::u16string_view details = szModDetails ? std::u16string_view(szModDetails) : std::u16string_view();
+  CParseXml().ParseChangeInfo(details, ModType, ModProject);
+  return details;
+}
