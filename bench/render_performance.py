@@ -445,7 +445,7 @@ def xml_sections(out, rows, targets, peaks, memory_header, heap, check_line):
 
 def load_instructions(path):
     """(document, parser) -> instructions per job, from scripts/bench's
-    callgrind pass ("document parser count" lines)."""
+    callgrind counts, one "document parser count" a line."""
     counts = {}
     if os.path.exists(path):
         with open(path, encoding="utf-8") as handle:
