@@ -502,6 +502,31 @@ def report_section(out, report_rows):
     out.append("")
 
 
+def spool_section(out, message, targets):
+    """The module's message path again, with its spool on and the server healthy."""
+    out.append("### With the spool on\n")
+    labels = {1: "message path with the spool on, 1 thread: module rows/s / prepare-once rows/s, paired per cycle",
+              8: "message path with the spool on, 8 threads: module rows/s / prepare-once rows/s, paired per cycle"}
+    if message is None:
+        out.append("Not measured in this run.\n")
+        for threads in [1, 8]:
+            targets.add(labels[threads], None, 0.95, at_most=False)
+        return
+    out.append("The same forms, the module loaded with `[spool] dir` set and the server healthy: no row goes to "
+               "the spool, the replay thread idles.\n")
+    out.append("| form | threads | rows/s (median) | vs prepare-once, paired |")
+    out.append("|---|---:|---:|---:|")
+    by_key = {(row["form"], row["threads"]): row for row in message["rows"]}
+    for row in message["rows"]:
+        out.append(f"| {row['label']} | {row['threads']} | {row['rows_per_second']:,.0f} | "
+                   f"{fmt_ratio(row.get('paired_ratio_to_prepare_once'))} |")
+    out.append("")
+    for threads in [1, 8]:
+        module = by_key.get(("module", threads))
+        targets.add(labels[threads], module.get("paired_ratio_to_prepare_once") if module else None, 0.95,
+                    at_most=False)
+
+
 def message_section(out, message, cpu_rows, targets, soak):
     out.append("## Message path at the database's limit\n")
     if message is None:
@@ -605,6 +630,7 @@ def main():
     rows = medians(xml_run)
     report_rows = medians(load_json(os.path.join(args.results, "report.json")))
     message = load_json(os.path.join(args.results, "message.json"))
+    message_spool = load_json(os.path.join(args.results, "message-spool.json"))
     cpu_rows = medians(load_json(os.path.join(args.results, "message-cpu.json")))
     soak = load_soak(args.results)
     peaks, memory_header, heap = parse_memory(os.path.join(args.results, "memory.txt"))
@@ -623,6 +649,7 @@ def main():
     instructions_section(body, rows, targets, load_instructions(os.path.join(args.results, "instructions.txt")))
     report_section(body, report_rows)
     message_section(body, message, cpu_rows, targets, soak)
+    spool_section(body, message_spool, targets)
     plot = write_plot(rows, args.docs, args.results)
     message_plot = write_message_plot(message, args.docs, args.results)
 

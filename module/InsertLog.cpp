@@ -7,6 +7,7 @@
 #include "db/SecLogRow.h"
 #include "module/DbSettings.h"
 #include "module/ParseXml.h"
+#include "module/Spool.h"
 #include "platform/DebugOutput.h"
 
 namespace {
@@ -22,16 +23,18 @@ int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConn
                   const char16_t* szId, int32_t LogGrade, const char16_t* szMachineGroupID,
                   const char16_t* szMachineIP, const char16_t* szUserId, const char16_t* szUserGroupId,
                   const char16_t* szModDetails) {
-  if (!pConnection ||
-      (!pConnection->isConnected() &&
-       ConnectDb(pConnection, g_dbSettings.addr, g_dbSettings.user, g_dbSettings.pass, g_dbSettings.port,
-                 g_dbSettings.tls, g_dbSettings.ca) == 0)) {
+  if (!pConnection) {
     platform::OutputDebugString(kConnectFailed);
-    if (pConnection) WriteFailureReason(*pConnection);
     return 0;
   }
-
-  SACommand command(pConnection, SAString(), SA_CmdUnknown);
+  const bool connected = pConnection->isConnected() ||
+                         ConnectDb(pConnection, g_dbSettings.addr, g_dbSettings.user, g_dbSettings.pass,
+                                   g_dbSettings.port, g_dbSettings.tls, g_dbSettings.ca) != 0;
+  if (!connected) {
+    platform::OutputDebugString(kConnectFailed);
+    WriteFailureReason(*pConnection);
+    if (!SpoolEnabled()) return 0;
+  }
 
   int32_t ModProject = 0;
   int32_t ModType = 0;
@@ -44,14 +47,20 @@ int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConn
                              row.IntIP,  row.UserId,      row.UserGroupId,    row.ModProject,
                              row.ModType, row.ModDetails, row.LogGrade,       row.AddTime};
 
-  int32_t result = 1;
+  // A row the server could not be reached for goes to the spool, when it is
+  // on, and counts as stored; one it refused does not.
+  if (!connected) return SpoolRow(row) ? 1 : 0;
+
+  SACommand command(pConnection, SAString(), SA_CmdUnknown);
   const std::u16string rendering = RenderSecLogInsert(row);
-  if (ExecuteSql(&command, kInsertSecLogStatement, params, pConnection) != 1) {
-    platform::OutputDebugString(kInsertFailed);
+  if (ExecuteSql(&command, kInsertSecLogStatement, params, pConnection) == 1) {
     platform::OutputDebugString(rendering.c_str());
-    result = 0;
+    return 1;
   }
+  platform::OutputDebugString(kInsertFailed);
   platform::OutputDebugString(rendering.c_str());
-  if (result == 0) WriteFailureReason(*pConnection);
-  return result;
+  platform::OutputDebugString(rendering.c_str());
+  WriteFailureReason(*pConnection);
+  // A lost session took the row with it; a refusal would be refused again.
+  return pConnection->isLost() && SpoolRow(row) ? 1 : 0;
 }

@@ -12,7 +12,11 @@ class SAConnection;
 // the failure text and the statement's rendering, twice; a success as the
 // rendering. After either failure a further text gives the reason
 // (FailureReason.h); without a connection object there is none.
-// Returns 1 when the row was stored and committed, else 0.
+// With the spool on (Spool.h), a row that could not be stored because the
+// server could not be reached (a failed connect, or a session lost under the
+// insert) goes to the spool after those texts, and the spool writes what
+// became of it; a row the server refused is not spooled.
+// Returns 1 when the row was stored and committed or spooled, else 0.
 // Every text is NUL-terminated.
 int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConnection* pConnection,
                   const char16_t* szId, int32_t LogGrade, const char16_t* szMachineGroupID,

@@ -6,6 +6,8 @@
 #include "module/DbSettings.h"
 #include "module/IniFile.h"
 #include "module/ModuleKey.h"
+#include "module/Spool.h"
+#include "module/SpoolSettings.h"
 #include "module/Trace.h"
 #include "platform/Com.h"
 
@@ -29,8 +31,13 @@ CBaseCommand g_baseCommand;
 struct ModuleAttach {
   ModuleAttach() {
     platform::CoInitialize(nullptr);
-    LoadDbSettings(CIniFile(), ReadFallbackCredentials(), g_dbSettings);
+    const CIniFile iniFile;
+    LoadDbSettings(iniFile, ReadFallbackCredentials(), g_dbSettings);
+    LoadSpoolSettings(iniFile.Path(), g_spoolSettings);
   }
+  // A replay thread still running here was not stopped by UnLoadModuleData;
+  // a detach may only signal it.
+  ~ModuleAttach() { ReleaseSpoolAtDetach(); }
 };
 ModuleAttach g_moduleAttach;
 
@@ -54,6 +61,7 @@ QV_EXPORT int32_t QV_CDECL LoadModuleData(ServerObject* pServerObject) {
   } else {
     QV_TRACE(LM_INFO, "[Base LoadModuleData] pServerObject is NULL.\n");
   }
+  StartSpoolReplay();
   QV_TRACE(LM_INFO, "[Base LoadModuleData] End.\n");
   return 0;
 }
@@ -63,6 +71,7 @@ QV_EXPORT int32_t QV_CDECL UnLoadModuleData() {
   if (g_pLoadedServerObject && g_pLoadedServerObject->m_pMessageManager) {
     g_pLoadedServerObject->m_pMessageManager->UnRegisterCommand(kChangeLogCommand);
   }
+  StopSpoolReplay();
   QV_TRACE(LM_INFO, "[Base UnLoadModuleData] End.\n");
   return 0;
 }

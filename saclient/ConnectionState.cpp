@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/SocketWait.h"
 #include "platform/Utf.h"
 #include "saclient/ClientLibrary.h"
 #include "saclient/ConnectionText.h"
@@ -60,6 +61,24 @@ bool IsFalse(std::u16string_view value) { return EqualsAsciiNoCase(value, u"fals
 bool IsStaleStatement(unsigned int error) {
   return error == ER_UNKNOWN_STMT_HANDLER || error == CR_NO_PREPARE_STMT || error == CR_COMMANDS_OUT_OF_SYNC ||
          error == CR_STMT_CLOSED;
+}
+
+// Errors after which the session is gone, or useless: the server went away or
+// ended it, a read or write timed out, or a cluster node is not ready for
+// clients (it answers every command with ER_UNKNOWN_COM_ERROR until it is).
+bool IsLostSession(unsigned int error) {
+  return error == CR_SERVER_GONE_ERROR || error == CR_SERVER_LOST || error == CR_SERVER_LOST_EXTENDED ||
+         error == ER_CONNECTION_KILLED || error == ER_SERVER_SHUTDOWN || error == ER_UNKNOWN_COM_ERROR ||
+         error == ER_NET_READ_ERROR || error == ER_NET_READ_INTERRUPTED || error == ER_NET_ERROR_ON_WRITE ||
+         error == ER_NET_WRITE_INTERRUPTED;
+}
+
+// Set while this thread makes a session: the client library's waits then
+// refuse a socket connected to itself.
+thread_local bool t_bConnecting = false;
+
+int WaitForIo(my_socket socket, my_bool isRead, int timeoutMs) {
+  return platform::WaitForSocket(static_cast<intptr_t>(socket), isRead != 0, timeoutMs, t_bConnecting);
 }
 
 void SetClientOption(MYSQL* mysql, mysql_option option, const void* value) {
@@ -171,7 +190,8 @@ std::string CConnectionState::TlsCipher() const {
 }
 
 void CConnectionState::Open(std::u16string_view connectionText, const SAString& user, const SAString& password) {
-  if (m_pMysql) throw LayerError(u"SAConnection::Connect: the connection is already open");
+  if (m_bOpen) throw LayerError(u"SAConnection::Connect: the connection is already open");
+  RefuseWhilePacing();
   try {
     OpenUnrecorded(connectionText, user, password);
   } catch (const SAException& error) {
@@ -182,75 +202,129 @@ void CConnectionState::Open(std::u16string_view connectionText, const SAString& 
 
 void CConnectionState::OpenUnrecorded(std::u16string_view connectionText, const SAString& user,
                                       const SAString& password) {
-  const std::optional<ConnectionTarget> target = ParseConnectionText(connectionText);
+  std::optional<ConnectionTarget> target = ParseConnectionText(connectionText);
   if (!target) throw LayerError(u"SAConnection::Connect: the connection text is not host[:port]@database");
 
-  EnsureClientLibrary();
-  std::unique_ptr<MYSQL, MysqlCloser> mysql(mysql_init(nullptr));
-  if (!mysql) throw SAException(CR_OUT_OF_MEMORY, u"SAConnection::Connect: out of memory");
-
+  m_target = std::move(*target);
   const std::u16string_view characterSet = Option(u"CharacterSet");
-  const std::string characterSetName = characterSet.empty() ? kDefaultCharacterSet : platform::Utf16ToUtf8(characterSet);
-  const my_bool reconnect = IsTrue(Option(u"MYSQL_OPT_RECONNECT")) ? 1 : 0;
-  const unsigned int localInfile = 0;
-  SetClientOption(mysql.get(), MYSQL_SET_CHARSET_NAME, characterSetName.c_str());
-  SetClientOption(mysql.get(), MYSQL_OPT_RECONNECT, &reconnect);
-  SetClientOption(mysql.get(), MYSQL_INIT_COMMAND, kInitCommand);
-  SetClientOption(mysql.get(), MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
-  SetClientOption(mysql.get(), MYSQL_OPT_READ_TIMEOUT, &kReadTimeoutSeconds);
-  SetClientOption(mysql.get(), MYSQL_OPT_WRITE_TIMEOUT, &kWriteTimeoutSeconds);
-  SetClientOption(mysql.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
-  if (target->port != 0) {
-    // A host named localhost would otherwise mean the local socket, and the
-    // port would be ignored.
-    const unsigned int tcp = MYSQL_PROTOCOL_TCP;
-    SetClientOption(mysql.get(), MYSQL_OPT_PROTOCOL, &tcp);
-  }
-  ApplyTlsOptions(mysql.get(), Option(u"TLS"), Option(u"TLSCA"));
-
-  const std::string userName = user.ToUtf8();
-  std::string secret = password.ToUtf8();
-  const bool connected =
-      mysql_real_connect(mysql.get(), target->host.empty() ? nullptr : target->host.c_str(), userName.c_str(),
-                         secret.c_str(), target->database.empty() ? nullptr : target->database.c_str(),
-                         target->port, nullptr, 0) != nullptr;
-  std::fill(secret.begin(), secret.end(), '\0');
-  if (!connected) throw ClientError(mysql.get());
-
+  m_strCharacterSet = characterSet.empty() ? kDefaultCharacterSet : platform::Utf16ToUtf8(characterSet);
+  m_bReconnect = IsTrue(Option(u"MYSQL_OPT_RECONNECT"));
+  m_strTlsMode = Option(u"TLS");
+  m_strTlsCa = Option(u"TLSCA");
   m_bCacheStatements = !IsFalse(Option(u"PreparedStatementCache"));
-  m_pMysql = mysql.release();
+  m_strUser = user.ToUtf8();
+  m_strSecret = password.ToUtf8();
+  try {
+    MakeSession();
+  } catch (...) {
+    std::fill(m_strSecret.begin(), m_strSecret.end(), '\0');
+    throw;
+  }
+  m_bOpen = true;
+  m_bPendingWork = false;
 }
 
-void CConnectionState::Close() {
-  if (!m_pMysql) return;
-  // Closing a kept statement talks to the server. After the client noticed a
-  // lost session that would be a reconnect per statement, each waiting out
-  // the connect timeout when the server is unreachable.
+void CConnectionState::RefuseWhilePacing() const {
+  if (!m_pacing.MayTry(CConnectPacing::Clock::now())) {
+    throw SAException(CR_CONNECTION_ERROR,
+                      u"SAConnection: the last connection attempt failed; waiting before the next");
+  }
+}
+
+void CConnectionState::MakeSession() {
+  RefuseWhilePacing();
+  EnsureClientLibrary();
+  // The client library's own reconnect stays off: it would retry inside every
+  // failed statement, unpaced, and only ever on the server that was lost.
   const my_bool noReconnect = 0;
-  mysql_optionsv(m_pMysql, MYSQL_OPT_RECONNECT, &noReconnect);
+  const unsigned int localInfile = 0;
+  std::optional<SAException> lastError;
+  for (const ServerAddress& server : m_target.servers) {
+    std::unique_ptr<MYSQL, MysqlCloser> mysql(mysql_init(nullptr));
+    if (!mysql) throw SAException(CR_OUT_OF_MEMORY, u"SAConnection::Connect: out of memory");
+    SetClientOption(mysql.get(), MYSQL_SET_CHARSET_NAME, m_strCharacterSet.c_str());
+    SetClientOption(mysql.get(), MYSQL_OPT_RECONNECT, &noReconnect);
+    SetClientOption(mysql.get(), MYSQL_INIT_COMMAND, kInitCommand);
+    SetClientOption(mysql.get(), MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
+    SetClientOption(mysql.get(), MYSQL_OPT_READ_TIMEOUT, &kReadTimeoutSeconds);
+    SetClientOption(mysql.get(), MYSQL_OPT_WRITE_TIMEOUT, &kWriteTimeoutSeconds);
+    SetClientOption(mysql.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
+    SetClientOption(mysql.get(), MARIADB_OPT_IO_WAIT, reinterpret_cast<const void*>(&WaitForIo));
+    if (server.port != 0) {
+      // A host named localhost would otherwise mean the local socket, and the
+      // port would be ignored.
+      const unsigned int tcp = MYSQL_PROTOCOL_TCP;
+      SetClientOption(mysql.get(), MYSQL_OPT_PROTOCOL, &tcp);
+    }
+    ApplyTlsOptions(mysql.get(), m_strTlsMode, m_strTlsCa);
+    t_bConnecting = true;
+    const bool connected =
+        mysql_real_connect(mysql.get(), server.host.empty() ? nullptr : server.host.c_str(), m_strUser.c_str(),
+                           m_strSecret.c_str(), m_target.database.empty() ? nullptr : m_target.database.c_str(),
+                           server.port, nullptr, 0) != nullptr;
+    t_bConnecting = false;
+    if (connected) {
+      m_pacing.Succeeded();
+      m_pMysql = mysql.release();
+      return;
+    }
+    lastError = ClientError(mysql.get());
+  }
+  m_pacing.Failed(CConnectPacing::Clock::now());
+  throw *lastError;
+}
+
+void CConnectionState::DropSession() {
+  if (!m_pMysql) return;
+  // Closing a kept statement talks to the server, and the library's reconnect
+  // is off, so a lost session closes at once.
   m_statementCache.Clear();
   mysql_close(m_pMysql);
   m_pMysql = nullptr;
 }
 
-void CConnectionState::RequireOpen(const char16_t* operation) const {
-  if (!m_pMysql) throw LayerError(SAString().Format(u"%s: the connection is not open", operation));
+bool CConnectionState::LoseSessionOn(unsigned int error) {
+  if (!m_bReconnect || !IsLostSession(error)) return false;
+  DropSession();
+  return true;
 }
 
+void CConnectionState::Close() {
+  DropSession();
+  m_bOpen = false;
+  m_bPendingWork = false;
+  std::fill(m_strSecret.begin(), m_strSecret.end(), '\0');
+}
+
+void CConnectionState::RequireOpen(const char16_t* operation) const {
+  if (!m_bOpen) throw LayerError(SAString().Format(u"%s: the connection is not open", operation));
+}
+
+// Without a session there is nothing to end: the work of a lost session was
+// reported lost when the loss was found.
 void CConnectionState::Commit() {
   RequireOpen(u"SAConnection::Commit");
-  if (!mysql_commit(m_pMysql)) return;
-  const SAException error = ClientError(m_pMysql);
-  Remember(error);
-  throw error;
+  if (!m_pMysql) return;
+  if (mysql_commit(m_pMysql)) {
+    const SAException error = ClientError(m_pMysql);
+    Remember(error);
+    m_bPendingWork = false;
+    LoseSessionOn(mysql_errno(m_pMysql));
+    throw error;
+  }
+  m_bPendingWork = false;
 }
 
 void CConnectionState::Rollback() {
   RequireOpen(u"SAConnection::Rollback");
-  if (!mysql_rollback(m_pMysql)) return;
-  const SAException error = ClientError(m_pMysql);
-  Remember(error);
-  throw error;
+  m_bPendingWork = false;
+  if (!m_pMysql) return;
+  if (mysql_rollback(m_pMysql)) {
+    const SAException error = ClientError(m_pMysql);
+    Remember(error);
+    LoseSessionOn(mysql_errno(m_pMysql));
+    throw error;
+  }
 }
 
 MYSQL_STMT* CConnectionState::Prepare(std::u16string_view statement) {
@@ -261,8 +335,50 @@ MYSQL_STMT* CConnectionState::Prepare(std::u16string_view statement) {
   return prepared.release();
 }
 
+bool CConnectionState::TryExecute(std::u16string_view statement, const BoundValues& values, unsigned int& error,
+                                  SAString& message) {
+  const auto failed = [&](MYSQL_STMT* prepared) {
+    error = mysql_stmt_errno(prepared);
+    message = FromUtf8(mysql_stmt_error(prepared));
+    return false;
+  };
+  const auto prepare = [&]() -> MYSQL_STMT* {
+    try {
+      return Prepare(statement);
+    } catch (const SAException& prepareError) {
+      error = static_cast<unsigned int>(prepareError.ErrorNumber());
+      message = prepareError.ErrorMessage();
+      return nullptr;
+    }
+  };
+  if (!m_bCacheStatements) {
+    MYSQL_STMT* const fresh = prepare();
+    if (!fresh) return false;
+    const std::unique_ptr<MYSQL_STMT, StatementCloser> prepared(fresh);
+    return RunStatement(prepared.get(), values) || failed(prepared.get());
+  }
+
+  MYSQL_STMT* prepared = m_statementCache.Find(statement);
+  const bool wasKept = prepared != nullptr;
+  if (!prepared) {
+    prepared = prepare();
+    if (!prepared) return false;
+    m_statementCache.Insert(statement, prepared);
+  }
+  bool done = RunStatement(prepared, values);
+  if (!done && wasKept && IsStaleStatement(mysql_stmt_errno(prepared))) {
+    m_statementCache.Erase(statement);
+    prepared = prepare();
+    if (!prepared) return false;
+    m_statementCache.Insert(statement, prepared);
+    done = RunStatement(prepared, values);
+  }
+  return done || failed(prepared);
+}
+
 void CConnectionState::Execute(std::u16string_view statement, const BoundValues& values) {
   RequireOpen(u"SACommand::Execute");
+  if (!m_pMysql) RefuseWhilePacing();
   try {
     ExecuteUnrecorded(statement, values);
   } catch (const SAException& error) {
@@ -272,24 +388,25 @@ void CConnectionState::Execute(std::u16string_view statement, const BoundValues&
 }
 
 void CConnectionState::ExecuteUnrecorded(std::u16string_view statement, const BoundValues& values) {
-  if (!m_bCacheStatements) {
-    const std::unique_ptr<MYSQL_STMT, StatementCloser> prepared(Prepare(statement));
-    if (!RunStatement(prepared.get(), values)) throw StatementError(prepared.get());
+  if (!m_pMysql) MakeSession();
+  unsigned int error = 0;
+  SAString message;
+  if (TryExecute(statement, values, error, message)) {
+    m_bPendingWork = true;
     return;
   }
-
-  MYSQL_STMT* prepared = m_statementCache.Find(statement);
-  const bool wasKept = prepared != nullptr;
-  if (!prepared) {
-    prepared = Prepare(statement);
-    m_statementCache.Insert(statement, prepared);
+  // A statement that finds its session gone runs once more in a new one when
+  // nothing else was pending there: its own work, if any reached the server,
+  // was rolled back with the session.
+  const bool hadPendingWork = m_bPendingWork;
+  if (LoseSessionOn(error) && !hadPendingWork) {
+    MakeSession();
+    if (TryExecute(statement, values, error, message)) {
+      m_bPendingWork = true;
+      return;
+    }
+    LoseSessionOn(error);
   }
-  bool done = RunStatement(prepared, values);
-  if (!done && wasKept && IsStaleStatement(mysql_stmt_errno(prepared))) {
-    m_statementCache.Erase(statement);
-    prepared = Prepare(statement);
-    m_statementCache.Insert(statement, prepared);
-    done = RunStatement(prepared, values);
-  }
-  if (!done) throw StatementError(prepared);
+  if (!m_pMysql) m_bPendingWork = false;
+  throw SAException(static_cast<int32_t>(error), message);
 }

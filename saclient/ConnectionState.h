@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "saclient/BoundValue.h"
+#include "saclient/ConnectPacing.h"
+#include "saclient/ConnectionText.h"
 #include "saclient/SAString.h"
 #include "saclient/StatementCache.h"
 
@@ -24,7 +26,10 @@ public:
   CConnectionState(const CConnectionState&) = delete;
   CConnectionState& operator=(const CConnectionState&) = delete;
 
-  bool IsOpen() const { return m_pMysql != nullptr; }
+  // Open from a successful Open to Close, also while its session is lost.
+  bool IsOpen() const { return m_bOpen; }
+  // Open, but the session was lost and is not made again yet.
+  bool IsLost() const { return m_bOpen && m_pMysql == nullptr; }
 
   // The last failure of Open, Commit, Rollback or Execute on this connection
   // (a call refused for the connection's state leaves it as it was).
@@ -33,7 +38,8 @@ public:
   // The cipher of the open session; empty when it is not encrypted or closed.
   std::string TlsCipher() const;
 
-  // Connects with the options in m_mapOptions; throws SAException.
+  // Connects with the options in m_mapOptions to the first server of the
+  // connection text that answers; throws SAException.
   void Open(std::u16string_view connectionText, const SAString& user, const SAString& password);
   void Close();
 
@@ -54,10 +60,37 @@ private:
   std::u16string_view Option(std::u16string_view name) const;
   void RequireOpen(const char16_t* operation) const;
   st_mysql_stmt* Prepare(std::u16string_view statement);
+  // Runs the statement once on the current session; false with the error in
+  // `error` when it failed.
+  bool TryExecute(std::u16string_view statement, const BoundValues& values, unsigned int& error, SAString& message);
+
+  // Sessions: a new one on the first server of the list that answers, paced by
+  // m_pacing, each with the options read at Open (TCP whenever a port is
+  // given, TLS); the current one closed after it was found lost.
+  void MakeSession();
+  // Throws while m_pacing holds the next attempt back. The refusal is not
+  // recorded as the last error: the failure that started the wait stays there.
+  void RefuseWhilePacing() const;
+  void DropSession();
+  // After `error` on the current session: true (and the session dropped) when
+  // the session is gone and a reconnect may make a new one.
+  bool LoseSessionOn(unsigned int error);
 
   st_mysql* m_pMysql = nullptr;
+  bool m_bOpen = false;
+  bool m_bReconnect = false;
+  // A statement ran since the last Commit or Rollback: its work lives only in
+  // the current session, so a lost session is not silently replaced.
+  bool m_bPendingWork = false;
   bool m_bCacheStatements = true;
   CStatementCache m_statementCache;
+  CConnectPacing m_pacing;
+  ConnectionTarget m_target;
+  std::string m_strCharacterSet;
+  std::u16string m_strTlsMode;
+  std::u16string m_strTlsCa;
+  std::string m_strUser;
+  std::string m_strSecret; // kept for reconnects, wiped at Close
   int32_t m_nLastErrorNumber = 0;
   SAString m_strLastErrorText;
 };

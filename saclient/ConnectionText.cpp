@@ -15,6 +15,76 @@ std::optional<uint32_t> ParsePort(std::u16string_view text) {
   return port;
 }
 
+struct ParsedServer {
+  ServerAddress address;
+  bool hasPort = false;
+};
+
+// One server "host[:port]" or "[v6][:port]". `bareIpv6` allows a host with
+// several ':' and no brackets, taken as an IPv6 address without a port.
+std::optional<ParsedServer> ParseServer(std::u16string_view text, bool bareIpv6) {
+  ParsedServer server;
+  std::u16string_view host = text;
+  std::u16string_view portText;
+  if (!text.empty() && text.front() == u'[') {
+    const size_t close = text.find(u']');
+    if (close == std::u16string_view::npos) return std::nullopt;
+    host = text.substr(1, close - 1);
+    const std::u16string_view rest = text.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != u':') return std::nullopt;
+      portText = rest.substr(1);
+      server.hasPort = true;
+    }
+  } else {
+    const size_t colon = text.find(u':');
+    if (colon != std::u16string_view::npos) {
+      if (text.find(u':', colon + 1) == std::u16string_view::npos) {
+        host = text.substr(0, colon);
+        portText = text.substr(colon + 1);
+        server.hasPort = true;
+      } else if (!bareIpv6) {
+        return std::nullopt;
+      }
+    }
+  }
+  if (server.hasPort) {
+    const std::optional<uint32_t> port = ParsePort(portText);
+    if (!port) return std::nullopt;
+    server.address.port = *port;
+  }
+  server.address.host = platform::Utf16ToUtf8(host);
+  return server;
+}
+
+std::optional<std::vector<ServerAddress>> ParseServerList(std::u16string_view text) {
+  std::vector<std::u16string_view> parts;
+  for (size_t start = 0;;) {
+    const size_t comma = text.find(u',', start);
+    parts.push_back(text.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - start));
+    if (comma == std::u16string_view::npos) break;
+    start = comma + 1;
+  }
+  // A ":port" ending the list is the port of every server that names none.
+  std::optional<uint32_t> listPort;
+  std::u16string_view& last = parts.back();
+  const size_t colon = last.rfind(u':');
+  if (colon != std::u16string_view::npos && last.find(u']', colon) == std::u16string_view::npos) {
+    listPort = ParsePort(last.substr(colon + 1));
+    if (!listPort) return std::nullopt;
+    last = last.substr(0, colon);
+  }
+  std::vector<ServerAddress> servers;
+  for (const std::u16string_view part : parts) {
+    if (part.empty()) return std::nullopt;
+    std::optional<ParsedServer> server = ParseServer(part, false);
+    if (!server) return std::nullopt;
+    if (!server->hasPort && listPort) server->address.port = *listPort;
+    servers.push_back(std::move(server->address));
+  }
+  return servers;
+}
+
 } // namespace
 
 std::optional<ConnectionTarget> ParseConnectionText(std::u16string_view text) {
@@ -25,33 +95,14 @@ std::optional<ConnectionTarget> ParseConnectionText(std::u16string_view text) {
     hostPart = text.substr(0, at);
     target.database = platform::Utf16ToUtf8(text.substr(at + 1));
   }
-
-  std::u16string_view host = hostPart;
-  std::u16string_view portText;
-  bool hasPort = false;
-  if (!hostPart.empty() && hostPart.front() == u'[') {
-    const size_t close = hostPart.find(u']');
-    if (close == std::u16string_view::npos) return std::nullopt;
-    host = hostPart.substr(1, close - 1);
-    const std::u16string_view rest = hostPart.substr(close + 1);
-    if (!rest.empty()) {
-      if (rest.front() != u':') return std::nullopt;
-      portText = rest.substr(1);
-      hasPort = true;
-    }
-  } else {
-    const size_t colon = hostPart.find(u':');
-    if (colon != std::u16string_view::npos && hostPart.find(u':', colon + 1) == std::u16string_view::npos) {
-      host = hostPart.substr(0, colon);
-      portText = hostPart.substr(colon + 1);
-      hasPort = true;
-    }
+  if (hostPart.find(u',') == std::u16string_view::npos) {
+    std::optional<ParsedServer> server = ParseServer(hostPart, true);
+    if (!server) return std::nullopt;
+    target.servers.push_back(std::move(server->address));
+    return target;
   }
-  if (hasPort) {
-    const std::optional<uint32_t> port = ParsePort(portText);
-    if (!port) return std::nullopt;
-    target.port = *port;
-  }
-  target.host = platform::Utf16ToUtf8(host);
+  std::optional<std::vector<ServerAddress>> servers = ParseServerList(hostPart);
+  if (!servers) return std::nullopt;
+  target.servers = std::move(*servers);
   return target;
 }

@@ -1,7 +1,6 @@
 // The client layer across a server restart and its statement cache, on
 // servers of the tests' own.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "saclient/SAClient.h"
+#include "tests/support/LoopbackSocket.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -56,16 +56,7 @@ long GlobalStatus(CRawConnection& raw, const std::string& name) {
 // A socket listening on 127.0.0.1:port that accepts nothing.
 class CSilentListener {
 public:
-  explicit CSilentListener(int port) : m_nSocket(socket(AF_INET, SOCK_STREAM, 0)) {
-    const int reuse = 1;
-    setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    EXPECT_EQ(bind(m_nSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(m_nSocket, 4), 0);
-  }
+  explicit CSilentListener(int port) : m_nSocket(testdb::ListenOnLoopback(port, 4)) {}
   ~CSilentListener() { close(m_nSocket); }
   CSilentListener(const CSilentListener&) = delete;
   CSilentListener& operator=(const CSilentListener&) = delete;

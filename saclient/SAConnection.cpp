@@ -10,6 +10,8 @@ SAConnection::~SAConnection() = default;
 
 bool SAConnection::isConnected() const { return m_pState->IsOpen(); }
 
+bool SAConnection::isLost() const { return m_pState->IsLost(); }
+
 void SAConnection::Connect(const SAString& connectionText, const SAString& user, const SAString& password,
                            SAClient_t client, SAConnectionHandler_t handler) {
   if (client != SA_MySQL_Client && client != SA_Client_NotSpecified) {

@@ -15,11 +15,16 @@
 //   "CharacterSet"          the connection's character set; utf8mb4 when unset.
 //                           Texts are always sent as UTF-8, so anything but
 //                           utf8mb4 (or utf8, its three-byte subset) garbles them.
-//   "MYSQL_OPT_RECONNECT"   "true" or "1": reconnect by itself when the server
-//                           went away. A session lost inside an open transaction
-//                           is not silently replaced: the next command fails
-//                           (the transaction's work is gone), the one after it
-//                           reconnects.
+//   "MYSQL_OPT_RECONNECT"   "true" or "1": make a new session by itself when the
+//                           server went away, ended the session, stopped
+//                           answering (a read or write timeout) or, on a cluster,
+//                           is not ready for clients. A statement that finds the
+//                           session lost runs once more in a new one when nothing
+//                           else was pending; a session lost inside an open
+//                           transaction is not silently replaced: that command
+//                           fails (the transaction's work is gone), the next
+//                           statement reconnects, and a Commit or Rollback
+//                           without a session has nothing to end.
 //   "PreparedStatementCache" "false" or "0": prepare every statement anew on
 //                           each execution instead of keeping it prepared.
 //   "TLS"                   "off" (or unset): no encryption. "on": the session
@@ -31,6 +36,16 @@
 //                           Connect fail.
 //   "TLSCA"                 a CA certificate file (PEM) for "verify".
 // Other names are kept and ignored.
+//
+// Servers: the connection text may list several, "host[:port],host[:port]@db".
+// Every session, the first and each made again after a loss, goes to the first
+// server of the list that answers, tried in order from the start.
+//
+// Paced attempts: after an attempt to make a session failed (on every server
+// of the list), the next one waits 100 ms, doubling with each further failure
+// up to 2 s; Connect and statements that would need a session meanwhile fail
+// at once. A socket that the kernel connected to itself (no server listened
+// on a port in its range for outgoing ports) is refused and closed at once.
 //
 // Prepared statements are kept per connection, keyed by statement text (at most
 // kStatementCacheCapacity, least recently used dropped first). A kept statement
@@ -70,6 +85,9 @@ public:
   SAConnection& operator=(const SAConnection&) = delete;
 
   bool isConnected() const;
+  // Connected, but the server session was lost (the server went away or is
+  // not ready) and no new one is made yet; the next statement tries to.
+  bool isLost() const;
 
   // Opens the connection. Throws SAException when it is already open, when the
   // client is not SA_MySQL_Client (SA_Client_NotSpecified is taken as MySQL),
@@ -94,8 +112,9 @@ public:
   // The error number and message of the last SAException that Connect, Commit,
   // Rollback or an SACommand's Execute threw for this connection; 0 and empty
   // before the first. A call refused only for the connection's state (closed,
-  // or already open for Connect) leaves them unchanged, so a rollback after a
-  // failed connect keeps the connect's reason. Never holds a password.
+  // already open for Connect, or waiting out the pace of connection attempts)
+  // leaves them unchanged, so a rollback after a failed connect keeps the
+  // connect's reason. Never holds a password.
   int32_t LastErrorNumber() const;
   SAString LastErrorText() const;
 

@@ -1,6 +1,7 @@
 // The deployed host's check command against good and broken setups.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "tests/support/HostTree.h"
@@ -191,6 +192,33 @@ TEST(HostTls, VerifyStoresRowsEncryptedAndRefusesAServerItCannotTrust) {
     EXPECT_NE(check.out.find(": failed: error 2026: "), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("the TLS handshake failed"), std::string::npos) << check.out;
   }
+}
+
+// With [spool] set, check reports its folder: writable and what waits there,
+// or not writable, which fails the check.
+TEST(HostCheck, ReportsTheSpool) {
+  testdb::CScratchServer server("e2e-check-spool");
+  CHostTree deployment;
+  const std::string spool = deployment.Scratch("spool");
+  const std::string notAFolder = deployment.Scratch("plain-file");
+  std::ofstream(notAFolder) << "x";
+  struct Case {
+    std::string folder;
+    int status;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {spool, 0, "spool          " + spool + ": writable, 0 rows waiting\n"},
+      {notAFolder + "/spool", 1, "spool          " + notAFolder + "/spool: not writable\n"},
+  };
+  for (const Case& c : cases) {
+    deployment.WriteSettingsFor(server.Settings(), c.folder);
+    const ProcessResult check = deployment.Run({"check"});
+    EXPECT_EQ(check.status, c.status) << check.out;
+    EXPECT_NE(check.out.find(c.expected), std::string::npos) << check.out;
+  }
+  deployment.WriteSettingsFor(server.Settings());
+  EXPECT_NE(deployment.Run({"check"}).out.find("spool          off (no [spool] dir)\n"), std::string::npos);
 }
 
 } // namespace

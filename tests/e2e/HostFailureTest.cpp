@@ -117,15 +117,17 @@ TEST(HostModule, AModuleThatCannotBeUsedIsNamed) {
 
 // Every record still reaches the module, which reports each lost row; none is
 // alerted.
-TEST(HostDatabase, AnUnreachableServerIsCountedNotFatal) {
+TEST(HostDatabase, AnUnreachableServerIsCountedAndFailsTheRun) {
   CHostTree deployment;
   deployment.WriteSettings({{"addr", "127.0.0.1"}, {"port", std::to_string(ClosedPort())}, {"user", "nobody"}});
   const ProcessResult run = deployment.Run({"run", "--threads", "3", kSamples});
-  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.status, 1) << run.err;
   const RunSummary summary = ParseSummary(run.err);
   const size_t samples = JsonLines(ReadFile(kSamples)).size();
   EXPECT_EQ(summary.messages, samples);
   EXPECT_EQ(summary.connectFailures, samples);
+  EXPECT_EQ(summary.lost, samples);
+  EXPECT_EQ(summary.stored, 0u);
   EXPECT_EQ(summary.alerts, 0u);
   EXPECT_EQ(run.out, "") << "no alert without a stored row";
   EXPECT_NE(run.err.find("database failure reported by the module: InsertLog SecLog011103 连接数据库失败!\n"
@@ -144,7 +146,7 @@ TEST(HostDatabase, EveryFailedInsertHasTheServersReason) {
   deployment.WriteSettingsFor(settings);
   const std::string traceLog = deployment.Scratch("trace.log");
   const ProcessResult run = deployment.Run({"run", "--trace-log", traceLog, kSamples});
-  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.status, 1) << run.err; // every log lost
   const size_t samples = JsonLines(ReadFile(kSamples)).size();
   EXPECT_EQ(ParseSummary(run.err).insertFailures, samples) << run.err;
   const std::string reason = "error 1142: INSERT command denied to user 'quarvelin_reader'@'127.0.0.1' for table "

@@ -157,7 +157,7 @@ TEST(HostReplay, CredentialsFallBackToTheEnvironment) {
                                                           {"QUARVELIN_DB_PASSWORD", settings.password}};
 
   const ProcessResult without = deployment.Run({"run", kSamples});
-  ASSERT_EQ(without.status, 0) << without.err;
+  ASSERT_EQ(without.status, 1) << without.err; // every log lost
   EXPECT_EQ(ParseSummary(without.err).connectFailures, JsonLines(ReadFile(kSamples)).size()) << without.err;
   EXPECT_EQ(RowCount(settings), 0u);
 

@@ -61,9 +61,12 @@ void AwaitAcceptingConnections(const testdb::TestDbSettings& settings) {
 void ExpectNothingLostSilently(const testsupport::ProcessResult& run, const testdb::TestDbSettings& settings,
                                const std::string& alertsPath, uint64_t messages, uint64_t deletedMessages = 0,
                                const std::string& deletedPhase = "") {
-  ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("handler threw"), std::string::npos) << run.err;
   const RunSummary summary = ParseSummary(run.err);
+  // Without the spool every reported failure is a lost log, and a lost log
+  // fails the run.
+  EXPECT_EQ(summary.lost, summary.databaseFailures) << run.err;
+  ASSERT_EQ(run.status, summary.lost > 0 ? 1 : 0) << run.err;
   ASSERT_EQ(summary.messages, messages) << run.err;
   const uint64_t rows = RowCount(settings);
   EXPECT_LE(rows, messages - deletedMessages);
@@ -236,6 +239,9 @@ TEST_P(BrokenSetup, FailsClearlyAndRecoversOnceRepaired) {
   host.Write(PhaseRecords("broken", before, kBroken));
   EXPECT_TRUE(host.AwaitError(fault.failureShown, 120s)) << host.ErrorSoFar();
   reliability::AdminSql(settings, WithUser(fault.repairSql, settings.user));
+  // A connection whose connects failed waits up to 2 s before its next
+  // attempt, and rows meanwhile fail at once: the next phase starts after that.
+  std::this_thread::sleep_for(3s);
   host.Write(PhaseRecords("after", before + kBroken, kAfter));
   const testsupport::ProcessResult run = host.Finish(kHostTimeout);
 

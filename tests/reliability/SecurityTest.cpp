@@ -43,7 +43,8 @@ TEST(Credentials, ThePasswordShowsInNoOutputOfAFullReplay) {
                 .status,
             0);
   std::map<std::string, std::string> outputs;
-  const auto replay = [&](const std::string& name, const std::map<std::string, std::string>& environment) {
+  const auto replay = [&](const std::string& name, const std::map<std::string, std::string>& environment,
+                          int expectedStatus = 0) {
     const std::string tracePath = tree.Scratch(name + ".trace");
     const std::string alertsPath = tree.Scratch(name + ".alerts");
     CHostProcess host(tree,
@@ -51,7 +52,7 @@ TEST(Credentials, ThePasswordShowsInNoOutputOfAFullReplay) {
                        recordsPath},
                       environment);
     const ProcessResult run = host.Finish(kHostTimeout);
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, expectedStatus) << run.err;
     outputs[name + " standard output"] = run.out;
     outputs[name + " standard error"] = run.err;
     outputs[name + " alerts"] = testsupport::ReadFile(alertsPath);
@@ -76,7 +77,7 @@ TEST(Credentials, ThePasswordShowsInNoOutputOfAFullReplay) {
   testdb::TestDbSettings refused = settings;
   refused.user = "nobody_" + settings.user;
   tree.WriteSettingsFor(refused);
-  const RunSummary fromRefusal = replay("refused login", {});
+  const RunSummary fromRefusal = replay("refused login", {}, 1); // every log lost
   EXPECT_EQ(fromRefusal.connectFailures, fromRefusal.messages);
 
   ExpectNoPassword(settings.password, outputs);

@@ -148,8 +148,10 @@ void CChildProcess::CloseInput() {
   m_nInput = -1;
 }
 
-void CChildProcess::Kill() {
-  if (m_pid > 0) kill(m_pid, SIGKILL);
+void CChildProcess::Kill() { Signal(SIGKILL); }
+
+void CChildProcess::Signal(int signal) {
+  if (m_pid > 0) kill(m_pid, signal);
 }
 
 std::string CChildProcess::ErrorSoFar() const { return ReadFile(m_strErrPath); }

@@ -54,6 +54,8 @@ public:
   // Ends the child at once (SIGKILL); a blocked Write then fails. Finish or
   // the destructor collects it.
   void Kill();
+  // Sends `signal` to the child.
+  void Signal(int signal);
 
   // Standard error as written so far.
   std::string ErrorSoFar() const;

@@ -8,6 +8,7 @@ RunSummary ParseSummary(const std::string& standardError) {
   static const std::regex count(R"(^(messages|alerts) +([0-9]+)$)");
   static const std::regex failures(R"(^database failures +([0-9]+) \(connect ([0-9]+), insert ([0-9]+)\)$)");
   static const std::regex elapsed(R"(^elapsed +([0-9.]+) s$)");
+  static const std::regex outcome(R"(^(stored|spooled|replayed|lost|still waiting) +([0-9]+)$)");
   std::istringstream lines(standardError);
   std::string line;
   std::smatch match;
@@ -20,6 +21,14 @@ RunSummary ParseSummary(const std::string& standardError) {
       summary.insertFailures = std::stoull(match[3]);
     } else if (std::regex_match(line, match, elapsed)) {
       summary.seconds = std::stod(match[1]);
+    } else if (std::regex_match(line, match, outcome)) {
+      const uint64_t value = std::stoull(match[2]);
+      const std::string name = match[1];
+      (name == "stored"     ? summary.stored
+       : name == "spooled"  ? summary.spooled
+       : name == "replayed" ? summary.replayed
+       : name == "lost"     ? summary.lost
+                            : summary.waiting) = value;
     }
   }
   return summary;

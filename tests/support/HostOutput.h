@@ -15,6 +15,11 @@ struct RunSummary {
   uint64_t databaseFailures = UINT64_MAX;
   uint64_t connectFailures = UINT64_MAX;
   uint64_t insertFailures = UINT64_MAX;
+  uint64_t stored = UINT64_MAX;
+  uint64_t spooled = UINT64_MAX;
+  uint64_t replayed = UINT64_MAX;
+  uint64_t lost = UINT64_MAX;
+  uint64_t waiting = 0; // shown only when rows still wait in the spool
   double seconds = -1;
 };
 

@@ -20,11 +20,12 @@ void CHostTree::WriteSettings(const std::vector<std::pair<std::string, std::stri
   std::filesystem::permissions(SettingsPath(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-void CHostTree::WriteSettingsFor(const testdb::TestDbSettings& settings) const {
+void CHostTree::WriteSettingsFor(const testdb::TestDbSettings& settings, const std::string& spoolFolder) const {
   WriteSettings({{"addr", settings.host},
                  {"port", std::to_string(settings.port)},
                  {"user", settings.user},
                  {"pass", settings.password}});
+  if (!spoolFolder.empty()) WriteFile(SettingsPath(), ReadFile(SettingsPath()) + "[spool]\ndir=" + spoolFolder + "\nlimit_mb=256\n");
 }
 
 void CHostTree::RemoveSettings() const { std::filesystem::remove(SettingsPath()); }

@@ -30,8 +30,9 @@ public:
   // Writes the settings file, mode 600: section sqlconn with `keys` in order
   // (none: a section without keys).
   void WriteSettings(const std::vector<std::pair<std::string, std::string>>& keys) const;
-  // The settings file naming addr, port, user and pass of `settings`.
-  void WriteSettingsFor(const testdb::TestDbSettings& settings) const;
+  // The settings file naming addr, port, user and pass of `settings`; with a
+  // `spoolFolder`, section spool turns the module's spool on there.
+  void WriteSettingsFor(const testdb::TestDbSettings& settings, const std::string& spoolFolder = "") const;
   void RemoveSettings() const;
 
   // A path for a file of the test's own, outside the deployed tree.

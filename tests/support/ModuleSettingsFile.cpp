@@ -13,7 +13,7 @@
 
 namespace testdb {
 
-void WriteModuleSettingsFor(const TestDbSettings& settings) {
+void WriteModuleSettingsFor(const TestDbSettings& settings, const std::string& spoolFolder) {
   char16_t executable[kSettingsPathCapacity] = {};
   platform::GetModuleFileName(executable, kSettingsPathCapacity);
   char16_t path[kSettingsPathCapacity];
@@ -27,6 +27,7 @@ void WriteModuleSettingsFor(const TestDbSettings& settings) {
     std::ofstream out(temporary);
     out << "[sqlconn]\naddr=" << settings.host << "\nport=" << settings.port << "\nuser=" << settings.user
         << "\npass=" << settings.password << "\n";
+    if (!spoolFolder.empty()) out << "[spool]\ndir=" << spoolFolder << "\n";
   }
   std::filesystem::permissions(temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::filesystem::rename(temporary, file);

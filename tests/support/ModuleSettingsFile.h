@@ -2,6 +2,8 @@
 // attach: Config/sqlconn.ini two folders above the executable's own folder.
 #pragma once
 
+#include <string>
+
 #include "tests/support/TestDatabase.h"
 
 namespace testdb {
@@ -9,6 +11,7 @@ namespace testdb {
 // Writes that file naming `settings`' server, with mode 600. Atomic (written
 // aside, then renamed), since test processes of one executable may run side
 // by side. Throws std::runtime_error when the path cannot be derived.
-void WriteModuleSettingsFor(const TestDbSettings& settings);
+// With a `spoolFolder`, section spool turns the module's spool on there.
+void WriteModuleSettingsFor(const TestDbSettings& settings, const std::string& spoolFolder = "");
 
 } // namespace testdb

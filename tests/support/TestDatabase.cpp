@@ -235,12 +235,16 @@ std::string TableForCurrentTest(const std::string& suffix) {
   return name.substr(0, kMaxTableName - suffix.size()) + suffix;
 }
 
-CScratchServer::CScratchServer(const std::string& name) {
+CScratchServer::CScratchServer(const std::string& name, const CScratchServer* sharingAccountOf) {
   const char* fixtureFile = std::getenv("QUARVELIN_TEST_DB");
   if (!fixtureFile || !*fixtureFile) FixtureSettings(); // fails with the hint
   const std::filesystem::path fixtureDirectory = std::filesystem::path(fixtureFile).parent_path();
   m_strDirectory = (fixtureDirectory / "more" / (name + "-" + std::to_string(getpid()))).string();
-  RunDbScript({"start", "--fresh", m_strDirectory, "0"});
+  if (sharingAccountOf) {
+    RunDbScript({"start", "--fresh", "--password-of", sharingAccountOf->m_strDirectory, m_strDirectory, "0"});
+  } else {
+    RunDbScript({"start", "--fresh", m_strDirectory, "0"});
+  }
   m_settings = ReadSettingsFile(m_strDirectory + "/connection");
 }
 

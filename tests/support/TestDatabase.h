@@ -98,9 +98,10 @@ std::string TableForCurrentTest(const std::string& suffix = "");
 // A MariaDB server of the test's own, in the fixture's directory under
 // more/<name>-<pid> (so the fixture's cleanup stops it even after a crash).
 // Started by the constructor on a free port, stopped by the destructor.
+// `sharingAccountOf` gives it the user and password of another scratch server.
 class CScratchServer {
 public:
-  explicit CScratchServer(const std::string& name);
+  explicit CScratchServer(const std::string& name, const CScratchServer* sharingAccountOf = nullptr);
   ~CScratchServer();
   CScratchServer(const CScratchServer&) = delete;
   CScratchServer& operator=(const CScratchServer&) = delete;

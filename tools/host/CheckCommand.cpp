@@ -9,6 +9,7 @@
 #include "tools/host/CheckHints.h"
 #include "tools/host/ProbeRow.h"
 #include "tools/host/SettingsReport.h"
+#include "tools/host/SpoolWatch.h"
 
 namespace {
 
@@ -26,8 +27,11 @@ int Verdict(std::ostream& out, bool bPassed) {
 } // namespace
 
 int CheckSettings(std::ostream& out) {
-  const SettingsReport report = InspectSettings(CIniFile(), ReadFallbackCredentials());
+  const CIniFile iniFile;
+  const SettingsReport report = InspectSettings(iniFile, ReadFallbackCredentials());
   out << FormatSettingsReport(report);
+  bool bSpoolUsable = true;
+  out << DescribeSpool(ModuleSpoolFolder(iniFile), bSpoolUsable);
   const DbSettings& settings = report.settings;
 
   const std::string target = platform::Utf16ToUtf8(SlotText(settings.addr)) + ":" + std::to_string(settings.port) +
@@ -51,5 +55,5 @@ int CheckSettings(std::ostream& out) {
     return Verdict(out, false);
   }
   out << "probe row      inserted into seclog.SecLog011103 with the module's statement and rolled back\n";
-  return Verdict(out, true);
+  return Verdict(out, bSpoolUsable);
 }

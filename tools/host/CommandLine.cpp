@@ -101,6 +101,10 @@ int RunCommandLine(int argc, char** argv) {
   runCommand->add_option("--trace-log", run.traceLogPath,
                          "Write the module's trace records and debugger texts to this file");
   runCommand->add_flag("--binary", run.bBinary, "Each FILE holds one raw record body, not JSON Lines");
+  runCommand
+      ->add_option("--drain", run.drainSeconds,
+                   "With the module's spool on: wait up to SECONDS for it to empty before unloading the module")
+      ->capture_default_str();
   runCommand->add_option("FILE", run.inputs, "Records as JSON Lines; - is standard input")->required();
 
   uint64_t count = 0;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/FailureReason.h"
+#include "module/SpoolTexts.h"
 #include "platform/DebugOutput.h"
 #include "platform/Utf.h"
 #include "tools/host/Console.h"
@@ -45,9 +46,32 @@ void CDebugMonitor::Receive(std::u16string_view text, void* context) {
     }
     return;
   }
+  self->CountSpool(text);
   if (t_bShowStatement) {
     t_bShowStatement = false;
     self->m_console.Line("  statement: " + platform::Utf16ToUtf8(text));
+  }
+}
+
+void CDebugMonitor::CountSpool(std::u16string_view text) {
+  // Every spool text starts so; a row's rendering starts with INSERT.
+  constexpr std::u16string_view kSpoolTexts = u"SecLog011103 sp";
+  if (text.substr(0, kSpoolTexts.size()) != kSpoolTexts) return;
+  if (text == kSpooledText) {
+    m_nSpooled.fetch_add(1, std::memory_order_relaxed);
+  } else if (text == kSpoolFullText || text == kSpoolFailedText) {
+    if (m_nSpoolDropped.fetch_add(1, std::memory_order_relaxed) == 0) {
+      m_console.Line("spool: " + platform::Utf16ToUtf8(text) + " (further drops are counted)");
+    }
+  } else if (text == kReplayRefusedText) {
+    m_nReplayRefused.fetch_add(1, std::memory_order_relaxed);
+  } else if (text.substr(0, kReplayedText.size()) == kReplayedText) {
+    uint64_t rows = 0;
+    for (const char16_t unit : text.substr(kReplayedText.size())) {
+      if (unit < u'0' || unit > u'9') return;
+      rows = rows * 10 + static_cast<uint64_t>(unit - u'0');
+    }
+    m_nReplayed.fetch_add(rows, std::memory_order_relaxed);
   }
 }
 

@@ -1,8 +1,8 @@
 // Watches the module's debugger output channel while it exists: counts the
-// database failures the module reports there, shows the first few of them on
-// the console (with the statement rendering that follows each failed insert
-// and the reason that follows each failure), and copies every text to the
-// trace log when there is one.
+// database failures the module reports there and what its spool did, shows
+// the first few failures on the console (with the statement rendering that
+// follows each failed insert and the reason that follows each failure), and
+// copies every text to the trace log when there is one.
 //
 // Without a trace log a text costs two comparisons and no lock, so a run of
 // stored rows, each reporting its statement, stays cheap.
@@ -31,11 +31,18 @@ public:
 
   uint64_t ConnectFailures() const { return m_nConnectFailures.load(std::memory_order_relaxed); }
   uint64_t InsertFailures() const { return m_nInsertFailures.load(std::memory_order_relaxed); }
+  // Rows written to the spool after a failure, dropped by it (full or not
+  // writable), stored from it, and refused by the database when stored from it.
+  uint64_t Spooled() const { return m_nSpooled.load(std::memory_order_relaxed); }
+  uint64_t SpoolDropped() const { return m_nSpoolDropped.load(std::memory_order_relaxed); }
+  uint64_t Replayed() const { return m_nReplayed.load(std::memory_order_relaxed); }
+  uint64_t ReplayRefused() const { return m_nReplayRefused.load(std::memory_order_relaxed); }
 
   static constexpr uint64_t kFailuresShown = 5;
 
 private:
   static void Receive(std::u16string_view text, void* context);
+  void CountSpool(std::u16string_view text);
   void Show(std::u16string_view text, uint64_t failureNumber);
 
   CConsole& m_console;
@@ -43,4 +50,8 @@ private:
   std::atomic<uint64_t> m_nConnectFailures{0};
   std::atomic<uint64_t> m_nInsertFailures{0};
   std::atomic<uint64_t> m_nFailuresSeen{0};
+  std::atomic<uint64_t> m_nSpooled{0};
+  std::atomic<uint64_t> m_nSpoolDropped{0};
+  std::atomic<uint64_t> m_nReplayed{0};
+  std::atomic<uint64_t> m_nReplayRefused{0};
 };

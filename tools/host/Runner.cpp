@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <thread>
 
 #include "module/ChangeRecords.h"
+#include "module/IniFile.h"
+#include "module/Journal.h"
 #include "saclient/SAConnection.h"
 #include "tools/host/AlertWriter.h"
 #include "tools/host/BatchQueue.h"
@@ -21,6 +24,8 @@
 #include "tools/host/ModuleLibrary.h"
 #include "tools/host/Progress.h"
 #include "tools/host/RecordReader.h"
+#include "tools/host/SpoolWatch.h"
+#include "tools/host/StopSignals.h"
 #include "tools/host/TraceLog.h"
 
 namespace {
@@ -68,11 +73,11 @@ struct WorkerCounts {
 
 // One worker: its own connection, messages from the queue until it closes.
 void Work(CClientCommand& handler, CBatchQueue& queue, CAlertWriter& writer, WorkerCounts& counts,
-          CConsole& console) {
+          CConsole& console, const CStopSignals& signals) {
   CAlertWriter::CThreadBuffer alertBuffer(writer);
   SAConnection connection;
   RecordBatch batch;
-  while (queue.Pop(batch)) {
+  while (!signals.Stopped() && queue.Pop(batch)) {
     for (const CRecordBody& body : batch) {
       CHostMessage message(body);
       std::optional<std::string> failure;
@@ -91,8 +96,9 @@ void Work(CClientCommand& handler, CBatchQueue& queue, CAlertWriter& writer, Wor
   }
 }
 
-// Reads every input into the queue; false after an unusable record.
-bool Feed(const RunOptions& options, CBatchQueue& queue, CConsole& console) {
+// Reads every input into the queue; false after an unusable record or when
+// a stop was asked for.
+bool Feed(const RunOptions& options, CBatchQueue& queue, CConsole& console, const CStopSignals& signals) {
   RecordBatch batch;
   batch.reserve(kBatchSize);
   try {
@@ -100,9 +106,10 @@ bool Feed(const RunOptions& options, CBatchQueue& queue, CConsole& console) {
       CRecordReader reader(path, options.bBinary);
       CRecordBody body;
       while (reader.Next(body)) {
+        if (signals.Stopped()) return false;
         batch.push_back(std::move(body));
         if (batch.size() == kBatchSize) {
-          queue.Push(std::move(batch));
+          if (!queue.Push(std::move(batch))) return false;
           batch = RecordBatch();
           batch.reserve(kBatchSize);
         }
@@ -128,6 +135,16 @@ struct AlertOutput {
 
 } // namespace
 
+uint64_t RunCounts::Stored() const {
+  const uint64_t failed = connectFailures + insertFailures + refused;
+  return messages > failed ? messages - failed : 0;
+}
+
+uint64_t RunCounts::Lost() const {
+  const uint64_t failed = connectFailures + insertFailures;
+  return (failed > spooled ? failed - spooled : 0) + replayRefused;
+}
+
 std::string FormatSummary(const RunCounts& counts) {
   const double rate = counts.seconds > 0 ? static_cast<double>(counts.messages) / counts.seconds : 0.0;
   char text[512];
@@ -142,20 +159,26 @@ std::string FormatSummary(const RunCounts& counts) {
                 static_cast<unsigned long long>(counts.connectFailures),
                 static_cast<unsigned long long>(counts.insertFailures), counts.seconds, rate);
   std::string summary = text;
-  const auto extra = [&summary](const char* label, uint64_t value) {
-    if (value == 0) return;
-    char line[128];
-    std::snprintf(line, sizeof line, "%-20s %llu\n", label, static_cast<unsigned long long>(value));
-    summary += line;
+  const auto line = [&summary](const char* label, uint64_t value, bool bAlways) {
+    if (value == 0 && !bAlways) return;
+    char formatted[128];
+    std::snprintf(formatted, sizeof formatted, "%-20s %llu\n", label, static_cast<unsigned long long>(value));
+    summary += formatted;
   };
-  extra("refused (-1)", counts.refused);
-  extra("handler threw", counts.threw);
-  extra("malformed packets", counts.malformedPackets);
-  extra("packets never sent", counts.unsentPackets);
+  line("stored", counts.Stored(), true);
+  line("spooled", counts.spooled, true);
+  line("replayed", counts.replayed, true);
+  line("lost", counts.Lost(), true);
+  line("still waiting", counts.waiting, false);
+  line("refused (-1)", counts.refused, false);
+  line("handler threw", counts.threw, false);
+  line("malformed packets", counts.malformedPackets, false);
+  line("packets never sent", counts.unsentPackets, false);
   return summary;
 }
 
 int RunRecords(const RunOptions& options, CConsole& console) {
+  CStopSignals signals; // before any thread
   if (options.threads < 1 || options.threads > kMaxThreads) {
     console.Line(HostMessage("--threads must lie between 1 and " + std::to_string(kMaxThreads)));
     return 1;
@@ -211,7 +234,9 @@ int RunRecords(const RunOptions& options, CConsole& console) {
 
   CBatchQueue queue(options.threads * kBatchesPerThread);
   WorkerCounts workerCounts;
-  bool bInputComplete = false;
+  std::atomic<bool> bInputComplete{false};
+  std::atomic<bool> bFed{false};
+  std::thread feeder;
   const auto start = std::chrono::steady_clock::now();
   {
     CProgress progress(console, workerCounts.messages, debugMonitor, bStandardInput ? 0 : *namedRecords);
@@ -219,14 +244,32 @@ int RunRecords(const RunOptions& options, CConsole& console) {
     workers.reserve(options.threads);
     for (unsigned index = 0; index < options.threads; ++index) {
       workers.emplace_back(Work, std::ref(*pHandler), std::ref(queue), std::ref(alertWriter), std::ref(workerCounts),
-                           std::ref(console));
+                           std::ref(console), std::cref(signals));
     }
-    bInputComplete = Feed(options, queue, console);
+    // The input is read on a thread of its own: a stop must not wait for a
+    // read of standard input that may never return.
+    feeder = std::thread([&] {
+      bInputComplete = Feed(options, queue, console, signals);
+      bFed = true;
+      signals.Wake();
+    });
+    while (!signals.WaitUntil([&] { return bFed.load(); }, std::chrono::seconds(1))) {
+    }
+    if (signals.Stopped()) console.Line(HostMessage("stopping: no more records are handed to the module"));
     queue.Close();
     for (std::thread& worker : workers) worker.join();
   }
   const auto end = std::chrono::steady_clock::now();
 
+  const std::optional<std::filesystem::path> spoolFolder = ModuleSpoolFolder(CIniFile());
+  if (spoolFolder && !signals.Stopped()) {
+    const uint64_t waiting = CountWaitingEntries(*spoolFolder);
+    if (waiting > 0) {
+      console.Line(HostMessage("waiting up to " + std::to_string(options.drainSeconds) + " s for " +
+                               std::to_string(waiting) + " spooled rows to be stored"));
+      DrainSpool(*spoolFolder, options.drainSeconds, signals);
+    }
+  }
   module->UnLoadModuleData();
   const bool bAlertsWritten = alertWriter.Finish();
   const bool bTraceLogWritten = !traceLog || traceLog->Finish();
@@ -241,6 +284,10 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   counts.threw = workerCounts.threw.load();
   counts.malformedPackets = server.connectManager.Malformed();
   counts.unsentPackets = server.packetFactory.Created() - server.connectManager.Returned();
+  counts.spooled = debugMonitor.Spooled();
+  counts.replayed = debugMonitor.Replayed();
+  counts.replayRefused = debugMonitor.ReplayRefused();
+  counts.waiting = spoolFolder ? CountWaitingEntries(*spoolFolder) : 0;
   counts.seconds = std::chrono::duration<double>(end - start).count();
   std::string summary = FormatSummary(counts);
   summary.pop_back();
@@ -248,5 +295,19 @@ int RunRecords(const RunOptions& options, CConsole& console) {
 
   if (!bAlertsWritten) console.Line(HostMessage("writing the alerts failed"));
   if (!bTraceLogWritten) console.Line(HostMessage("writing the trace log failed"));
-  return bInputComplete && counts.threw == 0 && bAlertsWritten && bTraceLogWritten ? 0 : 1;
+  if (counts.waiting > 0) {
+    console.Line(HostMessage(std::to_string(counts.waiting) + " rows still wait in the spool " + spoolFolder->string() +
+                             "; they are stored after the module's next load"));
+  }
+  if (counts.Lost() > 0) console.Line(HostMessage(std::to_string(counts.Lost()) + " logs were lost"));
+  const int status =
+      bInputComplete && counts.threw == 0 && counts.Lost() == 0 && bAlertsWritten && bTraceLogWritten ? 0 : 1;
+  if (!bFed) {
+    // The reader still waits for input that a stop made pointless; the
+    // process ends without it, its output written.
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  feeder.join();
+  return status;
 }

@@ -14,6 +14,7 @@ struct RunOptions {
   std::string alertsPath;   // empty: standard output
   std::string traceLogPath; // empty: no trace log
   bool bBinary = false;     // every input is one raw body
+  unsigned drainSeconds = 60; // the longest wait for the module's spool to empty before unloading
   std::vector<std::string> inputs; // "-" is standard input
 };
 
@@ -29,15 +30,28 @@ struct RunCounts {
   uint64_t threw = 0;            // DoMessage let an exception out
   uint64_t malformedPackets = 0; // packets that were not one alert
   uint64_t unsentPackets = 0;    // created but never handed back
+  uint64_t spooled = 0;          // failed rows the module's spool took
+  uint64_t replayed = 0;         // rows the spool stored, of this run or an earlier one
+  uint64_t replayRefused = 0;    // spooled rows the database refused when they were stored
+  uint64_t waiting = 0;          // rows still in the spool when the module was unloaded
   double seconds = 0;            // from the first message to the last
+
+  // Rows stored at once; rows neither stored nor kept (the exit status counts them).
+  uint64_t Stored() const;
+  uint64_t Lost() const;
 };
 
 // The summary lines written at the end of a run.
 std::string FormatSummary(const RunCounts& counts);
 
 // Runs the whole command and returns the process's exit status: 0 when every
-// record was handed to the module, 1 otherwise (unusable options or input, a
-// module that does not load or registers no handler, a handler that threw).
+// record was handed to the module and no log was lost (neither stored nor
+// spooled), 1 otherwise (unusable options or input, a module that does not
+// load or registers no handler, a handler that threw, a lost log, a stop
+// asked for by SIGINT or SIGTERM). With the module's spool on, the run waits
+// up to drainSeconds for it to empty before it unloads the module. SIGINT and
+// SIGTERM stop handing records to the module; the module is then unloaded and
+// the summary written as after any run.
 // Named files are read through once before the module is loaded, so unusable
 // input changes nothing in the database; standard input is checked as it
 // streams and the run stops at its first unusable record.

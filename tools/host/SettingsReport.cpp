@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "module/FixedText.h"
+#include "module/SpoolSettings.h"
 #include "platform/ProfileReader.h"
 #include "platform/Utf.h"
 
@@ -30,15 +31,15 @@ bool ProbeText(const CIniFile& iniFile, const char16_t* key, std::u16string& fil
   return true;
 }
 
-// The keys something reads, by section. [spool] belongs to the row writer's
-// spool.
+// The keys something reads, by section: the database settings' and the
+// spool's (as SpoolSettings.h names them).
 struct KnownSection {
   std::u16string_view name;
   std::initializer_list<std::u16string_view> keys;
 };
 const KnownSection kKnownSections[] = {
     {u"sqlconn", {u"addr", u"port", u"user", u"pass", u"tls", u"ca"}},
-    {u"spool", {u"dir", u"limit_mb"}},
+    {kSpoolSection, {kSpoolDirKey, kSpoolLimitKey}},
 };
 
 bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {

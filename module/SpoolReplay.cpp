@@ -1,0 +1,167 @@
+#include "module/SpoolReplay.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "db/Database.h"
+#include "db/SecLogRow.h"
+#include "module/DbSettings.h"
+#include "module/Journal.h"
+#include "module/SpoolTexts.h"
+#include "platform/DebugOutput.h"
+#include "saclient/SAClient.h"
+
+namespace {
+
+// The server's error numbers the replay tells apart.
+constexpr int32_t kDuplicateKey = 1062;    // ER_DUP_ENTRY
+constexpr int32_t kLockWaitTimeout = 1205; // ER_LOCK_WAIT_TIMEOUT
+constexpr int32_t kDeadlock = 1213;        // ER_LOCK_DEADLOCK, also a cluster's certification conflict
+
+constexpr std::chrono::milliseconds kFirstDelay{100};
+constexpr std::chrono::milliseconds kLongestDelay{2000};
+// How long the thread sleeps when the journal is empty, unless an append wakes it.
+constexpr std::chrono::milliseconds kIdleWait{1000};
+
+// An address inside this library, to pin it by.
+const char kPinAnchor = 0;
+
+void Bind(SACommand& command, const SecLogRow& row) {
+  command.SetParamText(1, row.Id);
+  command.SetParamText(2, row.MachineID);
+  command.SetParamText(3, row.MachineGroupID);
+  command.SetParamText(4, row.MachineIP);
+  command.SetParamUInt32(5, row.IntIP);
+  command.SetParamText(6, row.UserId);
+  command.SetParamText(7, row.UserGroupId);
+  command.SetParamInt32(8, row.ModProject);
+  command.SetParamInt32(9, row.ModType);
+  command.SetParamText(10, row.ModDetails);
+  command.SetParamInt32(11, row.LogGrade);
+  command.SetParamText(12, row.AddTime);
+}
+
+// Errors after which the batch is tried again later: the session is gone, or
+// the server rolled the transaction back (a deadlock, a lock wait timeout, a
+// cluster's certification conflict).
+bool IsRetryable(const SAException& error, const SAConnection& connection) {
+  const int32_t code = error.ErrorNumber();
+  return connection.isLost() || !connection.isConnected() || code == kDeadlock || code == kLockWaitTimeout ||
+         code == SAException::kClientLayerError;
+}
+
+void RollbackQuietly(SAConnection& connection) {
+  try {
+    connection.Rollback();
+  } catch (const SAException&) {
+  }
+}
+
+} // namespace
+
+CSpoolReplay::CSpoolReplay(CJournal& journal) : m_journal(journal) {}
+
+CSpoolReplay::~CSpoolReplay() = default;
+
+void CSpoolReplay::Start() {
+  if (m_thread.joinable()) return;
+  m_bStop = false;
+  m_pin.Pin(&kPinAnchor);
+  m_thread = std::thread([this] { Run(); });
+}
+
+void CSpoolReplay::Signal() {
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_bStop = true;
+  }
+  m_wake.notify_all();
+  m_journal.Wake();
+}
+
+void CSpoolReplay::Stop() {
+  if (!m_thread.joinable()) return;
+  Signal();
+  m_thread.join();
+  m_pin.Release();
+}
+
+bool CSpoolReplay::WaitOrStop(std::chrono::milliseconds delay) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_wake.wait_for(lock, delay, [this] { return m_bStop; });
+}
+
+bool CSpoolReplay::StoreBatch(SAConnection& connection, size_t& stored) {
+  const JournalPosition start = m_journal.Cursor();
+  std::vector<SpooledRow> rows;
+  SpooledRow row;
+  while (rows.size() < kBatchRows && m_journal.ReadNext(row)) rows.push_back(std::move(row));
+  stored = 0;
+  if (rows.empty()) {
+    // Past the torn end of a file and nothing after it: the file can go.
+    if (m_journal.Cursor().file != start.file) m_journal.Discard(m_journal.Cursor());
+    return true;
+  }
+
+  const auto failed = [&] {
+    RollbackQuietly(connection);
+    m_journal.Rewind(start);
+    return false;
+  };
+  if (!connection.isConnected() &&
+      ConnectDb(&connection, g_dbSettings.addr, g_dbSettings.user, g_dbSettings.pass, g_dbSettings.port,
+                g_dbSettings.tls, g_dbSettings.ca) == 0) {
+    return failed();
+  }
+  try {
+    SACommand command(&connection, kInsertSecLogStatement, SA_CmdUnknown);
+    for (const SpooledRow& spooled : rows) {
+      const SecLogRow view = spooled.View();
+      try {
+        command.setCommandText(kInsertSecLogStatement, SA_CmdUnknown);
+        Bind(command, view);
+        command.Execute();
+      } catch (const SAException& error) {
+        if (error.ErrorNumber() == kDuplicateKey) continue; // committed before
+        if (IsRetryable(error, connection)) return failed();
+        platform::OutputDebugString(std::u16string(kReplayRefusedText).c_str());
+        platform::OutputDebugString(RenderSecLogInsert(view).c_str());
+      }
+    }
+    connection.Commit();
+  } catch (const SAException&) {
+    return failed();
+  }
+  // Were the record of this lost, the batch would be stored again: its rows
+  // then meet their own Ids, which counts as stored.
+  m_journal.Discard(m_journal.Cursor());
+  stored = rows.size();
+  return true;
+}
+
+void CSpoolReplay::Run() {
+  SAConnection connection;
+  std::chrono::milliseconds delay = kFirstDelay;
+  for (;;) {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_bStop) break;
+    }
+    size_t stored = 0;
+    if (!StoreBatch(connection, stored)) {
+      if (WaitOrStop(delay)) break;
+      delay = std::min(delay * 2, kLongestDelay);
+      continue;
+    }
+    delay = kFirstDelay;
+    if (stored == 0) {
+      m_journal.WaitForAppend(kIdleWait);
+      continue;
+    }
+    std::u16string text(kReplayedText);
+    for (const char digit : std::to_string(stored)) text.push_back(static_cast<char16_t>(digit));
+    platform::OutputDebugString(text.c_str());
+  }
+  connection.Disconnect();
+}

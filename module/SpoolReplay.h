@@ -1,0 +1,51 @@
+// The thread that stores the journal's rows in the database, in order, on a
+// connection of its own made from the module's settings.
+//
+// Rows go in batches, one transaction each; a batch's entries are discarded
+// from the journal only after its commit. While the database cannot be
+// reached the thread waits between attempts (from 100 ms, doubling up to
+// 2 s). A duplicate Id means the row was committed before: it counts as
+// stored. A row refused for its content is reported and dropped (it would be
+// refused forever).
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/ModulePin.h"
+
+class CJournal;
+class SAConnection;
+
+class CSpoolReplay {
+public:
+  static constexpr size_t kBatchRows = 256;
+
+  explicit CSpoolReplay(CJournal& journal);
+  ~CSpoolReplay(); // REQUIRES: stopped
+  CSpoolReplay(const CSpoolReplay&) = delete;
+  CSpoolReplay& operator=(const CSpoolReplay&) = delete;
+
+  void Start();
+  // Asks the thread to end and waits until it has.
+  void Stop();
+  // Asks the thread to end.
+  void Signal();
+  bool Running() const { return m_thread.joinable(); }
+
+private:
+  void Run();
+  // Stores the next batch. False when the database could not take it (the
+  // journal's cursor is then back where the batch began).
+  bool StoreBatch(SAConnection& connection, size_t& stored);
+  // Waits `delay` or until asked to end; true when asked to end.
+  bool WaitOrStop(std::chrono::milliseconds delay);
+
+  CJournal& m_journal;
+  std::thread m_thread;
+  platform::CModulePin m_pin;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_bStop = false;
+};

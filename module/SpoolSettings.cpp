@@ -1,0 +1,14 @@
+#include "module/SpoolSettings.h"
+
+#include "platform/ProfileReader.h"
+#include "platform/WideConvert.h"
+
+SpoolSettings g_spoolSettings = {};
+
+void LoadSpoolSettings(const char16_t* settingsPath, SpoolSettings& settings) {
+  platform::GetPrivateProfileString(kSpoolSection, kSpoolDirKey, u"", settings.dir, kSpoolDirCapacity, settingsPath);
+  char16_t limit[32];
+  platform::GetPrivateProfileString(kSpoolSection, kSpoolLimitKey, u"", limit, 32, settingsPath);
+  const long megabytes = platform::_wtol(limit);
+  settings.limitMb = megabytes > 0 ? static_cast<int32_t>(megabytes) : kDefaultSpoolLimitMb;
+}

@@ -1,0 +1,34 @@
+// The back-off between the connection attempts of one connection. Internal to
+// the client layer.
+//
+// After a failed attempt the next one waits kFirstDelay, each further failure
+// doubles the wait up to kLongestDelay, and a success starts over. While a
+// server is down, a connection makes a handful of attempts a second at first
+// and one every kLongestDelay after that, instead of one per statement.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+
+class CConnectPacing {
+public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kFirstDelay{100};
+  static constexpr std::chrono::milliseconds kLongestDelay{2000};
+
+  bool MayTry(Clock::time_point now) const { return now >= m_nextAttempt; }
+
+  void Failed(Clock::time_point now) {
+    m_nextAttempt = now + m_delay;
+    m_delay = std::min<std::chrono::milliseconds>(m_delay * 2, kLongestDelay);
+  }
+
+  void Succeeded() {
+    m_nextAttempt = Clock::time_point();
+    m_delay = kFirstDelay;
+  }
+
+private:
+  Clock::time_point m_nextAttempt{};
+  std::chrono::milliseconds m_delay = kFirstDelay;
+};

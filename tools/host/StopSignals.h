@@ -1,0 +1,38 @@
+// SIGINT and SIGTERM as a request to stop: while an object of this class
+// lives, the two signals are taken by a thread of its own instead of ending
+// the process, and the run asks Stopped() where it can stop cleanly.
+//
+// Make it before any other thread, so that every thread started afterwards
+// (the module's included) inherits the blocked signals.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class CStopSignals {
+public:
+  CStopSignals();
+  ~CStopSignals(); // the signals' earlier handling comes back
+  CStopSignals(const CStopSignals&) = delete;
+  CStopSignals& operator=(const CStopSignals&) = delete;
+
+  bool Stopped() const { return m_bStopped.load(std::memory_order_acquire); }
+
+  // Waits until `done` holds or a stop is asked for, checking `done` after
+  // every Wake; false when the timeout passed first.
+  bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+  void Wake();
+
+private:
+  void Listen();
+
+  std::atomic<bool> m_bStopped{false};
+  bool m_bEnding = false;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::thread m_thread;
+};
