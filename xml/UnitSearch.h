@@ -15,6 +15,7 @@
 // NUL is proved for every caller.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +26,14 @@
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define QUARVELIN_UNIT_SEARCH_SANITIZED 1
+#endif
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+#define QUARVELIN_UNIT_SEARCH_THREADS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUARVELIN_UNIT_SEARCH_THREADS_SANITIZED 1
 #endif
 #endif
 
@@ -99,11 +108,29 @@ inline int32_t FindPeriodEnd(const char16_t* text, int32_t position, int32_t per
 }
 
 // The number of units before the NUL that ends `text`. Used on texts of
-// outside callers, whose storage ends at the NUL as far as we know, so it
-// reads unit by unit and never past the NUL; eight units a round, so that a
-// unit costs one compare and one branch that is almost never taken.
+// outside callers, whose storage may end at the NUL. With SSE2 the units
+// before the text's first 16-byte boundary are read one by one, so no load
+// begins before the text, then aligned blocks of eight units up to the one
+// that holds the NUL. An aligned block never crosses a page, so none reads a
+// page the text does not reach, whatever the text's alignment (8 bytes on a
+// 32-bit Windows heap); the bytes of the last block after the NUL are read
+// and ignored. The sanitizers would report those bytes, so their builds take
+// the plain loop, as does a text not even 2-byte aligned: unit by unit, never
+// past the NUL, eight units a round.
 inline size_t TextLength(const char16_t* text) {
   const char16_t* unit = text;
+#if defined(QUARVELIN_UNIT_SEARCH_SSE2) && !defined(QUARVELIN_UNIT_SEARCH_SANITIZED) && \
+    !defined(QUARVELIN_UNIT_SEARCH_THREADS_SANITIZED)
+  if ((reinterpret_cast<uintptr_t>(text) & 1) == 0) {
+    for (; (reinterpret_cast<uintptr_t>(unit) & 15) != 0; ++unit)
+      if (*unit == 0) return static_cast<size_t>(unit - text);
+    for (;; unit += 8) {
+      const __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(unit));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, _mm_setzero_si128())));
+      if (mask != 0) return static_cast<size_t>(unit - text) + static_cast<size_t>(std::countr_zero(mask)) / 2;
+    }
+  }
+#endif
   for (;; unit += 8) {
     if (unit[0] == 0) return static_cast<size_t>(unit - text);
     if (unit[1] == 0) return static_cast<size_t>(unit - text) + 1;
