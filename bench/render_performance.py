@@ -435,12 +435,17 @@ def xml_sections(out, rows, targets, peaks, memory_header, heap, check_line):
                "instruction inside an element, tinyxml2 and libxml2 refuse deep nesting (limits of 100 and 256 "
                "levels), and RapidXML is not run on the deeply nested shapes, where its recursion overflows the "
                "stack.\n")
-    out.append("| shape | " + " | ".join(PARSER_LABELS[p] for p in PARSERS) + " |")
-    out.append("|---|" + "---:|" * len(PARSERS))
+    parser_table_header(out, "shape", PARSERS)
     for shape, _ in HOSTILE_SHAPES:
         cells = [fmt_time(xml_time(rows, f"hostile/{shape}/1MiB", parser)) for parser in PARSERS]
         out.append(f"| {shape} | " + " | ".join(cells) + " |")
     out.append("")
+
+
+def parser_table_header(out, first, parsers):
+    """A table's header: `first`, then a right-aligned column per parser."""
+    out.append(f"| {first} | " + " | ".join(PARSER_LABELS[p] for p in parsers) + " |")
+    out.append("|---|" + "---:|" * len(parsers))
 
 
 def load_instructions(path):
@@ -466,8 +471,7 @@ def instructions_section(out, rows, targets, counts):
                    "nanosecond is the count over the row's median time: how fast this machine runs each parser's "
                    "instructions, apart from how many each needs. Callgrind counts a `rep movsb` copy as one "
                    "instruction per byte.\n")
-        out.append("| document | " + " | ".join(PARSER_LABELS[p] for p in COUNTED_PARSERS) + " |")
-        out.append("|---|" + "---:|" * len(COUNTED_PARSERS))
+        parser_table_header(out, "document", COUNTED_PARSERS)
         for document in COUNTED_DOCUMENTS:
             cells = []
             for parser in COUNTED_PARSERS:
