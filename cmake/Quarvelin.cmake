@@ -3,6 +3,7 @@
 option(QUARVELIN_BUILD_TESTS "Build the GoogleTest suites" ON)
 option(QUARVELIN_WERROR "Treat compiler warnings in our own code as errors" ON)
 set(QUARVELIN_SANITIZE "" CACHE STRING "Sanitizer build: empty, address or thread")
+option(QUARVELIN_VECTOR_PATHS "Compile the SSE2 paths of the hot loops where the target has SSE2" ON)
 
 set(QUARVELIN_MODULE_KEY "QVHWCHG4126LOG01" CACHE STRING
     "The 16-character module key the host asks for (deployment constant)")
@@ -13,14 +14,17 @@ endif()
 string(REPLACE "\\" "\\\\" QUARVELIN_MODULE_KEY_ESCAPED "${QUARVELIN_MODULE_KEY}")
 string(REPLACE "\"" "\\\"" QUARVELIN_MODULE_KEY_ESCAPED "${QUARVELIN_MODULE_KEY_ESCAPED}")
 
+# For the whole tree: the vector paths sit in inline functions of headers too,
+# and every target that compiles one must make the same choice.
+if(NOT QUARVELIN_VECTOR_PATHS)
+  add_compile_definitions(QUARVELIN_NO_VECTOR_PATHS)
+endif()
+
 # Sanitizer flags apply to the whole build tree, third-party code included, so that
 # instrumented and uninstrumented frames never mix inside one process.
 if(QUARVELIN_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
-  # The XML engine's vector searches stay on, so that the sanitizer checks each
-  # of their loads against the storage of the text, room after the NUL included.
-  add_compile_definitions(QUARVELIN_UNIT_SEARCH_CHECKED)
 elseif(QUARVELIN_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "host/HostApi.h"
+#include "platform/Compiler.h"
 
-#if defined(_WIN32)
-#  define QV_EXPORT extern "C" __declspec(dllexport)
-#  define QV_CDECL __cdecl
+// Exported while the module is built (its target defines
+// QUARVELIN_BUILDING_MODULE), imported by a host that links to it.
+#if defined(QUARVELIN_BUILDING_MODULE)
+#define QV_EXPORT extern "C" QV_DLL_EXPORT
 #else
-#  define QV_EXPORT extern "C" __attribute__((visibility("default")))
-#  define QV_CDECL
+#define QV_EXPORT extern "C" QV_DLL_IMPORT
 #endif
 
 // Registers the handler for command 4126 with the host's message manager.

@@ -20,10 +20,9 @@ QV_PLATFORM_API int32_t CoInitialize(void* reserved);
 QV_PLATFORM_API void CoUninitialize();
 
 // 16 random bytes from the kernel, stamped as a version-4 (random) UUID of the
-// RFC 4122 variant. The bytes come from a per-thread supply filled by one
-// kernel call for many GUIDs; a forked child refills its own, so it never
-// repeats its parent's GUIDs. Returns 0 on success; on failure returns a negative value
-// and leaves *guid untouched.
+// RFC 4122 variant. Each call asks the kernel afresh; nothing is kept between
+// calls. Returns 0 on success; when the kernel gives no random bytes (or guid
+// is null) returns a negative value and leaves *guid untouched.
 QV_PLATFORM_API int32_t CoCreateGuid(GUID* guid);
 
 } // namespace platform

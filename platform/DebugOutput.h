@@ -4,6 +4,9 @@
 // A process (the reference host, a test) may install a sink that receives the
 // UTF-16 text instead. The sink is called on the calling thread, possibly from
 // several threads at once, so it must be thread-safe itself.
+//
+// The channel keeps the installed sink and its context for the process, and
+// per thread only a nesting count that is zero between calls.
 #pragma once
 
 #include <string_view>
@@ -14,14 +17,15 @@ namespace platform {
 
 using DebugOutputSink = void (*)(std::u16string_view text, void* context);
 
-// `text` is NUL-terminated; a null pointer is ignored.
+// `text` is NUL-terminated; a null pointer is ignored. A sink may write a text
+// itself: it goes to the same sink.
 QV_PLATFORM_API void OutputDebugString(const char16_t* text);
 
 // Installs `sink` (null restores standard error). Safe to call while other
-// threads write: a writer sees either the old or the new sink, never a mix,
-// and the call returns only once no other thread is still inside the old
-// sink, so its context may be destroyed next. A sink may write a text or
-// install a sink itself.
+// threads write: each text goes whole to either the old or the new sink. The
+// call waits until no thread is inside the old sink any more, so its context
+// may be destroyed once it returns; a slow sink therefore delays it. It must
+// not be called from inside a sink, which it would wait for forever.
 QV_PLATFORM_API void SetDebugOutputSink(DebugOutputSink sink, void* context);
 
 } // namespace platform

@@ -33,10 +33,9 @@ TEST(DebugOutput, SinkReceivesEachTextWholeAndUnchanged) {
             (std::vector<std::u16string>{u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25", u"%s%n"}));
 }
 
-// Texts are measured in aligned blocks: every start within a block (after
-// NULs) and every length up to a few blocks must give the whole text,
-// and a text ending at the last unit before an inaccessible page must be read
-// without touching that page.
+// Every start and length gives exactly the text up to its NUL, whatever
+// follows it, and a text ending at the last unit before an inaccessible page
+// is read without touching that page.
 TEST(DebugOutput, SinkReceivesTextsOfEveryLengthAndPlacement) {
   alignas(16) char16_t buffer[64];
   Collected collected;
@@ -90,8 +89,8 @@ TEST(DebugOutput, SinkMayBeSwappedWhileThreadsWrite) {
 }
 
 // Once the installer returns, the replaced sink is never entered or still
-// running, so its owner may destroy the context. Writers come and go (threads
-// that end hand their place to new ones) while the sink is swapped many times.
+// running, so its owner may destroy the context. Writers come and go while the
+// sink is swapped many times.
 struct Retirable {
   std::atomic<bool> retired{false};
   std::atomic<int> lateCalls{0};
@@ -134,22 +133,20 @@ TEST(DebugOutput, ReplacedSinkIsQuietOnceTheInstallerReturns) {
   EXPECT_EQ(lateCalls, 0);
 }
 
-// A sink may write a trace itself and may install another sink.
+// A sink may write a trace itself; it reaches the same sink.
 void Reenter(std::u16string_view text, void* context) {
   auto* collected = static_cast<Collected*>(context);
   collected->texts.emplace_back(text);
   if (text == u"outer") platform::OutputDebugString(u"inner");
-  if (text == u"swap") platform::SetDebugOutputSink(&Collect, context);
 }
 
-TEST(DebugOutput, SinkMayWriteAndInstallFromInside) {
+TEST(DebugOutput, SinkMayWriteFromInside) {
   Collected collected;
   platform::SetDebugOutputSink(&Reenter, &collected);
   platform::OutputDebugString(u"outer");
-  platform::OutputDebugString(u"swap");
   platform::OutputDebugString(u"outer");
   platform::SetDebugOutputSink(nullptr, nullptr);
-  EXPECT_EQ(collected.texts, (std::vector<std::u16string>{u"outer", u"inner", u"swap", u"outer"}));
+  EXPECT_EQ(collected.texts, (std::vector<std::u16string>{u"outer", u"inner", u"outer", u"inner"}));
 }
 
 } // namespace

@@ -1,8 +1,12 @@
-// Symbol visibility for the shared platform library.
+// Symbols of the shared platform library: exported while the library itself
+// is built (its target defines QUARVELIN_BUILDING_PLATFORM), imported by its
+// users.
 #pragma once
 
-#if defined(_WIN32)
-#  define QV_PLATFORM_API __declspec(dllexport)
+#include "platform/Compiler.h"
+
+#if defined(QUARVELIN_BUILDING_PLATFORM)
+#define QV_PLATFORM_API QV_DLL_EXPORT
 #else
-#  define QV_PLATFORM_API __attribute__((visibility("default")))
+#define QV_PLATFORM_API QV_DLL_IMPORT
 #endif

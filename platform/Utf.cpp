@@ -1,6 +1,10 @@
 #include "platform/Utf.h"
 
-#if defined(__SSE2__)
+#include <bit>
+
+#include "platform/Compiler.h"
+
+#if defined(QV_VECTOR_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -27,7 +31,7 @@ bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 // `count` bytes); the caller overwrites them.
 size_t CopyAsciiRun(const char16_t* units, size_t count, char* bytes) {
   size_t i = 0;
-#if defined(__SSE2__)
+#if defined(QV_VECTOR_SSE2)
   const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
   for (; i + 8 <= count; i += 8) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
@@ -35,7 +39,7 @@ size_t CopyAsciiRun(const char16_t* units, size_t count, char* bytes) {
     // ends before it and the caller writes that position again.
     _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(block, block));
     const unsigned wide = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, high), _mm_setzero_si128()))) ^ 0xFFFFu;
-    if (wide) return i + static_cast<size_t>(__builtin_ctz(wide)) / 2;
+    if (wide) return i + static_cast<size_t>(std::countr_zero(wide)) / 2;
   }
 #endif
   for (; i < count && units[i] < 0x80; ++i) bytes[i] = static_cast<char>(units[i]);

@@ -1,8 +1,12 @@
-// Symbol visibility for the shared database client library.
+// Symbols of the shared database client library: exported while the library
+// itself is built (its target defines QUARVELIN_BUILDING_SACLIENT), imported
+// by its users.
 #pragma once
 
-#if defined(_WIN32)
-#  define QV_SACLIENT_API __declspec(dllexport)
+#include "platform/Compiler.h"
+
+#if defined(QUARVELIN_BUILDING_SACLIENT)
+#define QV_SACLIENT_API QV_DLL_EXPORT
 #else
-#  define QV_SACLIENT_API __attribute__((visibility("default")))
+#define QV_SACLIENT_API QV_DLL_IMPORT
 #endif

@@ -9,14 +9,15 @@
 // a statement does return are read and dropped.
 //
 // The command does not own its connection; the connection must outlive every
-// Execute. Not thread-safe.
+// Execute. Not thread-safe. A command keeps its statement and values until it
+// is destroyed; nothing of it outlives it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
+#include "saclient/BoundValue.h"
 #include "saclient/Export.h"
 #include "saclient/SAString.h"
 
@@ -27,8 +28,6 @@ enum SACommandType_t {
   SA_CmdUnknown = 0,
   SA_CmdSQLStmt = 1,
 };
-
-class CCommandState;
 
 class QV_SACLIENT_API SACommand {
 public:
@@ -60,5 +59,9 @@ public:
   virtual void Execute();
 
 private:
-  std::unique_ptr<CCommandState> m_pState;
+  BoundValue& ValueAt(size_t position);
+
+  SAConnection* m_pConnection = nullptr;
+  SAString m_strCommandText;
+  BoundValues m_values;
 };

@@ -120,8 +120,8 @@ bool LocateAttribute(ScanCursor& cursor, const char16_t* name) {
 // a stale CURSOR_QUOTED, both of which the locator must handle.
 constexpr uint32_t OTHER_OPTION = 0x1;
 
-// A tag stored as the locator requires it, like a document's text: 16-byte
-// aligned, with room after the NUL.
+// A tag stored as the locator requires it, like a document's text: with room
+// after the NUL.
 struct StoredTag {
   explicit StoredTag(const std::u16string& tag) : units(tag.begin(), tag.end()) {
     units.resize(tag.size() + 1 + kUnitSearchSlack, 0);
@@ -299,8 +299,8 @@ TEST(LocateAttribute, AgreesWithTheTokenByTokenReferenceOnRandomTags) {
   std::uniform_int_distribution<int> pickOffset(0, 7);
 
   for (int round = 0; round < 100000; ++round) {
-    // FindUnit's storage: 16-byte aligned, with room after the NUL. The tag
-    // begins after `offset` units of another text.
+    // FindUnit's storage: room after the NUL. The tag begins after `offset`
+    // units of another text.
     const int offset = pickOffset(random);
     std::vector<char16_t> text(static_cast<size_t>(offset), u'x');
     text.push_back(u'<');

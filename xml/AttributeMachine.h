@@ -3,8 +3,10 @@
 // by the scanner alone; the text it reads is stored as UnitSearch.h asks.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
+#include "platform/Compiler.h"
 #include "xml/CharacterClasses.h"
 #include "xml/UnitSearch.h"
 
@@ -96,15 +98,15 @@ unquoted:
   goto plain;
 }
 
-#if defined(QUARVELIN_UNIT_SEARCH_SSE2)
+#if defined(QV_VECTOR_SSE2)
 // The units of one 64-byte aligned line of the text (32 units) that the
 // attribute machine of a start tag stops at, one bit per unit; the end of the
-// text is in every mask. The line is loaded whole: the text's storage holds
-// kUnitSearchSlack units after the NUL, so a line that holds a unit of the
-// text up to its NUL lies inside it. Only the first line of the text may
-// begin before the text; its blocks that do count as zero units, whose bits
-// lie before the read position and so change nothing. Single quotes are
-// rare, and their values are searched block by block instead.
+// text is in every mask. The line is loaded whole: a line that holds a unit
+// of the text up to its NUL ends in the room after the NUL (UnitSearch.h).
+// Only the text's first line may begin before the text: what lies before the
+// text is taken for zero units, never loaded; it lies before the read
+// position, so it changes nothing. Single quotes are rare, and their values
+// are searched block by block instead.
 struct TagLine {
   int32_t first; // index of the line's first unit; may lie before the text
   uint32_t plainStops, doubleQuotes; // '=' and '>'; '"'
@@ -115,26 +117,8 @@ inline uint32_t ByteMask(__m128i low, __m128i high) {
   return static_cast<uint32_t>(_mm_movemask_epi8(low)) | (static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16);
 }
 
-[[gnu::always_inline]] inline void LoadTagLine(const char16_t* text, int32_t p, TagLine& line) {
-  const uintptr_t address = reinterpret_cast<uintptr_t>(text + p);
-  const char* start = reinterpret_cast<const char*>(address & ~uintptr_t{63});
-  const char* const textStart = reinterpret_cast<const char*>(text);
-  auto load = [start](int block) { return _mm_load_si128(reinterpret_cast<const __m128i*>(start + 16 * block)); };
-  __m128i block0, block1, block2, block3;
-  if (start >= textStart) {
-    block0 = load(0);
-    block1 = load(1);
-    block2 = load(2);
-    block3 = load(3);
-  } else {
-    auto loadInText = [&](int block) {
-      return start + 16 * block + 16 <= textStart ? _mm_setzero_si128() : load(block);
-    };
-    block0 = loadInText(0);
-    block1 = loadInText(1);
-    block2 = loadInText(2);
-    block3 = loadInText(3);
-  }
+// The masks of a line given as its four blocks.
+QV_ALWAYS_INLINE void LineMasks(__m128i block0, __m128i block1, __m128i block2, __m128i block3, TagLine& line) {
   // Narrowed to bytes with signed saturation: units below 0x80 keep their
   // value, every other unit becomes 0x7F or 0x80, which the masks never seek.
   const __m128i low = _mm_packs_epi16(block0, block1);
@@ -144,12 +128,38 @@ inline uint32_t ByteMask(__m128i low, __m128i high) {
   const __m128i equals = _mm_set1_epi8('=');
   const __m128i greater = _mm_set1_epi8('>');
   const __m128i doubleQuote = _mm_set1_epi8('"');
-  line.first = static_cast<int32_t>((start - textStart) >> 1);
   line.plainStops =
       ByteMask(_mm_or_si128(_mm_or_si128(endLow, _mm_cmpeq_epi8(low, equals)), _mm_cmpeq_epi8(low, greater)),
                _mm_or_si128(_mm_or_si128(endHigh, _mm_cmpeq_epi8(high, equals)), _mm_cmpeq_epi8(high, greater)));
   line.doubleQuotes = ByteMask(_mm_or_si128(endLow, _mm_cmpeq_epi8(low, doubleQuote)),
                                _mm_or_si128(endHigh, _mm_cmpeq_epi8(high, doubleQuote)));
+}
+
+// The line that holds text[p]. REQUIRES: the line begins at or after `text`.
+QV_ALWAYS_INLINE void LoadTagLine(const char16_t* text, int32_t p, TagLine& line) {
+  const char* const start = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(text + p) & ~uintptr_t{63});
+  auto load = [start](int block) { return _mm_load_si128(reinterpret_cast<const __m128i*>(start + 16 * block)); };
+  line.first = static_cast<int32_t>((start - reinterpret_cast<const char*>(text)) >> 1);
+  LineMasks(load(0), load(1), load(2), load(3), line);
+}
+
+// The line that holds text[p], which begins before the text. Its blocks
+// before the text count as zero units; the block the text begins in, when
+// the text is not 16-byte aligned, is its units in the text after zero units.
+QV_NOINLINE inline void LoadFirstTagLine(const char16_t* text, int32_t p, TagLine& line) {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(text + p) & ~uintptr_t{63};
+  const uintptr_t textAddress = reinterpret_cast<uintptr_t>(text);
+  auto load = [&](int block) {
+    const uintptr_t blockAddress = address + 16 * static_cast<uintptr_t>(block);
+    if (blockAddress >= textAddress) return _mm_load_si128(reinterpret_cast<const __m128i*>(blockAddress));
+    if (blockAddress + 16 <= textAddress) return _mm_setzero_si128();
+    alignas(16) char16_t units[8] = {};
+    const size_t before = (textAddress - blockAddress) / 2;
+    for (size_t i = before; i < 8; ++i) units[i] = text[i - before];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(units));
+  };
+  line.first = -static_cast<int32_t>((textAddress - address) / 2);
+  LineMasks(load(0), load(1), load(2), load(3), line);
 }
 
 // The first unit at or after `p` whose bit is set in `select` of its line,
@@ -160,7 +170,7 @@ inline int32_t NextStop(const char16_t* text, int32_t p, TagLine& line, Select s
     const int32_t offset = p - line.first;
     if (offset < 32) {
       const uint32_t stops = select(line) & (~0u << offset);
-      if (stops != 0) return line.first + __builtin_ctz(stops);
+      if (stops != 0) return line.first + std::countr_zero(stops);
       p = line.first + 32; // no end of text in this line, so the next may be loaded
     }
     LoadTagLine(text, p, line);
@@ -170,9 +180,13 @@ inline int32_t NextStop(const char16_t* text, int32_t p, TagLine& line, Select s
 // ScanAttributes<false> from the plain state, for the start tags outside a
 // document type body: it walks the stop units of whole lines by their bits,
 // and hands an unquoted value or white space after '=' to ScanAttributes.
-[[gnu::always_inline]] inline int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& state) {
+QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& state) {
   TagLine line;
-  LoadTagLine(text, p, line);
+  if ((reinterpret_cast<uintptr_t>(text + p) & ~uintptr_t{63}) >= reinterpret_cast<uintptr_t>(text)) {
+    LoadTagLine(text, p, line);
+  } else {
+    LoadFirstTagLine(text, p, line);
+  }
   for (;;) {
     p = NextStop(text, p, line, [](const TagLine& l) { return l.plainStops; });
     if (text[p] != u'=') {
@@ -198,7 +212,7 @@ inline int32_t NextStop(const char16_t* text, int32_t p, TagLine& line, Select s
   }
 }
 #else
-[[gnu::always_inline]] inline int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& state) {
+QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& state) {
   return ScanAttributes<false>(text, p, state);
 }
 #endif

@@ -2,7 +2,9 @@
 // with the fixed recovery from malformed markup.
 #include <string>
 
-#if defined(__SSE2__)
+#include "platform/Compiler.h"
+
+#if defined(QV_VECTOR_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -35,7 +37,7 @@ int32_t SkipCopies(const char16_t* text, int32_t pos, int32_t length) {
 // queue four times sooner than two wide ones.
 inline void WriteRecord(ElementRecord& record, int32_t start, int32_t length, uint32_t tagLengths, uint32_t flags,
                         ElementId parentId, ElementId firstChildId, ElementId nextId, ElementId prevId) {
-#if !defined(__SSE2__)
+#if !defined(QV_VECTOR_SSE2)
   record.start = start;
   record.length = length;
   record.SetTagLengths(tagLengths, tagLengths >> 22);

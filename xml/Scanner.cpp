@@ -3,6 +3,9 @@
 // apart from the diagnostics it records.
 #include "xml/Scanner.h"
 
+#include <bit>
+
+#include "platform/Compiler.h"
 #include "xml/AttributeMachine.h"
 #include "xml/ParseReport.h"
 #include "xml/UnitSearch.h"
@@ -71,7 +74,7 @@ bool IsTagNameEnd(char16_t unit) { return unit < u'@' && (unit == 0 || HasClass(
 // ':' are name units too. A block from p may reach seven units past the NUL,
 // which the text's room after it holds (UnitSearch.h).
 inline int32_t FindTagNameEnd(const char16_t* text, int32_t p) {
-#if defined(QUARVELIN_UNIT_SEARCH_SSE2)
+#if defined(QV_VECTOR_SSE2)
   // Many names end within a unit of p, before a block would pay off.
   if (IsTagNameEnd(text[p])) return p;
   const __m128i belowAt = _mm_set1_epi16(u'@' - 1);
@@ -81,7 +84,7 @@ inline int32_t FindTagNameEnd(const char16_t* text, int32_t p) {
     unsigned candidates = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, belowAt), _mm_setzero_si128())));
     for (; candidates != 0; candidates &= candidates - 1) {
-      const int32_t q = p + static_cast<int32_t>(__builtin_ctz(candidates) / 2);
+      const int32_t q = p + std::countr_zero(candidates) / 2;
       if (IsTagNameEnd(text[q])) return q;
       candidates &= candidates - 1;
     }
@@ -104,11 +107,11 @@ inline bool BeginsNoMarkup(char16_t unit) { return unit != 0 && unit != u'/' && 
 // hold no NUL. REQUIRES: the text's NUL lies at or after `p`, so that the
 // block lies inside the room after it.
 inline int32_t NameBlockEnd(const char16_t* text, int32_t p) {
-#if defined(QUARVELIN_UNIT_SEARCH_SSE2)
+#if defined(QV_VECTOR_SSE2)
   const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
   const unsigned below = static_cast<unsigned>(_mm_movemask_epi8(
       _mm_cmpeq_epi16(_mm_subs_epu16(block, _mm_set1_epi16(u'@' - 1)), _mm_setzero_si128())));
-  return p + static_cast<int32_t>(__builtin_ctz(below | 0x10000u) / 2);
+  return p + std::countr_zero(below | 0x10000u) / 2;
 #else
   (void)text;
   return p;
@@ -135,7 +138,7 @@ int32_t FinishUnterminated(ScanCursor& cursor, ScanToken& token, int32_t end, co
 // other unit makes it text, which ends before the next '<', through the next
 // '>' or at the end of the text. The unit that makes it text is consumed
 // first, so it never ends the text itself.
-[[gnu::noinline]] int32_t ScanCharacterData(ScanCursor& cursor, ScanToken& token, int32_t p) {
+QV_NOINLINE int32_t ScanCharacterData(ScanCursor& cursor, ScanToken& token, int32_t p) {
   const char16_t* const text = cursor.text;
   if (IsSpace(text[p])) {
     do ++p;
@@ -152,8 +155,8 @@ int32_t FinishUnterminated(ScanCursor& cursor, ScanToken& token, int32_t end, co
 
 // The rest of a start tag whose name ends at `nameEnd` with a unit other than
 // '>': its attributes, or the end of the text.
-[[gnu::noinline]] int32_t ScanStartTagAttributesAndEnd(ScanCursor& cursor, ScanToken& token, int32_t nameStart,
-                                                       int32_t nameEnd) {
+QV_NOINLINE int32_t ScanStartTagAttributesAndEnd(ScanCursor& cursor, ScanToken& token, int32_t nameStart,
+                                                 int32_t nameEnd) {
   const char16_t* const text = cursor.text;
   if (text[nameEnd] == 0) return FinishUnterminated(cursor, token, nameEnd, u"start_tag");
   cursor.tokenStart = nameStart;
@@ -169,7 +172,7 @@ int32_t FinishUnterminated(ScanCursor& cursor, ScanToken& token, int32_t end, co
 // A start tag whose '<' is at `p` and whose name begins at p + 1, with no
 // tag-name end unit from p + 2 up to `searchFrom`. A tag without attributes
 // is finished here, without the frame the attribute walk needs.
-[[gnu::noinline]] int32_t ScanStartTag(ScanCursor& cursor, ScanToken& token, int32_t p, int32_t searchFrom) {
+QV_NOINLINE int32_t ScanStartTag(ScanCursor& cursor, ScanToken& token, int32_t p, int32_t searchFrom) {
   const char16_t* const text = cursor.text;
   const int32_t nameStart = p + 1;
   const int32_t nameEnd = FindTagNameEnd(text, searchFrom);
@@ -182,7 +185,7 @@ int32_t FinishUnterminated(ScanCursor& cursor, ScanToken& token, int32_t end, co
 
 // An end tag whose "</" is at `p`, with no tag-name end unit from p + 2 up
 // to `searchFrom`. What follows its name up to the first '>' is not read.
-[[gnu::noinline]] int32_t ScanEndTag(ScanCursor& cursor, ScanToken& token, int32_t p, int32_t searchFrom) {
+QV_NOINLINE int32_t ScanEndTag(ScanCursor& cursor, ScanToken& token, int32_t p, int32_t searchFrom) {
   const char16_t* const text = cursor.text;
   const int32_t nameStart = p + 2;
   const int32_t nameEnd = FindTagNameEnd(text, searchFrom);
@@ -199,7 +202,7 @@ int32_t FinishUnterminated(ScanCursor& cursor, ScanToken& token, int32_t end, co
 // A '<' at `p` followed by a unit that cannot begin any markup: the unit is
 // consumed and the rest skipped up to the next '>' outside quotes, before the
 // next '<', or to the end of the text.
-[[gnu::noinline]] int32_t ScanBadTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
+QV_NOINLINE int32_t ScanBadTag(ScanCursor& cursor, ScanToken& token, int32_t p) {
   const char16_t* const text = cursor.text;
   // A full list takes no entry: checked here, since runs of bad tags are cheap
   // to write and each would otherwise pay for the call.
@@ -218,7 +221,7 @@ int32_t FinishUnterminated(ScanCursor& cursor, ScanToken& token, int32_t end, co
 // bodies, and a '<' that ends the text. One unit at a time by the full set of
 // rules, with the attribute machine running in whole runs.
 // REQUIRES: the unit at cursor.pos is '<'.
-[[gnu::noinline]] int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
+QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
   const char16_t* const text = cursor.text;
   int32_t kind = SCAN_MALFORMED; // not known yet
   Terminator terminator = Terminator::None;

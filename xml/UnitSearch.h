@@ -1,46 +1,29 @@
 // Fast searches over NUL-terminated UTF-16 text for the scanner and the
 // attribute reader: the first unit of a small set, or the terminating NUL.
 //
-// On x86-64 the searches load aligned 16-byte blocks (eight units) with SSE2,
-// and the scanner's start tags whole aligned 64-byte lines (32 units), from
-// the block that holds the read position on. A line that holds a unit of the
-// text up to its NUL may reach 31 units past the NUL, so these searches are
-// only used on texts whose storage is 16-byte aligned and keeps
-// kUnitSearchSlack units of room after the NUL: the document's own text,
-// which CXmlDocument allocates and edits so. Every load then stays inside the
-// text's own allocation. Address sanitizer builds take the plain loops, which
-// the sanitizer checks unit by unit, unless QUARVELIN_UNIT_SEARCH_CHECKED is
-// defined: then they keep the vector loads, and the sanitizer checks each one
-// against the storage of the text it reads, which is how the room after the
-// NUL is proved for every caller.
+// A searched text's storage may have any alignment char16_t allows (the 8
+// bytes of a 32-bit Windows heap, the 16 of a 64-bit one, or less) and must
+// hold kUnitSearchSlack units of room after the NUL.
+// With SSE2 the searches load 16-byte blocks (eight units), and the
+// scanner's start tags whole 64-byte aligned lines (32 units). No load
+// begins before the text's first unit, and a block or line that holds a unit
+// of the text up to its NUL reaches at most 31 units past the NUL, so every
+// load stays inside the storage; none counts on a load past its allocation
+// being harmless. The document's own text is stored so (CXmlDocument).
+// TextLength alone reads texts without that room (see there).
+// Under AddressSanitizer the same vector paths are compiled, and the
+// sanitizer checks each load against the storage of the text it reads, which
+// is how the room is proved for every caller the tests reach.
 #pragma once
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
-// g++ announces AddressSanitizer with __SANITIZE_ADDRESS__, clang only
-// through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUARVELIN_UNIT_SEARCH_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUARVELIN_UNIT_SEARCH_SANITIZED 1
-#endif
-#endif
+#include "platform/Compiler.h"
 
-#if defined(__SANITIZE_THREAD__)
-#define QUARVELIN_UNIT_SEARCH_THREADS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QUARVELIN_UNIT_SEARCH_THREADS_SANITIZED 1
-#endif
-#endif
-
-#if defined(__SSE2__) && (!defined(QUARVELIN_UNIT_SEARCH_SANITIZED) || defined(QUARVELIN_UNIT_SEARCH_CHECKED))
+#if defined(QV_VECTOR_SSE2)
 #include <emmintrin.h>
-#define QUARVELIN_UNIT_SEARCH_SSE2 1
-static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16, "text storage must be 16-byte aligned for the unit search");
 #endif
 
 // Units of room a text searched by FindUnit or scanned keeps after its NUL:
@@ -49,7 +32,7 @@ inline constexpr size_t kUnitSearchSlack = 32;
 
 namespace unit_search_detail {
 
-#if defined(QUARVELIN_UNIT_SEARCH_SSE2)
+#if defined(QV_VECTOR_SSE2)
 // Two mask bits per unit of `block` that is NUL or one of kUnits.
 template <char16_t... kUnits>
 inline unsigned MatchMask(__m128i block) {
@@ -67,21 +50,29 @@ inline bool IsStop(char16_t unit) {
 } // namespace unit_search_detail
 
 // The index of the first unit at or after `position` that is NUL or one of
-// kUnits. REQUIRES: the text has a NUL at or after `position`; its storage is
-// 16-byte aligned and holds kUnitSearchSlack units after the NUL.
+// kUnits. REQUIRES: the text has a NUL at or after `position` and is stored
+// as this header asks.
 template <char16_t... kUnits>
 inline int32_t FindUnit(const char16_t* text, int32_t position) {
-#if defined(QUARVELIN_UNIT_SEARCH_SSE2)
-  // Units of the first block that lie before `position` are masked off.
+#if defined(QV_VECTOR_SSE2)
+  // Aligned blocks from the one that holds `position`, its units before
+  // `position` masked off; when that block begins before the text (a text
+  // that is not 16-byte aligned), the eight units from `position` instead.
   const uintptr_t address = reinterpret_cast<uintptr_t>(text + position);
   const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
-  unsigned mask = unit_search_detail::MatchMask<kUnits...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) &
-                  (0xFFFFu << (address & 15));
+  unsigned mask;
+  if ((address & ~uintptr_t{15}) >= reinterpret_cast<uintptr_t>(text)) {
+    mask = unit_search_detail::MatchMask<kUnits...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) &
+           (0xFFFFu << (address & 15));
+  } else {
+    mask = unit_search_detail::MatchMask<kUnits...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(address)));
+    if (mask != 0) return position + std::countr_zero(mask) / 2;
+  }
   while (mask == 0) {
     block += 16;
     mask = unit_search_detail::MatchMask<kUnits...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
   }
-  return static_cast<int32_t>((block + __builtin_ctz(mask) - reinterpret_cast<const char*>(text)) / 2);
+  return static_cast<int32_t>((block + std::countr_zero(mask) - reinterpret_cast<const char*>(text)) / 2);
 #else
   while (!unit_search_detail::IsStop<kUnits...>(text[position])) ++position;
   return position;
@@ -92,14 +83,14 @@ inline int32_t FindUnit(const char16_t* text, int32_t position) {
 // `period` before it: where a run that repeats the `period` units before
 // `position` stops. REQUIRES: 0 < period <= position; no NUL among the units
 // text[position - period .. position - 1], so the search stops at the NUL at
-// the latest; storage as for FindUnit.
+// the latest; the text is stored as this header asks.
 inline int32_t FindPeriodEnd(const char16_t* text, int32_t position, int32_t period) {
-#if defined(QUARVELIN_UNIT_SEARCH_SSE2)
+#if defined(QV_VECTOR_SSE2)
   for (;; position += 8) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position));
     const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position - period));
     const unsigned differ = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(here, before))) ^ 0xFFFFu;
-    if (differ != 0) return position + static_cast<int32_t>(__builtin_ctz(differ) / 2);
+    if (differ != 0) return position + std::countr_zero(differ) / 2;
   }
 #else
   while (text[position] == text[position - period]) ++position;
@@ -119,8 +110,7 @@ inline int32_t FindPeriodEnd(const char16_t* text, int32_t position, int32_t per
 // past the NUL, eight units a round.
 inline size_t TextLength(const char16_t* text) {
   const char16_t* unit = text;
-#if defined(QUARVELIN_UNIT_SEARCH_SSE2) && !defined(QUARVELIN_UNIT_SEARCH_SANITIZED) && \
-    !defined(QUARVELIN_UNIT_SEARCH_THREADS_SANITIZED)
+#if defined(QV_VECTOR_SSE2) && !defined(QV_ADDRESS_SANITIZER) && !defined(QV_THREAD_SANITIZER)
   if ((reinterpret_cast<uintptr_t>(text) & 1) == 0) {
     for (; (reinterpret_cast<uintptr_t>(unit) & 15) != 0; ++unit)
       if (*unit == 0) return static_cast<size_t>(unit - text);

@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
-#if defined(__SSE2__)
+#include "module/FixedText.h"
+#include "platform/Compiler.h"
+#include "platform/Utf.h"
+
+#if defined(QV_VECTOR_SSE2)
 #include <emmintrin.h>
 #endif
-
-#include "module/FixedText.h"
-#include "platform/Utf.h"
 
 // Written by hand rather than through a JSON object: one alert per stored log
 // of grade 2 and above passes through here on the worker's thread, and a
@@ -30,7 +31,7 @@ bool IsPlainAscii(char16_t unit) { return unit >= 0x20 && unit < 0x80 && unit !=
 // are plain, then one at a time.
 size_t CopyPlainRun(const char16_t* begin, const char16_t* end, char* bytes) {
   const char16_t* unit = begin;
-#if defined(__SSE2__)
+#if defined(QV_VECTOR_SSE2)
   // Signed compares: units from U+8000 up are negative and fail the first.
   const __m128i space = _mm_set1_epi16(0x20);
   const __m128i last = _mm_set1_epi16(0x7F);

@@ -1,0 +1,230 @@
+// The searches and the scanner on texts stored at every alignment char16_t
+// allows, in storage that holds just the text, its NUL and the room after it.
+// The storage ends right at the end of a page whose next page is
+// inaccessible, so a load past it crashes the test, or, for the scanner's
+// whole lines, which never cross a page, some units before the page's end.
+// Stop units lie around the storage, so that a search that read outside it
+// and used what it found answers wrongly; under AddressSanitizer the rest of
+// the page is poisoned, so that the read itself is reported.
+#include "xml/UnitSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Compiler.h"
+#include "xml/Scanner.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+#if defined(QV_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace {
+
+// One readable page followed by an inaccessible one.
+class CGuardedPage {
+public:
+  CGuardedPage() {
+#if defined(_WIN32)
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    m_nBytes = info.dwPageSize;
+    m_pPage = static_cast<char*>(VirtualAlloc(nullptr, 2 * m_nBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old;
+    m_bReady = m_pPage != nullptr && VirtualProtect(m_pPage + m_nBytes, m_nBytes, PAGE_NOACCESS, &old);
+#else
+    m_nBytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* pages = mmap(nullptr, 2 * m_nBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    m_pPage = pages == MAP_FAILED ? nullptr : static_cast<char*>(pages);
+    m_bReady = m_pPage != nullptr && mprotect(m_pPage + m_nBytes, m_nBytes, PROT_NONE) == 0;
+#endif
+  }
+  ~CGuardedPage() {
+    Unpoison();
+    if (m_pPage == nullptr) return;
+#if defined(_WIN32)
+    VirtualFree(m_pPage, 0, MEM_RELEASE);
+#else
+    munmap(m_pPage, 2 * m_nBytes);
+#endif
+  }
+  CGuardedPage(const CGuardedPage&) = delete;
+  CGuardedPage& operator=(const CGuardedPage&) = delete;
+
+  bool Ready() const { return m_bReady; }
+
+  // Stores `text`, its NUL and `room` units of room so that the room ends
+  // `unitsAfter` units before the end of the page, and returns the stored
+  // text. The units around the storage are stop units; under
+  // AddressSanitizer every byte of the page outside the storage is poisoned.
+  const char16_t* Store(std::u16string_view text, size_t unitsAfter = 0, size_t room = kUnitSearchSlack) {
+    Unpoison();
+    const size_t units = text.size() + 1 + room;
+    char16_t* const page = reinterpret_cast<char16_t*>(m_pPage);
+    const size_t pageUnits = m_nBytes / sizeof(char16_t);
+    if (units + unitsAfter + kMargin > pageUnits) return nullptr;
+    char16_t* const stored = page + pageUnits - unitsAfter - units;
+    for (char16_t* unit = stored - kMargin; unit != page + pageUnits; ++unit) *unit = kStops[(unit - page) % std::size(kStops)];
+    std::copy(text.begin(), text.end(), stored);
+    stored[text.size()] = 0;
+    m_pAfter = reinterpret_cast<char*>(stored + units);
+    m_nBefore = static_cast<size_t>(reinterpret_cast<char*>(stored) - m_pPage);
+#if defined(QV_ADDRESS_SANITIZER)
+    ASAN_POISON_MEMORY_REGION(m_pPage, m_nBefore);
+    ASAN_POISON_MEMORY_REGION(m_pAfter, static_cast<size_t>(m_pPage + m_nBytes - m_pAfter));
+#endif
+    return stored;
+  }
+
+private:
+  static constexpr char16_t kStops[] = {u'<', u'>', u'=', u'"', u'\'', u'/', u' '};
+  // Stop units written before the storage: more than any load could reach back.
+  static constexpr size_t kMargin = 64;
+
+  void Unpoison() {
+#if defined(QV_ADDRESS_SANITIZER)
+    if (m_pAfter != nullptr) ASAN_UNPOISON_MEMORY_REGION(m_pPage, m_nBytes);
+#endif
+    m_pAfter = nullptr;
+  }
+
+  char* m_pPage = nullptr;
+  size_t m_nBytes = 0;
+  char* m_pAfter = nullptr; // the end of the storage last handed out
+  size_t m_nBefore = 0;     // bytes of the page before that storage
+  bool m_bReady = false;
+};
+
+// Every unit of `text` is 'x' but the one at `stop` (none when it is past the
+// end), which is '>'.
+std::u16string WithStopAt(size_t length, size_t stop) {
+  std::u16string text(length, u'x');
+  if (stop < length) text[stop] = u'>';
+  return text;
+}
+
+// Lengths from 0 to past two 64-byte lines: with the storage's end fixed, each
+// length puts the text at another place in its line, so every alignment of a
+// char16_t is met, 8 and 16 bytes among them, with every stop position.
+constexpr size_t kLongest = 72;
+
+TEST(UnitSearch, FindsTheStopAtEveryAlignmentWithoutLeavingTheStorage) {
+  CGuardedPage page;
+  ASSERT_TRUE(page.Ready());
+  for (size_t length = 0; length <= kLongest; ++length) {
+    for (size_t stop = 0; stop <= length; ++stop) {
+      const char16_t* text = page.Store(WithStopAt(length, stop));
+      ASSERT_NE(text, nullptr);
+      for (size_t from = 0; from <= length; ++from) {
+        const int32_t want = static_cast<int32_t>(from <= stop ? stop : length);
+        ASSERT_EQ((FindUnit<u'>', u'='>(text, static_cast<int32_t>(from))), want)
+            << "length " << length << ", stop " << stop << ", from " << from;
+      }
+      ASSERT_EQ(TextLength(text), length);
+    }
+  }
+}
+
+// An outside caller's text may end at its NUL, right before an inaccessible
+// page, at any alignment: the units after the NUL are not zero, so a length
+// taken from a read past the NUL would be wrong.
+TEST(UnitSearch, MeasuresATextThatEndsAtItsNulAtEveryAlignment) {
+  CGuardedPage page;
+  ASSERT_TRUE(page.Ready());
+  for (size_t length = 0; length <= kLongest; ++length) {
+    for (size_t unitsAfter = 0; unitsAfter < 8; ++unitsAfter) {
+      const char16_t* text = page.Store(std::u16string(length, u'x'), unitsAfter, 0);
+      ASSERT_NE(text, nullptr);
+      ASSERT_EQ(TextLength(text), length) << "length " << length << ", units after " << unitsAfter;
+    }
+  }
+}
+
+TEST(UnitSearch, FindsWhereARunStopsAtEveryAlignmentWithoutLeavingTheStorage) {
+  CGuardedPage page;
+  ASSERT_TRUE(page.Ready());
+  for (int32_t period = 1; period <= 9; ++period) {
+    for (size_t length = static_cast<size_t>(period); length <= kLongest; ++length) {
+      // A run with period `period` that breaks at `stop`, or runs to the end.
+      for (size_t stop = static_cast<size_t>(period); stop <= length; ++stop) {
+        std::u16string text(length, u'a');
+        for (size_t i = 0; i < length; ++i) text[i] = static_cast<char16_t>(u'a' + i % static_cast<size_t>(period));
+        if (stop < length) text[stop] = u'#';
+        const char16_t* stored = page.Store(text);
+        ASSERT_NE(stored, nullptr);
+        ASSERT_EQ(FindPeriodEnd(stored, period, period), static_cast<int32_t>(stop))
+            << "period " << period << ", length " << length << ", stop " << stop;
+      }
+    }
+  }
+}
+
+// One scanned node with the cursor's name range, as the scanner leaves them.
+struct Scanned {
+  int32_t kind, start, length;
+  uint32_t flags;
+  int32_t tokenStart, tokenEnd;
+  std::u16string diagnostics;
+  bool operator==(const Scanned&) const = default;
+};
+
+void PrintTo(const Scanned& node, std::ostream* out) {
+  *out << "{kind " << node.kind << ", " << node.start << ", " << node.length << ", flags " << node.flags << ", name "
+       << node.tokenStart << ".." << node.tokenEnd << "}";
+}
+
+std::vector<Scanned> ScanAll(const char16_t* text) {
+  std::vector<Scanned> nodes;
+  ScanCursor cursor;
+  cursor.text = text;
+  for (;;) {
+    ScanToken token;
+    const int32_t kind = ScanNode(cursor, token);
+    if (kind == SCAN_END) return nodes;
+    nodes.push_back({kind, token.start, token.length, token.tokenFlags, cursor.tokenStart, cursor.tokenEnd,
+                     token.diagnostics});
+  }
+}
+
+// Markup for every path of the scanner: start tags with attributes from the
+// text's first unit on (in the line that begins before the text), quoted
+// values of each kind reaching over a line, unquoted values, names longer
+// than a block, end tags, text, comments, processing instructions, a
+// document type body and bad tags.
+constexpr std::u16string_view kMarkup =
+    u"<a k=\"v\" long_attribute_name=\"a value that runs over the end of a line of the text\" q='single quoted'"
+    u" u=x/><element_with_a_long_name>text &amp; more</element_with_a_long_name><b c=d e = \"f\"/>"
+    u"<!-- a comment --><?pi target?><!DOCTYPE r [<!ELEMENT r ANY><!ATTLIST r a CDATA \"x>y\">]>"
+    u"< bad <<=> </b ><c\tz='1'\r\ny=\"2\">";
+
+// Each prefix of the markup ends at another place: every path meets the end
+// of the text inside it, right before the room. The room ends at the page's
+// end or up to a line's width before it, so that the text's end meets its
+// 64-byte line at every place.
+TEST(UnitSearch, ScansEveryPrefixAtEveryAlignmentWithoutLeavingTheStorage) {
+  CGuardedPage page;
+  ASSERT_TRUE(page.Ready());
+  for (size_t unitsAfter = 0; unitsAfter < 32; ++unitsAfter) {
+    for (size_t length = 0; length <= kMarkup.size(); ++length) {
+      const std::u16string_view text = kMarkup.substr(0, length);
+      std::u16string ordinary;
+      ordinary.reserve(length + kUnitSearchSlack);
+      ordinary.assign(text);
+      const char16_t* guarded = page.Store(text, unitsAfter);
+      ASSERT_NE(guarded, nullptr);
+      ASSERT_EQ(ScanAll(guarded), ScanAll(ordinary.c_str())) << "units after " << unitsAfter << ", length " << length;
+    }
+  }
+}
+
+} // namespace
