@@ -30,7 +30,7 @@
 // one 64-byte line less the NUL's own unit, rounded up.
 inline constexpr size_t kUnitSearchSlack = 32;
 
-namespace unit_search_detail {
+namespace xml_detail {
 
 #if defined(QV_VECTOR_SSE2)
 // Two mask bits per unit of `block` that is NUL or one of kUnits.
@@ -47,7 +47,7 @@ inline bool IsStop(char16_t unit) {
   return unit == 0 || ((unit == kUnits) || ...);
 }
 
-} // namespace unit_search_detail
+} // namespace xml_detail
 
 // The index of the first unit at or after `position` that is NUL or one of
 // kUnits. REQUIRES: the text has a NUL at or after `position` and is stored
@@ -62,19 +62,19 @@ inline int32_t FindUnit(const char16_t* text, int32_t position) {
   const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
   unsigned mask;
   if ((address & ~uintptr_t{15}) >= reinterpret_cast<uintptr_t>(text)) {
-    mask = unit_search_detail::MatchMask<kUnits...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) &
+    mask = xml_detail::MatchMask<kUnits...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) &
            (0xFFFFu << (address & 15));
   } else {
-    mask = unit_search_detail::MatchMask<kUnits...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(address)));
+    mask = xml_detail::MatchMask<kUnits...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(address)));
     if (mask != 0) return position + std::countr_zero(mask) / 2;
   }
   while (mask == 0) {
     block += 16;
-    mask = unit_search_detail::MatchMask<kUnits...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
+    mask = xml_detail::MatchMask<kUnits...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
   }
   return static_cast<int32_t>((block + std::countr_zero(mask) - reinterpret_cast<const char*>(text)) / 2);
 #else
-  while (!unit_search_detail::IsStop<kUnits...>(text[position])) ++position;
+  while (!xml_detail::IsStop<kUnits...>(text[position])) ++position;
   return position;
 #endif
 }
