@@ -17,12 +17,13 @@ import re
 import subprocess
 import sys
 
-PARSERS = ["quarvelin", "pugixml", "pugixml_minimal", "rapidxml", "tinyxml2", "libxml2", "expat"]
+PARSERS = ["quarvelin", "pugixml", "pugixml_minimal", "pugixml_utf16", "rapidxml", "tinyxml2", "libxml2", "expat"]
 PARSER_LABELS = {
-    "quarvelin": "CXmlDocument",
+    "quarvelin": "ours: the row writer's step (UTF-16)",
     "pugixml": "pugixml (default)",
     "pugixml_minimal": "pugixml (parse_minimal)",
-    "rapidxml": "RapidXML (in situ, copy per run)",
+    "pugixml_utf16": "pugixml (default) given the UTF-16 text",
+    "rapidxml": "RapidXML (in situ, one copy per run)",
     "tinyxml2": "tinyxml2",
     "libxml2": "libxml2 (xmlReadMemory)",
     "expat": "expat (to first start element, 4 KiB chunks)",
@@ -40,7 +41,7 @@ HOSTILE_SHAPES = [
     ("deep_nesting", "100 000 levels of well-formed nesting"),
 ]
 CPU_STEPS = [
-    ("extraction", "change details extraction (`CParseXml::ParseChangeInfo`)"),
+    ("extraction", "change details measured and read (`ParseChangeDetails`, as the row writer runs it)"),
     ("id", "`Id`: GUID and its text"),
     ("int_ip", "`IntIP` from `MachineIP`"),
     ("rendering", "statement rendering for the debugger output"),
@@ -168,6 +169,10 @@ def xml_time(rows, document, parser):
     return seconds(row) if row else None
 
 
+def sum_or_none(first, second):
+    return None if first is None or second is None else first + second
+
+
 def ratio(numerator, denominator):
     if numerator is None or denominator is None or denominator == 0:
         return None
@@ -207,6 +212,11 @@ def heap_size(value):
 # The parsers that do the module's whole job, so that their throughputs
 # compare; expat stops at the first start element and stays in the tables.
 PLOTTED_PARSERS = [parser for parser in PARSERS if parser != "expat"]
+CONVERSION = "utf16_to_utf8"
+CONVERSION_LABEL = "UTF-16 → UTF-8 conversion alone"
+# The documents and parsers whose instructions per job scripts/bench counts.
+COUNTED_DOCUMENTS = ["tiny", "typical", "large/1MiB"]
+COUNTED_PARSERS = ["quarvelin", "pugixml", "pugixml_utf16", "rapidxml"]
 PLOT_BASELINE = "pugixml"
 
 
@@ -291,10 +301,16 @@ plot for [i=2:{len(forms) + 1}] '{data_path}' using i:xtic(1) title columnheader
 def xml_sections(out, rows, targets, peaks, memory_header, heap, check_line):
     out.append("## XML: the module's job against peer parsers\n")
     out.append("Each row runs the whole job: parse the details, find the top-level `Item`, read `ChangType` and "
-               "`ChangProject`, convert both to int. `CXmlDocument` reads UTF-16 (the module's form), the peers "
-               "UTF-8; `utf8_to_utf16` is the conversion alone, not part of any other row. Throughput is bytes of "
-               "UTF-8 per second for every parser. Expat is stopped at the first start element (the `Item`), so its "
-               "time does not grow with the document; it is shown, not compared.\n")
+               "`ChangProject`, convert both to int. Ours is the row writer's own step, `ParseChangeDetails` on the "
+               "NUL-terminated UTF-16 text (measuring it included), the function the module runs. The peers are "
+               "given the UTF-8 form for free, made before the clock starts (the comparison the targets use); "
+               "`pugixml_utf16` is pugixml handed the module's UTF-16 text on its own UTF-16 path "
+               "(`load_buffer(…, encoding_utf16_le)`), as a user replacing our engine would; "
+               f"`{CONVERSION}` is the conversion alone (`platform::Utf16ToUtf8`), what a caller converting first "
+               "adds to a UTF-8 peer. RapidXML parses in situ and so copies the text once per run (one "
+               "allocation). Throughput is bytes of UTF-8 per second for every parser. Expat is stopped at the "
+               "first start element (the `Item`), so its time does not grow with the document; it is shown, not "
+               "compared, and is in no target and not in the plot.\n")
     if check_line:
         out.append(f"Start-up check: {check_line}.\n")
 
@@ -308,31 +324,43 @@ def xml_sections(out, rows, targets, peaks, memory_header, heap, check_line):
         typical = xml_time(rows, "typical", parser)
         out.append(f"| {PARSER_LABELS[parser]} | {fmt_time(tiny)} | {fmt_time(typical)} | "
                    f"{fmt_ratio(ratio(tiny, ours_tiny))} | {fmt_ratio(ratio(typical, ours_typical))} |")
-    conversion_tiny = xml_time(rows, "tiny", "utf8_to_utf16")
-    conversion_typical = xml_time(rows, "typical", "utf8_to_utf16")
-    out.append(f"| UTF-8 → UTF-16 conversion alone | {fmt_time(conversion_tiny)} | {fmt_time(conversion_typical)} | | |")
+    conversion_tiny = xml_time(rows, "tiny", CONVERSION)
+    conversion_typical = xml_time(rows, "typical", CONVERSION)
+    out.append(f"| {CONVERSION_LABEL} | {fmt_time(conversion_tiny)} | {fmt_time(conversion_typical)} | "
+               f"{fmt_ratio(ratio(conversion_tiny, ours_tiny))} | {fmt_ratio(ratio(conversion_typical, ours_typical))} |")
+    for parser in ["pugixml", "rapidxml"]:
+        tiny = sum_or_none(xml_time(rows, "tiny", parser), conversion_tiny)
+        typical = sum_or_none(xml_time(rows, "typical", parser), conversion_typical)
+        out.append(f"| {CONVERSION_LABEL.split(' alone')[0]}, then {PARSER_LABELS[parser]} (sum of the two rows) | "
+                   f"{fmt_time(tiny)} | {fmt_time(typical)} | {fmt_ratio(ratio(tiny, ours_tiny))} | "
+                   f"{fmt_ratio(ratio(typical, ours_typical))} |")
     out.append("")
     out.append("The last two columns give the peer's time over ours: above 1 the peer is slower.\n")
 
-    targets.add("typical: CXmlDocument time / RapidXML time", ratio(ours_typical, xml_time(rows, "typical", "rapidxml")), 1.0)
-    targets.add("typical: CXmlDocument time / pugixml default time", ratio(ours_typical, xml_time(rows, "typical", "pugixml")), 0.8)
-    targets.add("tiny: CXmlDocument time / pugixml default time", ratio(ours_tiny, xml_time(rows, "tiny", "pugixml")), 1.0)
+    targets.add("typical: our step's time / RapidXML time (UTF-8 for free)",
+                ratio(ours_typical, xml_time(rows, "typical", "rapidxml")), 1.0)
+    targets.add("typical: our step's time / pugixml default time (UTF-8 for free)",
+                ratio(ours_typical, xml_time(rows, "typical", "pugixml")), 0.8)
+    targets.add("tiny: our step's time / pugixml default time (UTF-8 for free)",
+                ratio(ours_tiny, xml_time(rows, "tiny", "pugixml")), 1.0)
+    targets.add("typical: our step's time / pugixml default time given the UTF-16 text",
+                ratio(ours_typical, xml_time(rows, "typical", "pugixml_utf16")), 0.35)
 
     out.append("### Large documents (MB/s)\n")
     out.append("| parser | " + " | ".join(LARGE_SIZES) + " |")
     out.append("|---|" + "---:|" * len(LARGE_SIZES))
-    for parser in PARSERS + ["utf8_to_utf16"]:
+    for parser in PARSERS + [CONVERSION]:
         cells = []
         for size in LARGE_SIZES:
             row = rows.get(f"xml/large/{size}/{parser}")
             cells.append(fmt_rate(row["bytes_per_second"]) if row else "—")
-        label = PARSER_LABELS.get(parser, "UTF-8 → UTF-16 conversion alone")
+        label = PARSER_LABELS.get(parser, CONVERSION_LABEL)
         out.append(f"| {label} | " + " | ".join(cells) + " |")
     out.append("")
     for size in ["1MiB", "16MiB"]:
-        targets.add(f"large {size}: CXmlDocument throughput / pugixml default throughput",
+        targets.add(f"large {size}: our step's throughput / pugixml default throughput (UTF-8 for free)",
                     ratio(xml_time(rows, f"large/{size}", "pugixml"), xml_time(rows, f"large/{size}", "quarvelin")),
-                    1.0, at_most=False)
+                    1.1, at_most=False)
 
     out.append("### Peak memory of one 16 MiB parse\n")
     if memory_header:
@@ -360,9 +388,9 @@ def xml_sections(out, rows, targets, peaks, memory_header, heap, check_line):
                 out.append(f"| {PARSER_LABELS[parser]} | " + " | ".join(cells) + " |")
         out.append("")
     if peaks.get("quarvelin") and peaks.get("pugixml"):
-        targets.add("16 MiB peak memory: CXmlDocument / pugixml default", peaks["quarvelin"] / peaks["pugixml"], 1.0)
+        targets.add("16 MiB peak memory: ours / pugixml default", peaks["quarvelin"] / peaks["pugixml"], 1.0)
     else:
-        targets.add("16 MiB peak memory: CXmlDocument / pugixml default", None, 1.0)
+        targets.add("16 MiB peak memory: ours / pugixml default", None, 1.0)
 
     out.append("### Hostile documents (CXmlDocument)\n")
     well_formed = xml_time(rows, "large/1MiB", "quarvelin")
@@ -407,12 +435,61 @@ def xml_sections(out, rows, targets, peaks, memory_header, heap, check_line):
                "instruction inside an element, tinyxml2 and libxml2 refuse deep nesting (limits of 100 and 256 "
                "levels), and RapidXML is not run on the deeply nested shapes, where its recursion overflows the "
                "stack.\n")
-    out.append("| shape | " + " | ".join(PARSER_LABELS[p] for p in PARSERS) + " |")
-    out.append("|---|" + "---:|" * len(PARSERS))
+    parser_table_header(out, "shape", PARSERS)
     for shape, _ in HOSTILE_SHAPES:
         cells = [fmt_time(xml_time(rows, f"hostile/{shape}/1MiB", parser)) for parser in PARSERS]
         out.append(f"| {shape} | " + " | ".join(cells) + " |")
     out.append("")
+
+
+def parser_table_header(out, first, parsers):
+    """A table's header: `first`, then a right-aligned column per parser."""
+    out.append(f"| {first} | " + " | ".join(PARSER_LABELS[p] for p in parsers) + " |")
+    out.append("|---|" + "---:|" * len(parsers))
+
+
+def load_instructions(path):
+    """(document, parser) -> instructions per job, from scripts/bench's
+    callgrind counts, one "document parser count" a line."""
+    counts = {}
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as handle:
+            for line in handle:
+                parts = line.split()
+                if len(parts) == 3:
+                    counts[(parts[0], parts[1])] = int(parts[2])
+    return counts
+
+
+def instructions_section(out, rows, targets, counts):
+    out.append("### Instructions per job\n")
+    if not counts:
+        out.append("Not counted in this run (no valgrind).\n")
+    else:
+        out.append("Counted by callgrind (`bench_xml_profile`, collection on inside the job function only, so the "
+                   "making of the document is not counted), beside the times of the rows above. Instructions per "
+                   "nanosecond is the count over the row's median time: how fast this machine runs each parser's "
+                   "instructions, apart from how many each needs. Callgrind counts a `rep movsb` copy as one "
+                   "instruction per byte.\n")
+        parser_table_header(out, "document", COUNTED_PARSERS)
+        for document in COUNTED_DOCUMENTS:
+            cells = []
+            for parser in COUNTED_PARSERS:
+                count = counts.get((document, parser))
+                time = xml_time(rows, document, parser)
+                if count is None:
+                    cells.append("—")
+                else:
+                    per_ns = f" ({count / (time * 1e9):.2f}/ns)" if time else ""
+                    cells.append(f"{count:,}{per_ns}")
+            out.append(f"| {document} | " + " | ".join(cells) + " |")
+        out.append("")
+    for document in COUNTED_DOCUMENTS:
+        peers = [counts.get((document, parser)) for parser in ["pugixml", "rapidxml"]]
+        ours = counts.get((document, "quarvelin"))
+        fewest = None if None in peers else min(peers)
+        targets.add(f"{document}: our instructions per job / the fewer of pugixml's and RapidXML's (UTF-8 for free)",
+                    ratio(ours, fewest), 1.0 - 1e-9, required="< 1.00×")
 
 
 def report_section(out, report_rows):
@@ -573,6 +650,7 @@ def main():
     targets = Targets()
     body = []
     xml_sections(body, rows, targets, peaks, memory_header, heap, check_line)
+    instructions_section(body, rows, targets, load_instructions(os.path.join(args.results, "instructions.txt")))
     report_section(body, report_rows)
     message_section(body, message, cpu_rows, targets, soak)
     spool_section(body, message_spool, targets)
@@ -602,6 +680,13 @@ def main():
     out.append("")
     if context.get("peers"):
         out.append(f"As compiled into the benchmark: {context['peers']}.\n")
+    allocator_path = os.path.join(args.results, "allocator.txt")
+    if os.path.exists(allocator_path):
+        with open(allocator_path, encoding="utf-8") as handle:
+            allocator = handle.read().strip()
+        out.append(f"Every benchmark process ran with `GLIBC_TUNABLES={allocator}`: every block from the heap, "
+                   "none given back to the system, and no threshold that adjusts itself, so no row's time depends "
+                   "on the rows run before it or on which side of a threshold a document's copy falls.\n")
 
     out.append("## Targets\n")
     out.append("| target | measured | required | result |")

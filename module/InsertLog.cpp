@@ -36,10 +36,9 @@ int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConn
     if (!SpoolEnabled()) return 0;
   }
 
-  const std::u16string_view details = View(szModDetails);
   int32_t ModProject = 0;
   int32_t ModType = 0;
-  CParseXml().ParseChangeInfo(details, ModType, ModProject);
+  const std::u16string_view details = ParseChangeDetails(szModDetails, ModType, ModProject);
 
   const SecLogRow row{View(szId),     View(szMachineID),   View(szMachineGroupID), View(szMachineIP),
                       MachineIpToInt(szMachineIP), View(szUserId), View(szUserGroupId), ModProject,

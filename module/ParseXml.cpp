@@ -29,3 +29,13 @@ void CParseXml::ParseChangeInfo(std::u16string_view details, int32_t& ModType, i
   document.SetText(details);
   ReadChangeInfo(document, ModType, ModProject);
 }
+
+// The document measures the text as it takes its copy; that length is the
+// details' length, so the text is read to its NUL once.
+std::u16string_view ParseChangeDetails(const char16_t* szModDetails, int32_t& ModType, int32_t& ModProject) {
+  if (szModDetails == nullptr) return {};
+  CXmlDocument document;
+  document.SetText(szModDetails);
+  ReadChangeInfo(document, ModType, ModProject);
+  return {szModDetails, document.Text().size()};
+}

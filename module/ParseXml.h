@@ -18,3 +18,10 @@ public:
   // REQUIRES: `details` holds no NUL.
   void ParseChangeInfo(std::u16string_view details, int32_t& ModType, int32_t& ModProject);
 };
+
+// The row writer's step on a record's change details: measures the
+// NUL-terminated `szModDetails` (null reads as empty details), reads ModType and
+// ModProject out of them as ParseChangeInfo does, and returns the measured
+// details, which the row stores as they are. The benchmarks time this same
+// function, so what they time is what the row writer runs.
+std::u16string_view ParseChangeDetails(const char16_t* szModDetails, int32_t& ModType, int32_t& ModProject);

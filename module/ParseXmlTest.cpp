@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <iterator>
 #include <string>
 
 #include "platform/Utf.h"
@@ -43,6 +44,25 @@ TEST(ParseChangeInfo, ReadsTheTopLevelItemsAttributes) {
     CParseXml().ParseChangeInfo(c.details, modType, modProject);
     EXPECT_EQ(modType, c.modType) << platform::Utf16ToUtf8(c.details);
     EXPECT_EQ(modProject, c.modProject) << platform::Utf16ToUtf8(c.details);
+  }
+}
+
+// What the row stores is the caller's own text, measured to its NUL.
+TEST(ParseChangeDetails, ReturnsTheMeasuredDetailsWithTheNumbers) {
+  const char16_t szDetails[] = u"<Item ChangType=\"3\" ChangProject=\"12\">\u786C\u4EF6</Item>";
+  int32_t modType = -1;
+  int32_t modProject = -1;
+  const std::u16string_view details = ParseChangeDetails(szDetails, modType, modProject);
+  EXPECT_EQ(details.data(), szDetails);
+  EXPECT_EQ(details.size(), std::size(szDetails) - 1);
+  EXPECT_EQ(modType, 3);
+  EXPECT_EQ(modProject, 12);
+
+  for (const char16_t* szEmpty : {static_cast<const char16_t*>(nullptr), u""}) {
+    modType = modProject = -1;
+    EXPECT_TRUE(ParseChangeDetails(szEmpty, modType, modProject).empty());
+    EXPECT_EQ(modType, -1); // no Item: outputs untouched
+    EXPECT_EQ(modProject, -1);
   }
 }
 

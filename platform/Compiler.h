@@ -38,6 +38,16 @@
 #endif
 #endif
 
+// QV_THREAD_SANITIZER: the build runs under ThreadSanitizer (GCC defines
+// __SANITIZE_THREAD__, Clang answers __has_feature).
+#if defined(__SANITIZE_THREAD__)
+#define QV_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QV_THREAD_SANITIZER 1
+#endif
+#endif
+
 // QV_CDECL: the C calling convention, which 32-bit Windows has to be told.
 #if defined(_WIN32)
 #define QV_CDECL __cdecl

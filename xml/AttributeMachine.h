@@ -10,7 +10,7 @@
 #include "xml/CharacterClasses.h"
 #include "xml/UnitSearch.h"
 
-namespace scanner_detail {
+namespace xml_detail {
 
 // Attribute state of start tags and skip mode; its quoted states also serve
 // the markup declarations inside a document type body.
@@ -227,4 +227,4 @@ inline bool EndsEmptyElement(const char16_t* text, int32_t p, int32_t nameEnd, A
   return p - 2 >= nameEnd && HasClass(text[p - 2], CC_BEFORE_SLASH);
 }
 
-} // namespace scanner_detail
+} // namespace xml_detail

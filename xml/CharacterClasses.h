@@ -18,7 +18,7 @@ enum CharacterClassBit : uint8_t {
   CC_ATTRIBUTE_NAME_END = 1 << 7, // ends an unquoted token outside a value in a start tag: white space / = > ?
 };
 
-namespace character_classes_detail {
+namespace xml_detail {
 
 constexpr std::array<uint8_t, 128> BuildTable() {
   std::array<uint8_t, 128> table{};
@@ -38,9 +38,9 @@ constexpr std::array<uint8_t, 128> BuildTable() {
   return table;
 }
 
-} // namespace character_classes_detail
+} // namespace xml_detail
 
-inline constexpr std::array<uint8_t, 128> CHARACTER_CLASSES = character_classes_detail::BuildTable();
+inline constexpr std::array<uint8_t, 128> CHARACTER_CLASSES = xml_detail::BuildTable();
 
 // The class bits of `unit`.
 inline uint8_t CharacterClass(char16_t unit) {

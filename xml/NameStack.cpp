@@ -65,21 +65,22 @@ CNameStack::CNameStack(const char16_t* text) : m_pText(text), m_pEntries(m_inlin
 }
 
 CNameStack::~CNameStack() {
-  if (m_pEntries != m_inlineEntries) CHeapBlocks::Give(m_pEntries, static_cast<size_t>(m_capacity) * sizeof(Entry));
+  if (m_pEntries != m_inlineEntries) CHeapBlocks::Give(m_pEntries, static_cast<size_t>(m_nCapacity) * sizeof(Entry));
 }
 
 void CNameStack::Grow() {
   static_assert(std::is_trivially_copyable_v<Entry>, "entries move with realloc");
-  const int32_t capacity = 2 * m_capacity;
+  const int32_t capacity = 2 * m_nCapacity;
   const size_t bytes = static_cast<size_t>(capacity) * sizeof(Entry);
   if (m_pEntries == m_inlineEntries) {
     void* const grown = CHeapBlocks::Take(bytes);
     std::memcpy(grown, m_inlineEntries, sizeof m_inlineEntries);
     m_pEntries = static_cast<Entry*>(grown);
   } else {
-    m_pEntries = static_cast<Entry*>(CHeapBlocks::Resize(m_pEntries, static_cast<size_t>(m_capacity) * sizeof(Entry), bytes));
+    m_pEntries = static_cast<Entry*>(
+        CHeapBlocks::Resize(m_pEntries, static_cast<size_t>(m_nCapacity) * sizeof(Entry), bytes));
   }
-  m_capacity = capacity;
+  m_nCapacity = capacity;
 }
 
 int32_t CNameStack::NameLength(int32_t entry) const {
@@ -90,12 +91,12 @@ int32_t CNameStack::NameLength(int32_t entry) const {
 }
 
 void CNameStack::PopTo(int32_t entry) {
-  if (entry == 0 && m_countedTop > 0) {
+  if (entry == 0 && m_nCountedTop > 0) {
     ForgetAll();
   } else {
-    while (m_countedTop > entry && m_top > entry) Pop();
+    while (m_nCountedTop > entry && m_nTop > entry) Pop();
   }
-  m_top = entry;
+  m_nTop = entry;
 }
 
 void CNameStack::CountKeys(int32_t entry, uint32_t delta) {
@@ -117,42 +118,43 @@ void CNameStack::CountUpToTop() {
     runBucket = bucket;
     run = 1;
   };
-  while (m_countedTop < m_top) ForEachKeyBucket(m_pText + m_pEntries[++m_countedTop].nameStart, FILTER_BUCKETS, count);
+  while (m_nCountedTop < m_nTop)
+    ForEachKeyBucket(m_pText + m_pEntries[++m_nCountedTop].nameStart, FILTER_BUCKETS, count);
   m_filter[runBucket] += run;
 }
 
 void CNameStack::ForgetTop() {
-  CountKeys(m_top, static_cast<uint32_t>(-1));
-  m_countedTop = m_top - 1;
-  if (m_top > m_indexedTop) return;
-  const int32_t top = m_top;
-  while (!m_keys.empty() && m_keys.back().entry == top) {
-    const Key& removed = m_keys.back();
-    m_slots[static_cast<size_t>(removed.slot)] = removed.outer;
-    if (removed.outer < 0) --m_distinctKeys;
-    m_keys.pop_back();
+  CountKeys(m_nTop, static_cast<uint32_t>(-1));
+  m_nCountedTop = m_nTop - 1;
+  if (m_nTop > m_nIndexedTop) return;
+  const int32_t top = m_nTop;
+  while (!m_vecKeys.empty() && m_vecKeys.back().entry == top) {
+    const Key& removed = m_vecKeys.back();
+    m_vecSlots[static_cast<size_t>(removed.slot)] = removed.outer;
+    if (removed.outer < 0) --m_nDistinctKeys;
+    m_vecKeys.pop_back();
   }
-  m_indexedTop = top - 1;
+  m_nIndexedTop = top - 1;
 }
 
 void CNameStack::ForgetAll() {
   std::fill(std::begin(m_filter), std::end(m_filter), 0u);
-  m_countedTop = 0;
-  if (m_indexedTop == 0) return;
-  m_keys.clear();
-  std::fill(m_slots.begin(), m_slots.end(), -1);
-  m_distinctKeys = 0;
-  m_indexedTop = 0;
+  m_nCountedTop = 0;
+  if (m_nIndexedTop == 0) return;
+  m_vecKeys.clear();
+  std::fill(m_vecSlots.begin(), m_vecSlots.end(), -1);
+  m_nDistinctKeys = 0;
+  m_nIndexedTop = 0;
 }
 
 int32_t CNameStack::FindBelowTop(int32_t nameStart, int32_t nameLength) {
-  if (m_top == 0) return 0;
+  if (m_nTop == 0) return 0;
   // An end tag naming no unit matches no name: every name begins with a unit
   // that no name-end unit is.
   if (nameLength == 0) return 0;
-  if (!m_filterReady) {
+  if (!m_bFilterReady) {
     std::fill(std::begin(m_filter), std::end(m_filter), 0u);
-    m_filterReady = true;
+    m_bFilterReady = true;
   }
   CountUpToTop();
   if (m_filter[FilterBucket(m_pText[nameStart], nameLength, FILTER_BUCKETS)] == 0) return 0;
@@ -163,8 +165,8 @@ int32_t CNameStack::FindBelowTop(int32_t nameStart, int32_t nameLength) {
   const int32_t slot = FindSlot(hash, nameLength);
   if (slot < 0) return 0;
   // Keys of equal hash and length but other units share the chain: check each.
-  for (int32_t key = m_slots[static_cast<size_t>(slot)]; key >= 0; key = m_keys[static_cast<size_t>(key)].outer) {
-    const int32_t entry = m_keys[static_cast<size_t>(key)].entry;
+  for (int32_t key = m_vecSlots[static_cast<size_t>(slot)]; key >= 0; key = m_vecKeys[static_cast<size_t>(key)].outer) {
+    const int32_t entry = m_vecKeys[static_cast<size_t>(key)].entry;
     if (Matches(entry, nameStart, nameLength)) return entry;
   }
   return 0;
@@ -172,13 +174,13 @@ int32_t CNameStack::FindBelowTop(int32_t nameStart, int32_t nameLength) {
 
 void CNameStack::IndexUpToTop() {
   // Every entry adds at least one key: make room for them in one growth.
-  const size_t newEntries = static_cast<size_t>(m_top - m_indexedTop);
-  m_keys.reserve(m_keys.size() + newEntries);
-  if (2 * (static_cast<size_t>(m_distinctKeys) + newEntries) > m_slots.size())
-    GrowTable(2 * (static_cast<size_t>(m_distinctKeys) + newEntries));
+  const size_t newEntries = static_cast<size_t>(m_nTop - m_nIndexedTop);
+  m_vecKeys.reserve(m_vecKeys.size() + newEntries);
+  if (2 * (static_cast<size_t>(m_nDistinctKeys) + newEntries) > m_vecSlots.size())
+    GrowTable(2 * (static_cast<size_t>(m_nDistinctKeys) + newEntries));
   const uint64_t seed = ProcessSeed();
-  while (m_indexedTop < m_top) {
-    const int32_t entryNumber = ++m_indexedTop;
+  while (m_nIndexedTop < m_nTop) {
+    const int32_t entryNumber = ++m_nIndexedTop;
     const char16_t* const name = m_pText + m_pEntries[entryNumber].nameStart;
     // A prefix is a key when the name continues with a name-end unit there;
     // the whole name is always one.
@@ -193,30 +195,30 @@ void CNameStack::IndexUpToTop() {
 }
 
 void CNameStack::AddKey(uint64_t hash, int32_t length, int32_t entry) {
-  if (2 * (static_cast<size_t>(m_distinctKeys) + 1) > m_slots.size()) GrowTable(2 * m_slots.size());
-  m_keys.push_back(Key{hash, length, entry, -1, -1});
-  LinkKey(static_cast<int32_t>(m_keys.size()) - 1);
+  if (2 * (static_cast<size_t>(m_nDistinctKeys) + 1) > m_vecSlots.size()) GrowTable(2 * m_vecSlots.size());
+  m_vecKeys.push_back(Key{hash, length, entry, -1, -1});
+  LinkKey(static_cast<int32_t>(m_vecKeys.size()) - 1);
 }
 
 void CNameStack::LinkKey(int32_t keyNumber) {
-  Key& key = m_keys[static_cast<size_t>(keyNumber)];
-  const size_t mask = m_slots.size() - 1;
+  Key& key = m_vecKeys[static_cast<size_t>(keyNumber)];
+  const size_t mask = m_vecSlots.size() - 1;
   size_t slot = SlotHash(key.hash, key.length) & mask;
   for (;;) {
-    const int32_t occupant = m_slots[slot];
+    const int32_t occupant = m_vecSlots[slot];
     if (occupant < 0) {
       key.outer = -1;
-      ++m_distinctKeys;
+      ++m_nDistinctKeys;
       break;
     }
-    const Key& other = m_keys[static_cast<size_t>(occupant)];
+    const Key& other = m_vecKeys[static_cast<size_t>(occupant)];
     if (other.hash == key.hash && other.length == key.length) {
       key.outer = occupant;
       break;
     }
     slot = (slot + 1) & mask;
   }
-  m_slots[slot] = keyNumber;
+  m_vecSlots[slot] = keyNumber;
   key.slot = static_cast<int32_t>(slot);
 }
 
@@ -226,17 +228,17 @@ void CNameStack::LinkKey(int32_t keyNumber) {
 void CNameStack::GrowTable(size_t minimumSlots) {
   size_t slots = 64;
   while (slots < minimumSlots) slots *= 2;
-  m_slots.assign(slots, -1);
-  m_distinctKeys = 0;
-  for (int32_t key = 0; key < static_cast<int32_t>(m_keys.size()); ++key) LinkKey(key);
+  m_vecSlots.assign(slots, -1);
+  m_nDistinctKeys = 0;
+  for (int32_t key = 0; key < static_cast<int32_t>(m_vecKeys.size()); ++key) LinkKey(key);
 }
 
 int32_t CNameStack::FindSlot(uint64_t hash, int32_t length) const {
-  const size_t mask = m_slots.size() - 1;
+  const size_t mask = m_vecSlots.size() - 1;
   for (size_t slot = SlotHash(hash, length) & mask;; slot = (slot + 1) & mask) {
-    const int32_t occupant = m_slots[slot];
+    const int32_t occupant = m_vecSlots[slot];
     if (occupant < 0) return -1;
-    const Key& key = m_keys[static_cast<size_t>(occupant)];
+    const Key& key = m_vecKeys[static_cast<size_t>(occupant)];
     if (key.hash == hash && key.length == length) return static_cast<int32_t>(slot);
   }
 }

@@ -30,23 +30,23 @@ class CNameStack {
   CNameStack& operator=(const CNameStack&) = delete;
 
   // The number of open elements; they are entries 1 to Top().
-  int32_t Top() const { return m_top; }
+  int32_t Top() const { return m_nTop; }
   // The number of entries the stack has room for before it grows again.
-  int32_t Capacity() const { return m_capacity; }
+  int32_t Capacity() const { return m_nCapacity; }
 
   // Opens `element`, whose name begins at `nameStart`.
   // REQUIRES: the name is not empty and begins with a unit other than space
   // / = [ ] (a tag name does).
   void Push(int32_t nameStart, ElementId element) {
-    if (m_top + 1 == m_capacity) Grow();
-    Entry& entry = m_pEntries[++m_top];
+    if (m_nTop + 1 == m_nCapacity) Grow();
+    Entry& entry = m_pEntries[++m_nTop];
     entry.nameStart = nameStart;
     entry.element = element;
   }
   // REQUIRES: Top() > 0.
   void Pop() {
-    if (m_top <= m_countedTop) ForgetTop();
-    --m_top;
+    if (m_nTop <= m_nCountedTop) ForgetTop();
+    --m_nTop;
   }
   // Pops every entry above `entry`. REQUIRES: 0 <= entry <= Top().
   void PopTo(int32_t entry);
@@ -68,7 +68,7 @@ class CNameStack {
   // once an end tag does not match the top, so a well-formed text pays
   // nothing for them.
   int32_t FindInnermost(int32_t nameStart, int32_t nameLength) {
-    if (m_top != 0 && Matches(m_top, nameStart, nameLength)) return m_top;
+    if (m_nTop != 0 && Matches(m_nTop, nameStart, nameLength)) return m_nTop;
     return FindBelowTop(nameStart, nameLength);
   }
 
@@ -86,7 +86,7 @@ class CNameStack {
     int32_t length;
     int32_t entry;
     int32_t outer; // the key of the next entry down with the same prefix; -1 none
-    int32_t slot;  // its slot in m_slots
+    int32_t slot;  // its slot in m_vecSlots
   };
 
   // Buckets of the filter: open-name prefixes counted by first unit and length.
@@ -115,7 +115,7 @@ class CNameStack {
   void ForgetAll();
   // Adds `delta` to the filter count of every key of `entry`.
   void CountKeys(int32_t entry, uint32_t delta);
-  // Counts the keys of every entry above m_countedTop, up to the top.
+  // Counts the keys of every entry above m_nCountedTop, up to the top.
   void CountUpToTop();
   void IndexUpToTop();
   void AddKey(uint64_t hash, int32_t length, int32_t entry);
@@ -125,15 +125,15 @@ class CNameStack {
 
   const char16_t* m_pText;
   Entry m_inlineEntries[INITIAL_ENTRIES];
-  Entry* m_pEntries;                  // m_inlineEntries, or once grown a block of the C heap
-  int32_t m_capacity = INITIAL_ENTRIES; // entries m_pEntries has room for
-  int32_t m_top = 0;
+  Entry* m_pEntries;                     // m_inlineEntries, or once grown a block of the C heap
+  int32_t m_nCapacity = INITIAL_ENTRIES; // entries m_pEntries has room for
+  int32_t m_nTop = 0;
 
-  int32_t m_countedTop = 0;       // entries 1 .. m_countedTop are in the filter
-  bool m_filterReady = false;     // m_filter is set up: only once an end tag misses the top
+  int32_t m_nCountedTop = 0;        // entries 1 .. m_nCountedTop are in the filter
+  bool m_bFilterReady = false;      // m_filter is set up: only once an end tag misses the top
   uint32_t m_filter[FILTER_BUCKETS];
-  int32_t m_indexedTop = 0;       // entries 1 .. m_indexedTop have their keys indexed; <= m_countedTop
-  std::vector<Key> m_keys;        // in the order of their entries
-  std::vector<int32_t> m_slots;   // open addressing; a key index or -1; size a power of two
-  int32_t m_distinctKeys = 0;     // occupied slots
+  int32_t m_nIndexedTop = 0;        // entries 1 .. m_nIndexedTop have their keys indexed; <= m_nCountedTop
+  std::vector<Key> m_vecKeys;       // in the order of their entries
+  std::vector<int32_t> m_vecSlots;  // open addressing; a key index or -1; size a power of two
+  int32_t m_nDistinctKeys = 0;      // occupied slots
 };

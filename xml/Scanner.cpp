@@ -12,11 +12,11 @@
 
 namespace {
 
-using scanner_detail::AttributeState;
-using scanner_detail::EndsEmptyElement;
-using scanner_detail::IsSpace;
-using scanner_detail::ScanAttributes;
-using scanner_detail::ScanStartTagAttributes;
+using xml_detail::AttributeState;
+using xml_detail::EndsEmptyElement;
+using xml_detail::IsSpace;
+using xml_detail::ScanAttributes;
+using xml_detail::ScanStartTagAttributes;
 
 // What ends the markup being scanned. Multi-unit terminators are tested only
 // when their '>' arrives.

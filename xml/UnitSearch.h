@@ -10,6 +10,7 @@
 // of the text up to its NUL reaches at most 31 units past the NUL, so every
 // load stays inside the storage; none counts on a load past its allocation
 // being harmless. The document's own text is stored so (CXmlDocument).
+// TextLength alone reads texts without that room (see there).
 // Under AddressSanitizer the same vector paths are compiled, and the
 // sanitizer checks each load against the storage of the text it reads, which
 // is how the room is proved for every caller the tests reach.
@@ -29,7 +30,7 @@
 // one 64-byte line less the NUL's own unit, rounded up.
 inline constexpr size_t kUnitSearchSlack = 32;
 
-namespace unit_search_detail {
+namespace xml_detail {
 
 #if defined(QV_VECTOR_SSE2)
 // Two mask bits per unit of `block` that is NUL or one of kUnits.
@@ -46,7 +47,7 @@ inline bool IsStop(char16_t unit) {
   return unit == 0 || ((unit == kUnits) || ...);
 }
 
-} // namespace unit_search_detail
+} // namespace xml_detail
 
 // The index of the first unit at or after `position` that is NUL or one of
 // kUnits. REQUIRES: the text has a NUL at or after `position` and is stored
@@ -61,19 +62,19 @@ inline int32_t FindUnit(const char16_t* text, int32_t position) {
   const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
   unsigned mask;
   if ((address & ~uintptr_t{15}) >= reinterpret_cast<uintptr_t>(text)) {
-    mask = unit_search_detail::MatchMask<kUnits...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) &
+    mask = xml_detail::MatchMask<kUnits...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) &
            (0xFFFFu << (address & 15));
   } else {
-    mask = unit_search_detail::MatchMask<kUnits...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(address)));
+    mask = xml_detail::MatchMask<kUnits...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(address)));
     if (mask != 0) return position + std::countr_zero(mask) / 2;
   }
   while (mask == 0) {
     block += 16;
-    mask = unit_search_detail::MatchMask<kUnits...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
+    mask = xml_detail::MatchMask<kUnits...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
   }
   return static_cast<int32_t>((block + std::countr_zero(mask) - reinterpret_cast<const char*>(text)) / 2);
 #else
-  while (!unit_search_detail::IsStop<kUnits...>(text[position])) ++position;
+  while (!xml_detail::IsStop<kUnits...>(text[position])) ++position;
   return position;
 #endif
 }
@@ -98,11 +99,28 @@ inline int32_t FindPeriodEnd(const char16_t* text, int32_t position, int32_t per
 }
 
 // The number of units before the NUL that ends `text`. Used on texts of
-// outside callers, whose storage ends at the NUL as far as we know, so it
-// reads unit by unit and never past the NUL; eight units a round, so that a
-// unit costs one compare and one branch that is almost never taken.
+// outside callers, whose storage may end at the NUL. With SSE2 the units
+// before the text's first 16-byte boundary are read one by one, so no load
+// begins before the text, then aligned blocks of eight units up to the one
+// that holds the NUL. An aligned block never crosses a page, so none reads a
+// page the text does not reach, whatever the text's alignment (8 bytes on a
+// 32-bit Windows heap); the bytes of the last block after the NUL are read
+// and ignored. The sanitizers would report those bytes, so their builds take
+// the plain loop, as does a text not even 2-byte aligned: unit by unit, never
+// past the NUL, eight units a round.
 inline size_t TextLength(const char16_t* text) {
   const char16_t* unit = text;
+#if defined(QV_VECTOR_SSE2) && !defined(QV_ADDRESS_SANITIZER) && !defined(QV_THREAD_SANITIZER)
+  if ((reinterpret_cast<uintptr_t>(text) & 1) == 0) {
+    for (; (reinterpret_cast<uintptr_t>(unit) & 15) != 0; ++unit)
+      if (*unit == 0) return static_cast<size_t>(unit - text);
+    for (;; unit += 8) {
+      const __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(unit));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, _mm_setzero_si128())));
+      if (mask != 0) return static_cast<size_t>(unit - text) + static_cast<size_t>(std::countr_zero(mask)) / 2;
+    }
+  }
+#endif
   for (;; unit += 8) {
     if (unit[0] == 0) return static_cast<size_t>(unit - text);
     if (unit[1] == 0) return static_cast<size_t>(unit - text) + 1;

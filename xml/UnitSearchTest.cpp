@@ -63,13 +63,13 @@ public:
 
   bool Ready() const { return m_bReady; }
 
-  // Stores `text`, its NUL and kUnitSearchSlack units of room so that the
-  // room ends `unitsAfter` units before the end of the page, and returns the
-  // stored text. The units around the storage are stop units; under
+  // Stores `text`, its NUL and `room` units of room so that the room ends
+  // `unitsAfter` units before the end of the page, and returns the stored
+  // text. The units around the storage are stop units; under
   // AddressSanitizer every byte of the page outside the storage is poisoned.
-  const char16_t* Store(std::u16string_view text, size_t unitsAfter = 0) {
+  const char16_t* Store(std::u16string_view text, size_t unitsAfter = 0, size_t room = kUnitSearchSlack) {
     Unpoison();
-    const size_t units = text.size() + 1 + kUnitSearchSlack;
+    const size_t units = text.size() + 1 + room;
     char16_t* const page = reinterpret_cast<char16_t*>(m_pPage);
     const size_t pageUnits = m_nBytes / sizeof(char16_t);
     if (units + unitsAfter + kMargin > pageUnits) return nullptr;
@@ -131,6 +131,21 @@ TEST(UnitSearch, FindsTheStopAtEveryAlignmentWithoutLeavingTheStorage) {
             << "length " << length << ", stop " << stop << ", from " << from;
       }
       ASSERT_EQ(TextLength(text), length);
+    }
+  }
+}
+
+// An outside caller's text may end at its NUL, right before an inaccessible
+// page, at any alignment: the units after the NUL are not zero, so a length
+// taken from a read past the NUL would be wrong.
+TEST(UnitSearch, MeasuresATextThatEndsAtItsNulAtEveryAlignment) {
+  CGuardedPage page;
+  ASSERT_TRUE(page.Ready());
+  for (size_t length = 0; length <= kLongest; ++length) {
+    for (size_t unitsAfter = 0; unitsAfter < 8; ++unitsAfter) {
+      const char16_t* text = page.Store(std::u16string(length, u'x'), unitsAfter, 0);
+      ASSERT_NE(text, nullptr);
+      ASSERT_EQ(TextLength(text), length) << "length " << length << ", units after " << unitsAfter;
     }
   }
 }

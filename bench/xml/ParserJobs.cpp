@@ -15,8 +15,7 @@
 #include <rapidxml/rapidxml.hpp>
 #include <tinyxml2.h>
 
-#include "platform/WideConvert.h"
-#include "xml/XmlDocument.h"
+#include "module/ParseXml.h"
 
 namespace bench {
 namespace {
@@ -34,32 +33,38 @@ int32_t ToInt(const char* pszValue) {
 
 bool Always(const BenchDocument&) { return true; }
 
+// The row writer's own step, on the NUL-terminated UTF-16 text it receives.
 ChangeNumbers RunQuarvelin(const BenchDocument& document) {
   ChangeNumbers result;
-  CXmlDocument xml;
-  xml.SetText(document.m_strUtf16.c_str());
-  if (xml.FindElement(u"Item")) {
-    const std::u16string strType = xml.ReadAttribute(u"ChangType");
-    const std::u16string strProject = xml.ReadAttribute(u"ChangProject");
-    result.m_nProject = platform::_wtoi(strProject.c_str());
-    result.m_nType = platform::_wtoi(strType.c_str());
-  }
+  ParseChangeDetails(document.m_strUtf16.c_str(), result.m_nType, result.m_nProject);
   return result;
+}
+
+ChangeNumbers PugixmlNumbers(const pugi::xml_document& xml) {
+  const pugi::xml_node item = xml.child("Item");
+  if (!item) return {};
+  return {ToInt(item.attribute("ChangType").value()), ToInt(item.attribute("ChangProject").value())};
 }
 
 template <unsigned int kOptions>
 ChangeNumbers RunPugixml(const BenchDocument& document) {
   pugi::xml_document xml;
   xml.load_buffer(document.m_strUtf8.data(), document.m_strUtf8.size(), kOptions, pugi::encoding_utf8);
-  const pugi::xml_node item = xml.child("Item");
-  if (!item) return {};
-  return {ToInt(item.attribute("ChangType").value()), ToInt(item.attribute("ChangProject").value())};
+  return PugixmlNumbers(xml);
+}
+
+// The module's UTF-16 text on pugixml's own path: it converts as it copies.
+ChangeNumbers RunPugixmlUtf16(const BenchDocument& document) {
+  pugi::xml_document xml;
+  xml.load_buffer(document.m_strUtf16.data(), document.m_strUtf16.size() * sizeof(char16_t), pugi::parse_default,
+                  pugi::encoding_utf16_le);
+  return PugixmlNumbers(xml);
 }
 
 ChangeNumbers RunRapidXml(const BenchDocument& document) {
-  // The in-situ parse writes into its input, so every run works on a new copy.
-  std::vector<char> text(document.m_strUtf8.begin(), document.m_strUtf8.end());
-  text.push_back('\0');
+  // The in-situ parse writes into its input, so every run works on a new copy:
+  // one allocation, one copy, the NUL included.
+  std::string text(document.m_strUtf8);
   rapidxml::xml_document<> xml;
   try {
     xml.parse<0>(text.data());
@@ -150,6 +155,7 @@ const std::vector<ParserEntry>& Parsers() {
       {"quarvelin", RunQuarvelin, Always},
       {"pugixml", RunPugixml<pugi::parse_default>, Always},
       {"pugixml_minimal", RunPugixml<pugi::parse_minimal>, Always},
+      {"pugixml_utf16", RunPugixmlUtf16, Always},
       {"rapidxml", RunRapidXml, RapidXmlCanRun},
       {"tinyxml2", RunTinyXml2, Always},
       {"libxml2", RunLibXml2, Always},
@@ -165,6 +171,11 @@ bool MustFindNumbers(const ParserEntry& parser, const BenchDocument& document) {
 std::string PeerVersions() {
   std::string strOut = "pugixml " + std::to_string(PUGIXML_VERSION / 1000) + "." +
                        std::to_string(PUGIXML_VERSION % 1000 / 10);
+#if defined(QUARVELIN_BENCH_PUGIXML_COMPILED)
+  strOut += " (compiled into the benchmark from its source package)";
+#else
+  strOut += " (the system's shared library)";
+#endif
   strOut += ", tinyxml2 " + std::to_string(TIXML2_MAJOR_VERSION) + "." +
             std::to_string(TIXML2_MINOR_VERSION) + "." + std::to_string(TIXML2_PATCH_VERSION);
   strOut += ", libxml2 " LIBXML_DOTTED_VERSION;

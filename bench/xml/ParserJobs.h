@@ -2,10 +2,12 @@
 // find the top-level Item element, read ChangType and ChangProject and turn
 // both into integers.
 //
-// CXmlDocument reads the UTF-16 form of a document, exactly as the module does
-// (SetText, FindElement, ReadAttribute, _wtoi). Every peer reads the UTF-8
-// form through its ordinary entry point and converts the values with strtol,
-// so the comparison is of parsing, not of number conversion.
+// Ours ("quarvelin") is the row writer's own step, ParseChangeDetails on the
+// NUL-terminated UTF-16 text, measuring included. Every peer reads the UTF-8
+// form, made before the clock starts, through its ordinary entry point, and
+// "pugixml_utf16" reads the module's UTF-16 text on pugixml's own UTF-16 path;
+// the peers convert the values with strtol, so the comparison is of parsing,
+// not of number conversion.
 #pragma once
 
 #include <string>

@@ -75,10 +75,12 @@ void TimeJob(benchmark::State& state, const BenchDocument* pDocument, ParserJob 
   SetCounters(state, *pDocument);
 }
 
+// The conversion a caller holding the module's UTF-16 text makes before it
+// can hand a UTF-8 parser the text.
 void TimeConversion(benchmark::State& state, const BenchDocument* pDocument) {
   for (auto _ : state) {
-    std::u16string strUtf16 = platform::Utf8ToUtf16(pDocument->m_strUtf8);
-    benchmark::DoNotOptimize(strUtf16.data());
+    std::string strUtf8 = platform::Utf16ToUtf8(pDocument->m_strUtf16);
+    benchmark::DoNotOptimize(strUtf8.data());
   }
   SetCounters(state, *pDocument);
 }
@@ -106,7 +108,7 @@ void RegisterAll(const std::vector<BenchDocument>& documents) {
       const std::string strName = "xml/" + document.m_strName + "/" + parser.m_pszName;
       benchmark::RegisterBenchmark(strName.c_str(), TimeJob, &document, parser.m_pfnJob)->Unit(unit);
     }
-    const std::string strName = "xml/" + document.m_strName + "/utf8_to_utf16";
+    const std::string strName = "xml/" + document.m_strName + "/utf16_to_utf8";
     benchmark::RegisterBenchmark(strName.c_str(), TimeConversion, &document)->Unit(unit);
     if (document.m_strShape == "unclosed" || document.m_strShape == "lone_end_tags") {
       const std::string strFloor = "xml/" + document.m_strName + "/record_floor";
