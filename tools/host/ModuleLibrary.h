@@ -1,5 +1,5 @@
 // A processing module loaded the way the log server loads it: the library
-// mapped with dlopen and its five exports resolved by name.
+// mapped by the system's loader and its five exports resolved by name.
 #pragma once
 
 #include <memory>
@@ -43,9 +43,9 @@ private:
   void* m_pHandle;
 };
 
-// The module the host loads unless told otherwise: Quarvelin.so in the
-// executable's own folder (an installed tree), else the module of the build
-// that made this executable.
+// The module the host loads unless told otherwise: Quarvelin.so (Quarvelin.dll
+// on Windows) in the executable's own folder (an installed tree), else the
+// module of the build that made this executable.
 std::string DefaultModulePath();
 
 // GBK (code page 936) bytes as UTF-8; bytes that do not decode are shown as \xNN.

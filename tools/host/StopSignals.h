@@ -3,7 +3,8 @@
 // the process, and the run asks Stopped() where it can stop cleanly.
 //
 // Make it before any other thread, so that every thread started afterwards
-// (the module's included) inherits the blocked signals.
+// (the module's included) inherits the blocked signals. On Windows the
+// console's Ctrl+C, Ctrl+Break and close events take the signals' place.
 #pragma once
 
 #include <atomic>
@@ -21,6 +22,8 @@ public:
   CStopSignals& operator=(const CStopSignals&) = delete;
 
   bool Stopped() const { return m_bStopped.load(std::memory_order_acquire); }
+  // What a signal does; ignored once the object is ending.
+  void RequestStop();
 
   // Waits until `done` holds or a stop is asked for, checking `done` after
   // every Wake; false when the timeout passed first.
@@ -28,7 +31,7 @@ public:
   void Wake();
 
 private:
-  void Listen();
+  void Listen(); // POSIX: takes the signals with sigwait
 
   std::atomic<bool> m_bStopped{false};
   bool m_bEnding = false;
