@@ -1,7 +1,7 @@
 // <windows.h> as the platform library's Win32 forms include it: after our own
 // headers, without the parts they do not use, without min/max macros, and
 // without the macros that would rename our functions of the same names.
-// Included only by the sources of this folder.
+// Included only by Win32 sources: this folder's and the reference host's.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN

@@ -1,14 +1,7 @@
 #include "tools/host/NativeLibrary.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#  define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#  define NOMINMAX
-#endif
-#include <windows.h>
-
 #include "platform/Utf.h"
+#include "platform/win32/WindowsApi.h"
 #include "tools/host/ModuleLibrary.h"
 
 namespace {
