@@ -58,8 +58,10 @@ def deploy(bin_dir, root, settings):
 
 
 def stored_rows(settings, option_file):
-    """Every row of seclog.SecLog011103 but its Id, each column by name."""
-    write_private(option_file, "[client]\nhost=%s\nport=%s\nuser=%s\npassword=%s\n"
+    """Every row of seclog.SecLog011103 but its Id, each column by name. The
+    client reads in utf8mb4: in its locale's utf8 a character outside the
+    Basic Multilingual Plane would come back as '?'."""
+    write_private(option_file, "[client]\ndefault-character-set=utf8mb4\nhost=%s\nport=%s\nuser=%s\npassword=%s\n"
                   % (settings["host"], settings["port"], settings["user"], settings["password"]))
     select = "SELECT JSON_OBJECT(%s) FROM SecLog011103" % ", ".join("'%s', %s" % (c, c) for c in COLUMNS)
     output = subprocess.run(["mariadb", "--defaults-file=" + option_file, "--batch", "--raw",
