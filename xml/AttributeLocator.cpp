@@ -41,8 +41,12 @@ inline const char16_t* SkipSpace(const char16_t* at) {
 // The quote that closes the value opened by the quote at `at`, or the end of
 // the text.
 inline const char16_t* ClosingQuote(const char16_t* text, const char16_t* at) {
-  const int32_t valueStart = static_cast<int32_t>(at - text) + 1;
-  return text + (*at == u'"' ? FindUnit<u'"'>(text, valueStart) : FindUnit<u'\''>(text, valueStart));
+  // Values of a unit or two (digits, flags) end before a block search pays off.
+  const char16_t quote = *at;
+  if (at[1] == quote || at[1] == 0) return at + 1;
+  if (at[2] == quote || at[2] == 0) return at + 2;
+  const int32_t searchFrom = static_cast<int32_t>(at - text) + 3;
+  return text + (quote == u'"' ? FindUnit<u'"'>(text, searchFrom) : FindUnit<u'\''>(text, searchFrom));
 }
 
 inline const char16_t* SkipQuoted(const char16_t* text, const char16_t* at) {

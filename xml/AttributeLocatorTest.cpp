@@ -163,6 +163,8 @@ TEST(LocateAttribute, DelimitsTheValueOfTheFirstMatchingAttribute) {
       {u"<Item a='x\"y'>", u"a", u"x\"y", true},
       {u"<Item a=\"\">", u"a", u"", true},
       {u"<Item a=\"open", u"a", u"open", true},      // runs to the end of the text
+      {u"<Item a=\"", u"a", u"", true},
+      {u"<Item a='x", u"a", u"x", true},
       {u"<Item\ta\n=\r'1'>", u"a", u"1", true},
       {u"<Item a=\"1\" a=\"2\">", u"a", u"1", true},
       {u"<Item b=\"a=1\" a=\"2\">", u"a", u"2", true}, // another attribute's value is skipped whole
