@@ -64,10 +64,16 @@ CDirectConnection::CDirectConnection(const DbConnection& connection) {
   mysql_optionsv(m_pMysql, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
   mysql_optionsv(m_pMysql, MYSQL_OPT_READ_TIMEOUT, &kReadWriteTimeoutSeconds);
   mysql_optionsv(m_pMysql, MYSQL_OPT_WRITE_TIMEOUT, &kReadWriteTimeoutSeconds);
-  // The module's connections reconnect by themselves, and Connector/C pays for
-  // that with a liveness poll before every command; so does this one.
-  const my_bool bReconnect = 1;
+  // The session the module's client layer makes: the library's own reconnect
+  // off (it would poll the socket before every command), and TCP whenever a
+  // port is given, so that a host named localhost does not put this loop on
+  // the local socket while the module goes through TCP.
+  const my_bool bReconnect = 0;
   mysql_optionsv(m_pMysql, MYSQL_OPT_RECONNECT, &bReconnect);
+  if (connection.m_nPort != 0) {
+    const unsigned nTcp = MYSQL_PROTOCOL_TCP;
+    mysql_optionsv(m_pMysql, MYSQL_OPT_PROTOCOL, &nTcp);
+  }
   if (mysql_real_connect(m_pMysql, connection.m_strHost.c_str(), connection.m_strUser.c_str(),
                          connection.m_strPassword.c_str(), connection.m_strDatabase.c_str(), connection.m_nPort,
                          nullptr, 0) == nullptr) {
