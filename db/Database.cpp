@@ -26,6 +26,10 @@ struct ParamBinder {
 
 } // namespace
 
+void BindParams(SACommand& command, std::span<const SqlParam> params) {
+  for (size_t i = 0; i < params.size(); ++i) std::visit(ParamBinder{command, i + 1}, params[i]);
+}
+
 int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_t* user, const char16_t* pass,
                   int32_t port, const char16_t* tls, const char16_t* ca) {
   if (!pConnection) return 0;
@@ -73,7 +77,7 @@ int32_t ExecuteSql(SACommand* pCommand, const char16_t* statement, std::span<con
       pUsed->setConnection(pConnection);
     }
     pUsed->setCommandText(statement, SA_CmdUnknown);
-    for (size_t i = 0; i < params.size(); ++i) std::visit(ParamBinder{*pUsed, i + 1}, params[i]);
+    BindParams(*pUsed, params);
     pUsed->Execute();
     pConnection->Commit();
   } catch (const SAException&) {

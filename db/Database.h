@@ -27,6 +27,10 @@ using SqlParam = std::variant<std::u16string_view, int32_t, uint32_t>;
 int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_t* user, const char16_t* pass,
                   int32_t port, const char16_t* tls = nullptr, const char16_t* ca = nullptr);
 
+// Binds `params` to the placeholders of `command`'s statement, in order,
+// from 1. Throws SAException as the command's setters do.
+void BindParams(SACommand& command, std::span<const SqlParam> params);
+
 // Runs `statement` with `params` bound to its placeholders in order, on
 // `pConnection`, and commits. `pCommand` may be null (a local command is used);
 // a command bound to another connection is bound to `pConnection` first.

@@ -92,6 +92,11 @@ private:
 
 } // namespace
 
+std::array<SqlParam, 12> SecLogParams(const SecLogRow& row) {
+  return {row.Id,     row.MachineID, row.MachineGroupID, row.MachineIP,  row.IntIP,    row.UserId,
+          row.UserGroupId, row.ModProject, row.ModType, row.ModDetails, row.LogGrade, row.AddTime};
+}
+
 std::u16string RenderSecLogInsert(const SecLogRow& row) {
   const CDecimal intIp(row.IntIP);
   const CDecimal modProject(row.ModProject);

@@ -2,9 +2,12 @@
 // the statement's diagnostic rendering.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "db/Database.h"
 
 // The statement names the twelve columns in this order and takes every value
 // as a bound parameter; nothing is ever written into its text.
@@ -28,6 +31,10 @@ struct SecLogRow {
   int32_t LogGrade;
   std::u16string_view AddTime;
 };
+
+// The row's values in the order of the statement's placeholders; the texts
+// stay borrowed from the row's owner.
+std::array<SqlParam, 12> SecLogParams(const SecLogRow& row);
 
 // The rendering is for the debugger output only and is never executed.
 inline constexpr size_t kRenderingCapacity = 4096;

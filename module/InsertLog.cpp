@@ -1,5 +1,6 @@
 #include "module/InsertLog.h"
 
+#include <array>
 #include <string>
 
 #include "db/Database.h"
@@ -43,9 +44,7 @@ int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConn
   const SecLogRow row{View(szId),     View(szMachineID),   View(szMachineGroupID), View(szMachineIP),
                       MachineIpToInt(szMachineIP), View(szUserId), View(szUserGroupId), ModProject,
                       ModType,        details,             LogGrade,               View(szAddTime)};
-  const SqlParam params[] = {row.Id,     row.MachineID,   row.MachineGroupID, row.MachineIP,
-                             row.IntIP,  row.UserId,      row.UserGroupId,    row.ModProject,
-                             row.ModType, row.ModDetails, row.LogGrade,       row.AddTime};
+  const std::array<SqlParam, 12> params = SecLogParams(row);
 
   // A row the server could not be reached for goes to the spool, when it is
   // on, and counts as stored; one it refused does not.

@@ -27,21 +27,6 @@ constexpr std::chrono::milliseconds kIdleWait{1000};
 // An address inside this library, to pin it by.
 const char kPinAnchor = 0;
 
-void Bind(SACommand& command, const SecLogRow& row) {
-  command.SetParamText(1, row.Id);
-  command.SetParamText(2, row.MachineID);
-  command.SetParamText(3, row.MachineGroupID);
-  command.SetParamText(4, row.MachineIP);
-  command.SetParamUInt32(5, row.IntIP);
-  command.SetParamText(6, row.UserId);
-  command.SetParamText(7, row.UserGroupId);
-  command.SetParamInt32(8, row.ModProject);
-  command.SetParamInt32(9, row.ModType);
-  command.SetParamText(10, row.ModDetails);
-  command.SetParamInt32(11, row.LogGrade);
-  command.SetParamText(12, row.AddTime);
-}
-
 // Errors after which the batch is tried again later: the session is gone, or
 // the server rolled the transaction back (a deadlock, a lock wait timeout, a
 // cluster's certification conflict).
@@ -120,7 +105,7 @@ bool CSpoolReplay::StoreBatch(SAConnection& connection, size_t& stored) {
       const SecLogRow view = spooled.View();
       try {
         command.setCommandText(kInsertSecLogStatement, SA_CmdUnknown);
-        Bind(command, view);
+        BindParams(command, SecLogParams(view));
         command.Execute();
       } catch (const SAException& error) {
         if (error.ErrorNumber() == kDuplicateKey) continue; // committed before
