@@ -16,7 +16,7 @@
 # to pin it: the server and Wine's own server inherit the CPUs.
 
 bench_win32() {
-  local rounds=9 batches=15 message_args=(--rows-1 3000 --rows-8 12000 --cycles 12)
+  local rounds=21 batches=11 message_args=(--rows-1 2000 --rows-8 12000 --cycles 24)
   if [ ${#quick[@]} -gt 0 ]; then
     rounds=2
     batches=3
@@ -49,12 +49,21 @@ bench_win32() {
     echo "cpus $(taskset -pc $$ | sed 's/.*: //')"
   } >"$results/machine.txt"
 
-  say "XML job, Linux and Windows builds, $rounds rounds"
+  # Both builds on the same one CPU, the first the script may use: the CPUs of
+  # a shared machine differ in speed from one another and from minute to
+  # minute, and a pair of runs on one CPU in quick succession sees the same.
+  local cpu
+  cpu=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
+  say "XML job, Linux and Windows builds, $rounds rounds on CPU $cpu"
+  local timing=(--batches "$batches" --batch-ms 30 "${documents[@]}")
+  local linux=(taskset -c "$cpu" env GLIBC_TUNABLES="$allocator" "$build/bench/xml/bench_xml_job" "${timing[@]}")
+  local windows=(taskset -c "$cpu" "${wine[@]}" "$root/bin/x/bench_xml_job.exe" "${timing[@]}")
+  # Wine's own server outlives a program by a few seconds and keeps the CPUs
+  # of the program that started it: the XML runs start one on their CPU, the
+  # message path one on all.
+  WINEPREFIX="$prefix" wineserver -w
   local round
   for round in $(seq 1 "$rounds"); do
-    local linux=(env GLIBC_TUNABLES="$allocator" "$build/bench/xml/bench_xml_job" --batches "$batches"
-                 "${documents[@]}")
-    local windows=("${wine[@]}" "$root/bin/x/bench_xml_job.exe" --batches "$batches" "${documents[@]}")
     if [ $((round % 2)) -eq 1 ]; then
       "${linux[@]}" >"$results/xml-linux-$round.txt"
       "${windows[@]}" >"$results/xml-windows-$round.txt"
@@ -63,6 +72,8 @@ bench_win32() {
       "${linux[@]}" >"$results/xml-linux-$round.txt"
     fi
   done
+
+  WINEPREFIX="$prefix" wineserver -w
 
   say "message path under Wine, module against the Connector/C loop"
   # Not local: the trap runs after the function has returned.
