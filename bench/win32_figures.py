@@ -86,26 +86,33 @@ def ns_text(value):
     return "%.0f µs" % (value / 1e3) if value >= 1e4 else "%.0f ns" % value
 
 
+def cell(figure, show):
+    """A spread as "median [min – max]", each value through `show`."""
+    return "%s [%s – %s]" % (show(figure["median"]), show(figure["min"]), show(figure["max"]))
+
+
+def table(caption, headings, rows):
+    """A Markdown table under `caption`: the first column left, the others right."""
+    lines = [caption, "", "| " + " | ".join(headings) + " |",
+             "|" + "|".join(["---"] + ["---:"] * (len(headings) - 1)) + "|"]
+    return lines + ["| " + " | ".join(row) + " |" for row in rows]
+
+
 def summary(xml, message):
-    lines = ["XML job (`ParseChangeDetails`), time per job, median over %d interleaved rounds [range]:" %
-             xml[0]["linux_ns"]["n"], "",
-             "| document | Linux (x86-64) | Windows (i686, Wine) | Windows / Linux, paired |",
-             "|---|---:|---:|---:|"]
-    for row in xml:
-        l, w, r = row["linux_ns"], row["windows_ns"], row["windows_over_linux"]
-        lines.append("| %s | %s [%s – %s] | %s [%s – %s] | %.2f [%.2f – %.2f] |" % (
-            row["document"], ns_text(l["median"]), ns_text(l["min"]), ns_text(l["max"]),
-            ns_text(w["median"]), ns_text(w["min"]), ns_text(w["max"]), r["median"], r["min"], r["max"]))
+    ratio = lambda value: "%.2f" % value
+    rate = lambda value: "%.0f" % value
+    lines = table("XML job (`ParseChangeDetails`), time per job, median over %d interleaved rounds [range]:"
+                  % xml[0]["linux_ns"]["n"],
+                  ["document", "Linux (x86-64)", "Windows (i686, Wine)", "Windows / Linux, paired"],
+                  [[row["document"], cell(row["linux_ns"], ns_text), cell(row["windows_ns"], ns_text),
+                    cell(row["windows_over_linux"], ratio)] for row in xml])
     if message:
-        lines += ["", "Message path under Wine, rows/s, median over %d cycles [range]:" %
-                  message[0]["module_over_loop"]["n"], "",
-                  "| threads | Connector/C loop (prepared once) | module through the host's objects | module / loop, paired |",
-                  "|---:|---:|---:|---:|"]
-        for row in message:
-            l, m, r = row["loop_rows_per_second"], row["module_rows_per_second"], row["module_over_loop"]
-            lines.append("| %d | %.0f [%.0f – %.0f] | %.0f [%.0f – %.0f] | %.2f [%.2f – %.2f] |" % (
-                row["threads"], l["median"], l["min"], l["max"], m["median"], m["min"], m["max"],
-                r["median"], r["min"], r["max"]))
+        lines += [""] + table(
+            "Message path under Wine, rows/s, median over %d cycles [range]:" % message[0]["module_over_loop"]["n"],
+            ["threads", "Connector/C loop (prepared once)", "module through the host's objects",
+             "module / loop, paired"],
+            [[str(row["threads"]), cell(row["loop_rows_per_second"], rate), cell(row["module_rows_per_second"], rate),
+              cell(row["module_over_loop"], ratio)] for row in message])
     return "\n".join(lines) + "\n"
 
 
