@@ -37,7 +37,8 @@ bench_win32() {
   local root="$PWD/$results/root"
   mkdir -p "$root/bin/x" "$root/Config"
   cp "$win_build"/bin/*.exe "$win_build"/bin/*.dll "$root/bin/x/"
-  local prefix="$PWD/$win_build/wineprefix"
+  local prefix
+  prefix="$(realpath -m "$win_build")/wineprefix"
   local wine=(env -u GLIBC_TUNABLES WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine)
   windows_path() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
 
