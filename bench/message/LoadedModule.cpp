@@ -5,13 +5,22 @@
 #include "module/ChangeRecords.h"
 
 namespace bench {
+namespace {
+
+#if defined(_WIN32)
+constexpr char kNullDevice[] = "NUL";
+#else
+constexpr char kNullDevice[] = "/dev/null";
+#endif
+
+} // namespace
 
 CLoadedModule::CLoadedModule(const std::string& strModulePath)
-    : m_pAlertSink(std::fopen("/dev/null", "w")),
+    : m_pAlertSink(std::fopen(kNullDevice, "w")),
       m_alertWriter(m_pAlertSink.get()),
       m_monitor(m_console, nullptr),
       m_server(m_alertWriter, m_console) {
-  if (!m_pAlertSink) throw std::runtime_error("cannot open /dev/null for the alerts");
+  if (!m_pAlertSink) throw std::runtime_error(std::string("cannot open ") + kNullDevice + " for the alerts");
   try {
     m_pModule = CModuleLibrary::Open(strModulePath);
   } catch (const CModuleError& error) {

@@ -1,7 +1,7 @@
 // The module loaded from its file and attached to the reference host's own
 // objects, exactly as quarvelin-host runs it: the host's loader, server
 // object, message manager, packet factory, connect manager (alerts written to
-// /dev/null) and debugger-channel monitor, which counts database failures.
+// the null device) and debugger-channel monitor, which counts database failures.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,7 @@ public:
   CLoadedModule& operator=(const CLoadedModule&) = delete;
 
   CClientCommand& Handler() { return *m_pHandler; }
-  // Where the connect manager delivers the alerts (/dev/null).
+  // Where the connect manager delivers the alerts (the null device).
   CAlertWriter& AlertWriter() { return m_alertWriter; }
   uint64_t DatabaseFailures() const { return m_monitor.ConnectFailures() + m_monitor.InsertFailures(); }
   uint64_t AlertsDelivered() const { return m_server.connectManager.Delivered(); }

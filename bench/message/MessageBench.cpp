@@ -146,6 +146,16 @@ private:
   std::vector<RowValues> m_values;
 };
 
+// For the module, which reads its fallback credentials with getenv.
+void SetEnvironment(const char* pszName, const std::string& strValue) {
+#if defined(_WIN32)
+  const int nResult = _putenv_s(pszName, strValue.c_str());
+#else
+  const int nResult = setenv(pszName, strValue.c_str(), 1);
+#endif
+  if (nResult != 0) throw std::runtime_error(std::string("cannot set ") + pszName);
+}
+
 double Median(std::vector<double> values) { return Quantile(std::move(values), 0.5); }
 
 // Indexes into kForms of the comma-separated form keys, in kForms' order.
@@ -168,8 +178,8 @@ int Main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   const DbConnection connection = ReadConnectionFile(options.m_strConnection);
   // Read by the module once, when it attaches.
-  setenv("QUARVELIN_DB_USER", connection.m_strUser.c_str(), 1);
-  setenv("QUARVELIN_DB_PASSWORD", connection.m_strPassword.c_str(), 1);
+  SetEnvironment("QUARVELIN_DB_USER", connection.m_strUser);
+  SetEnvironment("QUARVELIN_DB_PASSWORD", connection.m_strPassword);
 
   const std::vector<unsigned> forms = SelectedForms(options.m_strForms);
   CBenchmark benchmark(options, connection);
