@@ -54,8 +54,9 @@ file(COPY ${quarvelin_libstdcxx} ${quarvelin_libgcc} ${quarvelin_libwinpthread}
 # Wine runs headless in a prefix of the build's own, made here once so that
 # the first programs started in parallel do not race to create it.
 set(QUARVELIN_WINEPREFIX "${PROJECT_BINARY_DIR}/wineprefix")
+set(QUARVELIN_WINE_RUN "${PROJECT_SOURCE_DIR}/cmake/win32/wine-run")
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${QUARVELIN_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine)
+    env WINEPREFIX=${QUARVELIN_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${QUARVELIN_WINE_RUN})
 if(NOT EXISTS "${QUARVELIN_WINEPREFIX}/system.reg")
   message(STATUS "Creating the Wine prefix ${QUARVELIN_WINEPREFIX}")
   execute_process(COMMAND env WINEPREFIX=${QUARVELIN_WINEPREFIX} WINEDEBUG=-all

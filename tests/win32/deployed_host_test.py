@@ -12,8 +12,10 @@ their Id) must be the same.
 Without the Linux build's host the comparison ends with 77 (skipped).
 
 usage: deployed_host_test.py --bin DIR --wineprefix DIR --db-script PATH
-                             --work DIR [--linux-host PATH [--generated N]]
-                             RECORDS.jsonl
+                             --work DIR [--wine PROGRAM]
+                             [--linux-host PATH [--generated N]] RECORDS.jsonl
+
+--wine names the program that runs a Windows program (default: wine).
 """
 import argparse
 import json
@@ -105,8 +107,11 @@ def replay(name, files, command, records_path, args):
         subprocess.run([args.db_script, "stop", db_dir], stdout=subprocess.DEVNULL)
 
 
+WINE = ["wine"]
+
+
 def windows_command(host, alerts_path, records_path):
-    return ["wine", host, "run", "--alerts", windows_path(alerts_path), windows_path(records_path)]
+    return WINE + [host, "run", "--alerts", windows_path(alerts_path), windows_path(records_path)]
 
 
 def linux_command(host, alerts_path, records_path):
@@ -123,10 +128,12 @@ def main():
     parser.add_argument("--wineprefix", required=True)
     parser.add_argument("--db-script", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--wine", default="wine")
     parser.add_argument("--linux-host")
     parser.add_argument("--generated", type=int, default=0)
     parser.add_argument("records")
     args = parser.parse_args()
+    WINE[:] = [args.wine]
 
     if args.linux_host and not os.path.isfile(args.linux_host):
         print("skipped: no Linux build's host at %s (build the default preset first)" % args.linux_host)
