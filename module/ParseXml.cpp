@@ -20,7 +20,7 @@ void ReadChangeInfo(CXmlDocument& document, int32_t& ModType, int32_t& ModProjec
 
 void CParseXml::ParseChangeInfo(const char16_t* szDetails, int32_t& ModType, int32_t& ModProject) {
   CXmlDocument document;
-  document.SetText(szDetails);
+  document.SetTextInPlace(szDetails);
   ReadChangeInfo(document, ModType, ModProject);
 }
 
@@ -30,12 +30,13 @@ void CParseXml::ParseChangeInfo(std::u16string_view details, int32_t& ModType, i
   ReadChangeInfo(document, ModType, ModProject);
 }
 
-// The document measures the text as it takes its copy; that length is the
-// details' length, so the text is read to its NUL once.
+// The document measures the text before it reads it where it lies; that
+// length is the details' length, so the text is measured once. The document
+// ends before the details do.
 std::u16string_view ParseChangeDetails(const char16_t* szModDetails, int32_t& ModType, int32_t& ModProject) {
   if (szModDetails == nullptr) return {};
   CXmlDocument document;
-  document.SetText(szModDetails);
+  document.SetTextInPlace(szModDetails);
   ReadChangeInfo(document, ModType, ModProject);
   return {szModDetails, document.Text().size()};
 }
