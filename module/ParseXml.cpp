@@ -10,8 +10,9 @@ namespace {
 // Well formed or not, the index of the parsed document is searched.
 void ReadChangeInfo(CXmlDocument& document, int32_t& ModType, int32_t& ModProject) {
   if (!document.FindElement(u"Item")) return;
-  const std::u16string changType = document.ReadAttribute(u"ChangType");
-  const std::u16string changProject = document.ReadAttribute(u"ChangProject");
+  std::u16string changType;
+  std::u16string changProject;
+  document.ReadAttributes(u"ChangType", u"ChangProject", changType, changProject);
   ModProject = platform::_wtoi(changProject.c_str());
   ModType = platform::_wtoi(changType.c_str());
 }

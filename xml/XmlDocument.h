@@ -156,6 +156,9 @@ class CXmlDocument {
   // The decoded value of the named attribute of the current element; the empty
   // string when there is no current element or no such attribute.
   std::u16string ReadAttribute(const char16_t* name) const;
+  // ReadAttribute(first) and ReadAttribute(second), in one walk of the tag.
+  void ReadAttributes(const char16_t* first, const char16_t* second, std::u16string& firstValue,
+                      std::u16string& secondValue) const;
 
   // Appends <name/> as the last top-level element and makes it current. The
   // name is written as it is given, unchecked.
