@@ -54,11 +54,13 @@ TEST(UnitSearch, FindsTheStopAtEveryAlignmentWithoutLeavingTheStorage) {
 // An outside caller's text may end at its NUL, right before an inaccessible
 // page, at any alignment: the units after the NUL are not zero, so a length
 // taken from a read past the NUL would be wrong.
+// Texts over three 64-byte lines, so that whole lines are passed before the
+// one that holds the NUL, which lies at every place of its line.
 TEST(UnitSearch, MeasuresATextThatEndsAtItsNulAtEveryAlignment) {
   CGuardedPage page;
   ASSERT_TRUE(page.Ready());
-  for (size_t length = 0; length <= kLongest; ++length) {
-    for (size_t unitsAfter = 0; unitsAfter < 8; ++unitsAfter) {
+  for (size_t length = 0; length <= 3 * 32 + 8; ++length) {
+    for (size_t unitsAfter = 0; unitsAfter < 32; ++unitsAfter) {
       const char16_t* text = page.Store(std::u16string(length, u'x'), unitsAfter, 0);
       ASSERT_NE(text, nullptr);
       ASSERT_EQ(TextLength(text), length) << "length " << length << ", units after " << unitsAfter;
