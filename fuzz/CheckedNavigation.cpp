@@ -40,7 +40,7 @@ void CheckDocument(const CXmlDocument& document, const char* when) {
 
 bool CheckedFindElement(CXmlDocument& document, const std::u16string& path) {
   const SPosition before = SPosition::Of(document);
-  const std::u16string textBefore = document.Text();
+  const std::u16string textBefore(document.Text());
   const bool found = document.FindElement(path.c_str());
   const SPosition after = SPosition::Of(document);
   FUZZ_CHECK(document.Text() == textBefore, "FindElement leaves the text alone");
@@ -63,7 +63,7 @@ bool CheckedFindElement(CXmlDocument& document, const std::u16string& path) {
 }
 
 std::u16string CheckedReadAttribute(const CXmlDocument& document, const char16_t* name) {
-  const std::u16string textBefore = document.Text();
+  const std::u16string textBefore(document.Text());
   std::u16string value = document.ReadAttribute(name);
   FUZZ_CHECK(document.Text() == textBefore, "ReadAttribute leaves the text alone");
   if (Access::CurrentId(document) == 0 || name == nullptr) {

@@ -102,7 +102,7 @@ class CEditSession {
   void Add(const std::u16string& name) {
     if (!m_atDocumentLevel) return;
     m_atDocumentLevel = false;
-    const std::u16string before = m_document.Text();
+    const std::u16string before(m_document.Text());
     const int32_t records = Access::NextRecord(m_document);
     FUZZ_CHECK(m_document.AddElement(name.c_str()), "AddElement succeeds");
     FUZZ_CHECK(m_document.Text() == before + u"<" + name + u"/>", "AddElement appends <name/> to the text");
@@ -116,7 +116,7 @@ class CEditSession {
   void Set(ElementId choice, const std::u16string& name, const std::u16string& value) {
     const ElementId element = choice % Access::NextRecord(m_document);
     const bool refused = element == 0 || Access::NodeKind(m_document) != START_TAG;
-    const std::u16string before = m_document.Text();
+    const std::u16string before(m_document.Text());
     const bool plain = IsPlainName(name);
     const bool edited = m_document.SetAttribute(element, name.c_str(), value.c_str());
     CheckEditResult(edited, refused, before, plain, "after SetAttribute");
@@ -127,7 +127,7 @@ class CEditSession {
 
   void SetInt(const std::u16string& name, int32_t value) {
     const bool refused = Access::CurrentId(m_document) == 0 || Access::NodeKind(m_document) != START_TAG;
-    const std::u16string before = m_document.Text();
+    const std::u16string before(m_document.Text());
     const ElementId element = Access::CurrentId(m_document);
     const bool plain = IsPlainName(name);
     const bool edited = m_document.SetIntAttribute(name.c_str(), value);
@@ -156,7 +156,7 @@ class CEditSession {
   // can be read back).
   bool TagNameReadsAlike(ElementId element) const {
     ScanCursor cursor;
-    cursor.text = m_document.Text().c_str();
+    cursor.text = m_document.Text().data();
     cursor.pos = Access::Record(m_document, element).start;
     ScanToken token;
     if (ScanNode(cursor, token) != START_TAG) return false;
@@ -169,7 +169,7 @@ class CEditSession {
     fuzz::CheckDocument(m_document, when);
     m_comparable = m_comparable && plain;
     if (!m_comparable) return;
-    CXmlDocument reparsed(m_document.Text().c_str());
+    CXmlDocument reparsed(m_document.Text().data());
     FUZZ_CHECK_EMPTY(CompareIndexes(m_document, reparsed), "an edit keeps the index a reparse of the text builds");
   }
 

@@ -57,7 +57,7 @@ void CheckReport(const std::u16string& report) {
 // child's level exceeds its parent's, by exactly one where the text has no
 // markup error (recovery moves content up but keeps its level).
 void CheckElementShapes(const CXmlDocument& document) {
-  const std::u16string& text = document.Text();
+  const std::u16string_view text = document.Text();
   const bool clean = (Access::Record(document, 0).flags & DOC_MALFORMED) == 0;
   for (ElementId id = 1; id < Access::NextRecord(document); ++id) {
     const ElementRecord& element = Access::Record(document, id);
@@ -123,6 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(reused.SetText(text.c_str()) == wellFormed, "SetText's result depends on the text alone");
     FUZZ_CHECK(reused.Report() == document.Report(), "the parse report depends on the text alone");
     FUZZ_CHECK_EMPTY(CompareIndexes(document, reused), "the index depends on the text alone");
+  }
+  // Read where it lies, the text gives what its copy gives.
+  {
+    CXmlDocument inPlace;
+    FUZZ_CHECK(inPlace.SetTextInPlace(text.c_str()) == wellFormed, "SetTextInPlace's result is SetText's");
+    FUZZ_CHECK(inPlace.Text() == text && inPlace.Report() == document.Report(),
+               "SetTextInPlace's text and report are SetText's");
+    FUZZ_CHECK_EMPTY(CompareIndexes(document, inPlace), "SetTextInPlace's index is SetText's");
   }
 
   ReadChangeDetails(document);

@@ -10,8 +10,9 @@ namespace {
 // Well formed or not, the index of the parsed document is searched.
 void ReadChangeInfo(CXmlDocument& document, int32_t& ModType, int32_t& ModProject) {
   if (!document.FindElement(u"Item")) return;
-  const std::u16string changType = document.ReadAttribute(u"ChangType");
-  const std::u16string changProject = document.ReadAttribute(u"ChangProject");
+  std::u16string changType;
+  std::u16string changProject;
+  document.ReadAttributes(u"ChangType", u"ChangProject", changType, changProject);
   ModProject = platform::_wtoi(changProject.c_str());
   ModType = platform::_wtoi(changType.c_str());
 }
@@ -20,7 +21,7 @@ void ReadChangeInfo(CXmlDocument& document, int32_t& ModType, int32_t& ModProjec
 
 void CParseXml::ParseChangeInfo(const char16_t* szDetails, int32_t& ModType, int32_t& ModProject) {
   CXmlDocument document;
-  document.SetText(szDetails);
+  document.SetTextInPlace(szDetails);
   ReadChangeInfo(document, ModType, ModProject);
 }
 
@@ -30,12 +31,13 @@ void CParseXml::ParseChangeInfo(std::u16string_view details, int32_t& ModType, i
   ReadChangeInfo(document, ModType, ModProject);
 }
 
-// The document measures the text as it takes its copy; that length is the
-// details' length, so the text is read to its NUL once.
+// The document measures the text before it reads it where it lies; that
+// length is the details' length, so the text is measured once. The document
+// ends before the details do.
 std::u16string_view ParseChangeDetails(const char16_t* szModDetails, int32_t& ModType, int32_t& ModProject) {
   if (szModDetails == nullptr) return {};
   CXmlDocument document;
-  document.SetText(szModDetails);
+  document.SetTextInPlace(szModDetails);
   ReadChangeInfo(document, ModType, ModProject);
   return {szModDetails, document.Text().size()};
 }

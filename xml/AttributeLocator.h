@@ -42,3 +42,18 @@ inline constexpr uint32_t CURSOR_READ_APART = 0x4000;
 // kept. Quoted values are searched with FindUnit, so the text must be stored
 // as FindUnit requires (the document's own text is).
 bool LocateAttribute(ScanCursor& cursor, const char16_t* name);
+
+// Where an attribute's value lies, as LocateAttribute reports it: its first
+// unit and its length; `found` false when the tag has no such attribute.
+struct AttributeSpan {
+  int32_t start = 0;
+  int32_t length = 0;
+  bool found = false;
+};
+
+// LocateAttribute for two names in one walk of the start tag whose '<' lies
+// just before `pos`: each span is the one LocateAttribute reports for its
+// name (a null name matches nothing). The walk stops once both are found.
+// REQUIRES: `text` as LocateAttribute requires.
+void LocateAttributes(const char16_t* text, int32_t pos, const char16_t* first, const char16_t* second,
+                      AttributeSpan& firstSpan, AttributeSpan& secondSpan);

@@ -283,37 +283,53 @@ TEST(LocateAttribute, MarksStrayQuotesAndTagNamesEndingAtEqualsOrQuestionMark) {
 
 // Random tags over the units that matter to the scan (white space, quotes, the
 // stop units, name-end units, letters of the looked-up names, units above
-// ASCII) and over names of up to 17 units, each also as a prefix of another:
-// the locator must agree with the reference on the result, the span, the
-// quoted mark and the white space before the name, and on the insertion point
-// when it fails. The tags start at every offset within a 16-byte block.
-TEST(LocateAttribute, AgreesWithTheTokenByTokenReferenceOnRandomTags) {
-  const std::u16string pieces[] = {
+// ASCII) and names of up to 17 units, each also as a prefix of another; the
+// tags start at every offset within a 16-byte block.
+const char16_t* const kRandomTagNames[] = {u"a",        u"ab",       u"k",        u"a=b", u"a[", u"a]x", u"\u00E9",
+                                           u"ababababa", u"abababababababa", u"abababababababab",
+                                           u"abababababababab" u"a", u"", nullptr};
+
+// A random tag, after `offset` units of another text, stored with room after
+// its NUL as FindUnit needs.
+struct RandomTag {
+  std::vector<char16_t> text;
+  int offset = 0;
+  std::u16string shown; // the tag alone, for messages
+};
+
+RandomTag MakeRandomTag(std::mt19937& random) {
+  static const std::u16string pieces[] = {
       u" ", u"\t", u"\n", u"\r", u"\"", u"'", u"=", u"/", u">", u"?", u"<", u"[", u"]", u"!", u"&", u";", u"1",
       u":", u"a", u"b", u"k", u"A", u"B", u"\u00E9", u"\u4E2D", u"ab", u"ababababa", u"abababababababa",
       u"abababababababab", u"abababababababab" u"a"};
-  const char16_t* const names[] = {u"a",        u"ab",       u"k",        u"a=b", u"a[", u"a]x", u"\u00E9",
-                                   u"ababababa", u"abababababababa", u"abababababababab",
-                                   u"abababababababab" u"a", u"", nullptr};
-  std::mt19937 random(20240607);
   std::uniform_int_distribution<size_t> pickPiece(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> pickLength(0, 16);
   std::uniform_int_distribution<int> pickOffset(0, 7);
+  RandomTag tag;
+  tag.offset = pickOffset(random);
+  tag.text.assign(static_cast<size_t>(tag.offset), u'x');
+  tag.text.push_back(u'<');
+  for (int n = pickLength(random); n > 0; --n) {
+    const std::u16string& piece = pieces[pickPiece(random)];
+    tag.text.insert(tag.text.end(), piece.begin(), piece.end());
+  }
+  tag.shown.assign(tag.text.begin() + tag.offset, tag.text.end());
+  tag.text.resize(tag.text.size() + 1 + kUnitSearchSlack, 0);
+  return tag;
+}
 
+// The locator must agree with the reference on the result, the span, the
+// quoted mark and the white space before the name, and on the insertion point
+// when it fails.
+TEST(LocateAttribute, AgreesWithTheTokenByTokenReferenceOnRandomTags) {
+  std::mt19937 random(20240607);
   for (int round = 0; round < 100000; ++round) {
-    // FindUnit's storage: room after the NUL. The tag begins after `offset`
-    // units of another text.
-    const int offset = pickOffset(random);
-    std::vector<char16_t> text(static_cast<size_t>(offset), u'x');
-    text.push_back(u'<');
-    for (int n = pickLength(random); n > 0; --n) {
-      const std::u16string& piece = pieces[pickPiece(random)];
-      text.insert(text.end(), piece.begin(), piece.end());
-    }
-    const std::u16string shown(text.begin() + offset, text.end());
-    text.resize(text.size() + 1 + kUnitSearchSlack, 0);
+    const RandomTag tag = MakeRandomTag(random);
+    const std::vector<char16_t>& text = tag.text;
+    const int offset = tag.offset;
+    const std::u16string& shown = tag.shown;
 
-    for (const char16_t* name : names) {
+    for (const char16_t* name : kRandomTagNames) {
       ScanCursor cursor;
       cursor.text = text.data();
       cursor.pos = offset + 1;
@@ -340,6 +356,38 @@ TEST(LocateAttribute, AgreesWithTheTokenByTokenReferenceOnRandomTags) {
                           << " options " << cursor.options << "; expected " << expectedFound << " pos " << expected.pos
                           << " span " << expected.tokenStart << ".." << expected.tokenEnd << " options "
                           << expected.options;
+    }
+  }
+}
+
+// Two names in one walk: each span is the one LocateAttribute gives, for
+// every pair of the names, the same name twice and names that begin one
+// another among them.
+TEST(LocateAttributes, GivesWhatLocateAttributeGivesForEachOfTwoNames) {
+  std::mt19937 random(20261224);
+  for (int round = 0; round < 20000; ++round) {
+    const RandomTag tag = MakeRandomTag(random);
+    AttributeSpan expected[std::size(kRandomTagNames)];
+    for (size_t i = 0; i < std::size(kRandomTagNames); ++i) {
+      ScanCursor cursor;
+      cursor.text = tag.text.data();
+      cursor.pos = tag.offset + 1;
+      if (LocateAttribute(cursor, kRandomTagNames[i]))
+        expected[i] = AttributeSpan{cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1, true};
+    }
+    for (size_t i = 0; i < std::size(kRandomTagNames); ++i) {
+      for (size_t j = 0; j < std::size(kRandomTagNames); ++j) {
+        AttributeSpan first{-1, -1, true};
+        AttributeSpan second{-1, -1, true};
+        LocateAttributes(tag.text.data(), tag.offset + 1, kRandomTagNames[i], kRandomTagNames[j], first, second);
+        auto same = [](const AttributeSpan& a, const AttributeSpan& b) {
+          return a.found == b.found && (!a.found || (a.start == b.start && a.length == b.length));
+        };
+        ASSERT_TRUE(same(first, expected[i]) && same(second, expected[j]))
+            << ::testing::PrintToString(tag.shown) << " / names " << i << ", " << j << ": " << first.found << " "
+            << first.start << "+" << first.length << ", " << second.found << " " << second.start << "+"
+            << second.length;
+      }
     }
   }
 }

@@ -5,20 +5,40 @@
 #include "xml/TextUnescaping.h"
 #include "xml/XmlDocument.h"
 
+namespace {
+
+// The decoded value of a span before the text's NUL into `decoded`. Without an
+// '&' it holds no reference and is its own decoding.
+void Decode(const char16_t* value, int32_t length, std::u16string& decoded) {
+  if (std::char_traits<char16_t>::find(value, static_cast<size_t>(length), u'&') == nullptr) {
+    decoded.assign(value, static_cast<size_t>(length));
+  } else {
+    decoded = DecodeMarkupText(value, length);
+  }
+}
+
+} // namespace
+
 std::u16string CXmlDocument::ReadAttribute(const char16_t* name) const {
   if (m_currentId == 0 || m_nodeKind != START_TAG || name == nullptr) return std::u16string();
   ScanCursor cursor;
-  cursor.text = m_text.c_str();
+  cursor.text = m_textView.data();
   cursor.pos = RecordAt(m_currentId).start + 1;
   cursor.tokenStart = cursor.pos;
   cursor.tokenEnd = cursor.pos - 1;
-  if (!LocateAttribute(cursor, name)) return std::u16string();
-  const char16_t* value = m_text.c_str() + cursor.tokenStart;
-  const int32_t length = cursor.tokenEnd - cursor.tokenStart + 1;
-  // The span lies before the text's NUL; without an '&' it holds no reference
-  // and is its own decoding.
-  if (std::char_traits<char16_t>::find(value, static_cast<size_t>(length), u'&') == nullptr) {
-    return std::u16string(value, static_cast<size_t>(length));
-  }
-  return DecodeMarkupText(value, length);
+  std::u16string value;
+  if (LocateAttribute(cursor, name)) Decode(cursor.text + cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1, value);
+  return value;
+}
+
+void CXmlDocument::ReadAttributes(const char16_t* first, const char16_t* second, std::u16string& firstValue,
+                                  std::u16string& secondValue) const {
+  firstValue.clear();
+  secondValue.clear();
+  if (m_currentId == 0 || m_nodeKind != START_TAG) return;
+  AttributeSpan firstSpan;
+  AttributeSpan secondSpan;
+  LocateAttributes(m_textView.data(), RecordAt(m_currentId).start + 1, first, second, firstSpan, secondSpan);
+  if (firstSpan.found) Decode(m_textView.data() + firstSpan.start, firstSpan.length, firstValue);
+  if (secondSpan.found) Decode(m_textView.data() + secondSpan.start, secondSpan.length, secondValue);
 }

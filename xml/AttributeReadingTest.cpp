@@ -40,6 +40,12 @@ TEST(ReadAttribute, GivesTheDecodedValueOfTheCurrentElementsAttribute) {
     SCOPED_TRACE(::testing::PrintToString(c.text) + " / " + ::testing::PrintToString(c.name));
     ASSERT_TRUE(document.FindElement(nullptr));
     EXPECT_EQ(document.ReadAttribute(c.name), c.value);
+    // Read together with another name in one walk, the same.
+    std::u16string value = u"old";
+    std::u16string other = u"old";
+    document.ReadAttributes(c.name, u"ChangProject", value, other);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(other, document.ReadAttribute(u"ChangProject"));
   }
 }
 
@@ -55,6 +61,10 @@ TEST(ReadAttribute, ReadsTheElementThatNavigationMadeCurrent) {
 TEST(ReadAttribute, GivesNothingWithoutACurrentElementOrName) {
   CXmlDocument fresh(u"<Item ChangType=\"3\"/>");
   EXPECT_EQ(fresh.ReadAttribute(u"ChangType"), u"");
+  std::u16string type = u"old";
+  std::u16string project = u"old";
+  fresh.ReadAttributes(u"ChangType", u"ChangProject", type, project);
+  EXPECT_EQ(type + project, u"");
   EXPECT_FALSE(fresh.FindElement(u"Other"));
   EXPECT_EQ(fresh.ReadAttribute(u"ChangType"), u"");
   ASSERT_TRUE(fresh.FindElement(u"Item"));

@@ -1,6 +1,6 @@
-// Element and attribute insertion: edits of m_text in place, followed by the
-// index update that keeps every record true to the edited text without a new
-// parse.
+// Element and attribute insertion: edits of the document's own text in place,
+// followed by the index update that keeps every record true to the edited text
+// without a new parse.
 #include <string>
 
 #include "xml/AttributeLocator.h"
@@ -129,10 +129,12 @@ bool CXmlDocument::AddElement(const char16_t* name) {
   const int32_t at = document.start + document.length - static_cast<int32_t>(document.endTagLength);
   const ElementId after = document.firstChildId != 0 ? RecordAt(document.firstChildId).prevId : 0;
 
+  OwnText();
   ReserveForEdit(m_text, m_text.size() + static_cast<size_t>(elementLength));
   m_text.push_back(u'<');
   m_text.append(name, static_cast<size_t>(nameLength));
   m_text.append(u"/>");
+  ViewOwnText();
 
   ElementRecord& record = RecordAt(element);
   record.start = at;
@@ -174,6 +176,7 @@ bool CXmlDocument::SetAttribute(ElementId element, const char16_t* name, const c
   name = OrEmpty(name);
   const std::u16string escaped = EncodeMarkupText(OrEmpty(value));
   const int32_t nameLength = LengthOf(name);
+  OwnText();
 
   ElementRecord& record = RecordAt(element);
   // The start tag's '>' is at tagEnd; every edit stays in front of it.
@@ -214,6 +217,7 @@ bool CXmlDocument::SetAttribute(ElementId element, const char16_t* name, const c
                       (editEnd < tagEnd || (editEnd == tagEnd && m_text[static_cast<size_t>(tagEnd) - 1] != u'/'));
   const int32_t delta = agreed ? WriteAttribute(m_text, edit, attribute)
                                : WriteCheckedAttribute(m_text, record.start, tagEnd, edit, attribute);
+  ViewOwnText();
 
   record.startTagLength = static_cast<uint32_t>(static_cast<int32_t>(record.startTagLength) + delta);
   record.length += delta;

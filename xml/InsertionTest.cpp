@@ -38,7 +38,7 @@ void PrintTo(const Position& p, std::ostream* os) {
       << ", node " << p.nodeStart << "/" << p.nodeLength << "}";
 }
 
-size_t CommonPrefix(const std::u16string& a, const std::u16string& b) {
+size_t CommonPrefix(std::u16string_view a, std::u16string_view b) {
   size_t n = 0;
   while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
   return n;
@@ -50,7 +50,7 @@ size_t CommonPrefix(const std::u16string& a, const std::u16string& b) {
 // after it moved by the change of length, every element whose markup spans it
 // grew, and nothing else changed.
 std::vector<std::string> ExpectedAfterAttributeEdit(std::vector<ElementRecord> before, ElementId element,
-                                                    const std::u16string& oldText, const std::u16string& newText) {
+                                                    std::u16string_view oldText, std::u16string_view newText) {
   const int32_t delta = static_cast<int32_t>(newText.size()) - static_cast<int32_t>(oldText.size());
   const int32_t point = static_cast<int32_t>(CommonPrefix(oldText, newText));
   for (ElementId id = 0; id < static_cast<ElementId>(before.size()); ++id) {
@@ -75,7 +75,7 @@ std::vector<std::string> ExpectedAfterAttributeEdit(std::vector<ElementRecord> b
 void ExpectIndexTrueToText(const CXmlDocument& document, bool comparable) {
   EXPECT_EQ(CheckIndexInvariants(document), "") << Narrow(document.Text());
   if (comparable) {
-    EXPECT_EQ(Records(document), Records(CXmlDocument(document.Text().c_str()))) << Narrow(document.Text());
+    EXPECT_EQ(Records(document), Records(CXmlDocument(document.Text().data()))) << Narrow(document.Text());
   }
 }
 
@@ -83,7 +83,7 @@ void ExpectIndexTrueToText(const CXmlDocument& document, bool comparable) {
 // finds it for the current one.
 std::u16string ValueOf(const CXmlDocument& document, ElementId element, const char16_t* name) {
   ScanCursor cursor;
-  cursor.text = document.Text().c_str();
+  cursor.text = document.Text().data();
   cursor.pos = Access::Record(document, element).start + 1;
   cursor.tokenStart = cursor.pos;
   cursor.tokenEnd = cursor.pos - 1;
@@ -94,7 +94,7 @@ std::u16string ValueOf(const CXmlDocument& document, ElementId element, const ch
 // The attribute reader takes '=' and '?' for the end of a tag name, the markup
 // scan does not: in <a?k=1> no attribute written after the name can be read.
 bool TagNameReadsAlike(const CXmlDocument& document, ElementId element) {
-  const std::u16string& text = document.Text();
+  const std::u16string_view text = document.Text();
   for (size_t at = static_cast<size_t>(Access::Record(document, element).start) + 1;; ++at) {
     const char16_t unit = text[at];
     if (unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u'/' || unit == u'>') return true;
@@ -172,7 +172,7 @@ TEST_P(SetAttributeCases, EditsTheStartTagAndMovesWhatFollows) {
   ASSERT_TRUE(document.FindElement(nullptr)); // the current node is an element
   const Position position = PositionOf(document);
   const std::vector<ElementRecord> before = Snapshot(document);
-  const std::u16string oldText = document.Text();
+  const std::u16string oldText(document.Text());
 
   EXPECT_TRUE(document.SetAttribute(c.element, c.name, c.value));
   EXPECT_EQ(Narrow(document.Text()), Narrow(c.edited));
@@ -335,7 +335,7 @@ TEST(SetAttribute, RaisesTheCapacityWithRoomForMoreEdits) {
   ASSERT_TRUE(document.FindElement(u"a"));
   ASSERT_TRUE(document.SetAttribute(1, u"k", u"v"));
   const size_t length = document.Text().size();
-  EXPECT_GE(document.Text().capacity(), length + length / 2 + 128);
+  EXPECT_GE(Access::OwnText(document).capacity(), length + length / 2 + 128);
 
   // Edits that fit keep the buffer.
   const char16_t* buffer = document.Text().data();
@@ -356,7 +356,7 @@ TEST(SetAttribute, WalksDeepNestingWithoutRecursion) {
   ASSERT_TRUE(document.FindElement(u"a"));
   for (ElementId element : {1, DEPTH}) {
     const std::vector<ElementRecord> before = Snapshot(document);
-    const std::u16string oldText = document.Text();
+    const std::u16string oldText(document.Text());
     ASSERT_TRUE(document.SetAttribute(element, u"k", u"v"));
     EXPECT_EQ(Records(document), ExpectedAfterAttributeEdit(before, element, oldText, document.Text()));
   }
@@ -417,7 +417,7 @@ TEST(Insertion, RandomEditsKeepTheIndexTrueToTheText) {
     for (int edit = 0; edit < 4; ++edit) {
       const ElementId element = 1 + static_cast<ElementId>(random() % static_cast<uint32_t>(Access::NextRecord(document) - 1));
       const std::vector<ElementRecord> before = Snapshot(document);
-      const std::u16string oldText = document.Text();
+      const std::u16string oldText(document.Text());
       const std::u16string name = pick({u"k", u"j", u"n"});
       const std::u16string value = pick({u"", u"v", u"a&b", u"longer value"});
       SCOPED_TRACE("element " + std::to_string(element) + " " + Narrow(name) + "=" + Narrow(value));

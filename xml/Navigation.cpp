@@ -40,7 +40,7 @@ bool CXmlDocument::FindElement(const char16_t* path) {
     // Only the first step's name takes part; the step ends where TokenMatches
     // stops comparing.
     const char16_t* stepName = elementPath.text + elementPath.stepStart;
-    const char16_t* text = m_text.c_str();
+    const char16_t* text = m_textView.data();
     for (; found != 0; found = RecordAt(found).nextId) {
       if (FirstTokenMatches(text, RecordAt(found).start + 1, stepName)) break;
     }

@@ -17,7 +17,7 @@ namespace {
 
 // A NUL-terminated copy of a name in the text, for a report entry. The buffer
 // is reused, so reporting costs no allocation once it has grown.
-const char16_t* NameText(std::u16string& buffer, const std::u16string& text, int32_t start, int32_t length) {
+const char16_t* NameText(std::u16string& buffer, std::u16string_view text, int32_t start, int32_t length) {
   buffer.assign(text, static_cast<size_t>(start), static_cast<size_t>(length));
   return buffer.c_str();
 }
@@ -58,7 +58,7 @@ inline void WriteRecord(ElementRecord& record, int32_t start, int32_t length, ui
 } // namespace
 
 bool CXmlDocument::ParseDocument() {
-  const int32_t length = static_cast<int32_t>(m_text.size());
+  const int32_t length = static_cast<int32_t>(m_textView.size());
   m_nextRecord = 1;
   const int32_t estimate = SizedCapacity(length);
   if (m_index->capacity < estimate) GrowIndex(estimate);
@@ -66,7 +66,7 @@ bool CXmlDocument::ParseDocument() {
 
   if (length != 0) {
     ScanCursor cursor;
-    cursor.text = m_text.c_str();
+    cursor.text = m_textView.data();
     const ElementId first = ParseElements(cursor);
     RecordAt(0).length = length;
     if (first == 0) {
@@ -86,7 +86,7 @@ bool CXmlDocument::IsWellFormed() const {
 }
 
 ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
-  CNameStack names(m_text.c_str());
+  CNameStack names(m_textView.data());
   ScanToken token;
   std::u16string nameBuffer;
   // The page table in a local: the loop's stores to records would otherwise
@@ -139,7 +139,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
           at(0).flags |= DOC_MALFORMED;
           at(parent).flags |= ELEM_HAS_ERROR;
           if (!ReportIsFull(m_report)) {
-            AddReportEntry(m_report, u"lone_end_tag", NameText(nameBuffer, m_text, cursor.tokenStart, nameLength),
+            AddReportEntry(m_report, u"lone_end_tag", NameText(nameBuffer, m_textView, cursor.tokenStart, nameLength),
                            ReportTextAttribute::TagName, token.start, -1);
           } else {
             // Copies of this tag straight after it meet the same open names
@@ -182,7 +182,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         }
         break;
       case SCAN_END:
-        if (names.Top() > 0) CloseImplicitly(names, 0, static_cast<int32_t>(m_text.size()), nameBuffer);
+        if (names.Top() > 0) CloseImplicitly(names, 0, static_cast<int32_t>(m_textView.size()), nameBuffer);
         // Records are numbered in the order of their start tags.
         return m_nextRecord > 1 ? 1 : 0;
       default:
@@ -274,7 +274,7 @@ void CXmlDocument::CloseImplicitly(CNameStack& names, int32_t entry, int32_t clo
   // The entries, innermost first, for as long as the report takes them.
   for (int32_t top = openTop; top > entry && !ReportIsFull(m_report); --top) {
     AddReportEntry(m_report, u"unended_start_tag",
-                   NameText(nameBuffer, m_text, names.NameStart(top), names.NameLength(top)),
+                   NameText(nameBuffer, m_textView, names.NameStart(top), names.NameLength(top)),
                    ReportTextAttribute::TagName, RecordAt(names.Element(top)).start, closingOffset);
   }
   names.PopTo(entry);

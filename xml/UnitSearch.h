@@ -102,21 +102,37 @@ inline int32_t FindPeriodEnd(const char16_t* text, int32_t position, int32_t per
 // outside callers, whose storage may end at the NUL. With SSE2 the units
 // before the text's first 16-byte boundary are read one by one, so no load
 // begins before the text, then aligned blocks of eight units up to the one
-// that holds the NUL. An aligned block never crosses a page, so none reads a
+// that holds the NUL, from the first 64-byte boundary on by whole 64-byte
+// lines. An aligned block or line never crosses a page, so none reads a
 // page the text does not reach, whatever the text's alignment (8 bytes on a
-// 32-bit Windows heap); the bytes of the last block after the NUL are read
-// and ignored. The sanitizers would report those bytes, so their builds take
-// the plain loop, as does a text not even 2-byte aligned: unit by unit, never
-// past the NUL, eight units a round.
+// 32-bit Windows heap); the bytes after the NUL in the last block or line are
+// read and ignored. The sanitizers would report those bytes, so their builds
+// take the plain loop, as does a text not even 2-byte aligned: unit by unit,
+// never past the NUL, eight units a round.
 inline size_t TextLength(const char16_t* text) {
   const char16_t* unit = text;
 #if defined(QV_VECTOR_SSE2) && !defined(QV_ADDRESS_SANITIZER) && !defined(QV_THREAD_SANITIZER)
   if ((reinterpret_cast<uintptr_t>(text) & 1) == 0) {
     for (; (reinterpret_cast<uintptr_t>(unit) & 15) != 0; ++unit)
       if (*unit == 0) return static_cast<size_t>(unit - text);
+    const __m128i zero = _mm_setzero_si128();
+    // Blocks up to the first 64-byte boundary, then whole 64-byte lines, which
+    // never cross a page either; the line that holds the NUL is searched again
+    // block by block.
     for (;; unit += 8) {
+      if ((reinterpret_cast<uintptr_t>(unit) & 63) == 0) {
+        for (;; unit += 32) {
+          const __m128i* line = reinterpret_cast<const __m128i*>(unit);
+          const __m128i nuls =
+              _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(_mm_load_si128(line), zero),
+                                        _mm_cmpeq_epi16(_mm_load_si128(line + 1), zero)),
+                           _mm_or_si128(_mm_cmpeq_epi16(_mm_load_si128(line + 2), zero),
+                                        _mm_cmpeq_epi16(_mm_load_si128(line + 3), zero)));
+          if (_mm_movemask_epi8(nuls) != 0) break;
+        }
+      }
       const __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(unit));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, _mm_setzero_si128())));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero)));
       if (mask != 0) return static_cast<size_t>(unit - text) + static_cast<size_t>(std::countr_zero(mask)) / 2;
     }
   }

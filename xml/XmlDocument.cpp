@@ -1,11 +1,39 @@
 #include "xml/XmlDocument.h"
 
+#include <cstdint>
+
+#include "platform/Compiler.h"
 #include "xml/UnitSearch.h"
+
+namespace {
+
+// Whether the scanner and the searches may read a caller's text where it lies,
+// though its storage may end at the NUL. Their loads begin inside the text and
+// reach at most kUnitSearchSlack units from the NUL on (UnitSearch.h); memory is
+// mapped and protected by whole pages of 4 KiB or a multiple of that, so when
+// that reach ends in the NUL's own page, no load touches memory the text does
+// not share a page with, whatever lies there. The units read past the NUL are
+// never used. The sanitizers would report those units, so their builds always
+// copy; so do texts not aligned to their units, which the loads assume.
+bool ReadableInPlace(const char16_t* text, size_t length) {
+#if defined(QV_ADDRESS_SANITIZER) || defined(QV_THREAD_SANITIZER)
+  (void)text;
+  (void)length;
+  return false;
+#else
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(text + length);
+  return (reinterpret_cast<uintptr_t>(text) & 1) == 0 &&
+         (end & (kPage - 1)) <= kPage - kUnitSearchSlack * sizeof(char16_t);
+#endif
+}
+
+} // namespace
 
 // The state SetText(nullptr) leaves, set up directly: a fresh document is made
 // for every message, and a parse of no text would cost it more than the rest
 // of its set-up.
-CXmlDocument::CXmlDocument() : m_index(&m_inlineIndex) {
+CXmlDocument::CXmlDocument() : m_textView(m_text), m_index(&m_inlineIndex) {
   static_assert(SizedCapacity(0) <= INLINE_PAGE_RECORDS, "the empty index fits in the document");
   for (ElementRecord*& page : m_inlinePageTable) page = nullptr;
   m_inlinePageTable[0] = m_inlinePage;
@@ -20,6 +48,7 @@ CXmlDocument::CXmlDocument(const char16_t* text) : CXmlDocument() { SetText(text
 bool CXmlDocument::SetText(const char16_t* text) {
   if (text != nullptr) return SetText(std::u16string_view(text, TextLength(text)));
   std::u16string().swap(m_text);
+  ViewOwnText();
   ReleaseIndex();
   m_report.clear();
   return ParseDocument();
@@ -29,8 +58,26 @@ bool CXmlDocument::SetText(std::u16string_view text) {
   // Room after the NUL for the unit search's aligned loads (UnitSearch.h).
   m_text.reserve(text.size() + kUnitSearchSlack);
   m_text.assign(text);
+  ViewOwnText();
   m_report.clear();
   return ParseDocument();
+}
+
+bool CXmlDocument::SetTextInPlace(const char16_t* text) {
+  if (text == nullptr) return SetText(text);
+  const size_t length = TextLength(text);
+  if (!ReadableInPlace(text, length)) return SetText(std::u16string_view(text, length));
+  m_text.clear(); // its storage kept for a later copy
+  m_textView = std::u16string_view(text, length);
+  m_report.clear();
+  return ParseDocument();
+}
+
+void CXmlDocument::OwnText() {
+  if (m_textView.data() == m_text.data()) return;
+  m_text.reserve(m_textView.size() + kUnitSearchSlack);
+  m_text.assign(m_textView);
+  ViewOwnText();
 }
 
 CXmlDocument::~CXmlDocument() {

@@ -14,11 +14,12 @@
 // A document is used by one thread at a time. It is not copyable: the index
 // pages are owned through raw pointers.
 //
-// Memory: a document holds its text (with a few units of slack after it), its
-// parse report, and an index of exactly the records that sizing and growth
-// have asked for since it was made or given no text (a shorter text keeps a
-// larger index): up to INLINE_PAGE_RECORDS records inside the object itself,
-// beyond that heap pages each of exactly the records it holds. A parse also
+// Memory: a document holds its text (with a few units of slack after it), or
+// reads the caller's (SetTextInPlace), its parse report, and an index of
+// exactly the records that sizing and growth have asked for since it was made
+// or given no text (a shorter text keeps a larger index): up to
+// INLINE_PAGE_RECORDS records inside the object itself, beyond that heap pages
+// each of exactly the records it holds. A parse also
 // takes the room of a name stack deeper than a few names, freed when the
 // parse returns.
 //
@@ -138,6 +139,14 @@ class CXmlDocument {
   // The same for a text whose length the caller knows already, so that it is
   // not measured again. REQUIRES: `text` holds no NUL.
   bool SetText(std::u16string_view text);
+  // SetText(text) without the copy where the text's storage allows: the
+  // document then reads `text` where it lies until the next SetText or
+  // SetTextInPlace, an edit or its own end, and the caller keeps `text` there
+  // and unchanged till then. Index, report, result and Text() are those of
+  // SetText(text); the index and the report hold offsets and copies, never a
+  // pointer into `text`. An edit (AddElement, SetAttribute) first takes a copy,
+  // so the caller's text is never written.
+  bool SetTextInPlace(const char16_t* text);
 
   // Navigation (among the siblings of the current level): makes the next
   // element whose tag name matches the first step of `path` current. False,
@@ -147,6 +156,9 @@ class CXmlDocument {
   // The decoded value of the named attribute of the current element; the empty
   // string when there is no current element or no such attribute.
   std::u16string ReadAttribute(const char16_t* name) const;
+  // ReadAttribute(first) and ReadAttribute(second), in one walk of the tag.
+  void ReadAttributes(const char16_t* first, const char16_t* second, std::u16string& firstValue,
+                      std::u16string& secondValue) const;
 
   // Appends <name/> as the last top-level element and makes it current. The
   // name is written as it is given, unchecked.
@@ -173,8 +185,10 @@ class CXmlDocument {
   // SetAttribute on the current element with `value` in decimal.
   bool SetIntAttribute(const char16_t* name, int32_t value);
 
-  // The document text and the parse report of the last parse.
-  const std::u16string& Text() const { return m_text; }
+  // The document text and the parse report of the last parse. The text is
+  // NUL-terminated (text.data()[text.size()] == 0) and stays valid up to the
+  // next change of the document.
+  std::u16string_view Text() const { return m_textView; }
   const std::u16string& Report() const { return m_report; }
 
  private:
@@ -215,7 +229,13 @@ class CXmlDocument {
   // Parent, current element, current child and current node all become 0.
   void ClearPosition();
 
-  // Rebuilds the index from m_text; returns IsWellFormed().
+  // Makes the text the document's own copy, when it reads a caller's text in
+  // place, so that it may be edited.
+  void OwnText();
+  // After every change of m_text: the document reads its own copy.
+  void ViewOwnText() { m_textView = m_text; }
+
+  // Rebuilds the index from m_textView; returns IsWellFormed().
   bool ParseDocument();
   // The scan loop; returns the first element created, 0 when none.
   ElementId ParseElements(ScanCursor& cursor);
@@ -232,7 +252,8 @@ class CXmlDocument {
   // Links `element` as the child of `parent` after `after` (0: none).
   void LinkElement(ElementId parent, ElementId after, ElementId element);
 
-  std::u16string m_text;   // the document text
+  std::u16string m_text;   // the document's own copy of the text; unused while it reads one in place
+  std::u16string_view m_textView; // the text the index describes: m_text or a caller's, NUL-terminated
   std::u16string m_report; // parse report of the last parse; emptied by SetText
   ElementId m_parentId = 0;  // parent position; 0 is the document
   ElementId m_currentId = 0; // current element; 0 none

@@ -27,7 +27,7 @@ std::string CheckDocumentRecord(const CXmlDocument& document) {
 }
 
 std::string CheckElementRecords(const CXmlDocument& document, int32_t next) {
-  const std::u16string& text = document.Text();
+  const std::u16string_view text = document.Text();
   const int64_t textLength = static_cast<int64_t>(text.size());
   int32_t previousStart = -1;
   for (ElementId id = 1; id < next; ++id) {

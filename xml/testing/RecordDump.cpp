@@ -2,7 +2,7 @@
 
 #include "xml/testing/XmlDocumentTestAccess.h"
 
-std::string Narrow(const std::u16string& text) {
+std::string Narrow(std::u16string_view text) {
   std::string narrow;
   for (char16_t unit : text) narrow += unit < 0x80 ? static_cast<char>(unit) : '?';
   return narrow;

@@ -3,12 +3,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "xml/XmlDocument.h"
 
 // ASCII units as they are, every other unit as '?'.
-std::string Narrow(const std::u16string& text);
+std::string Narrow(std::u16string_view text);
 
 // One record as a line: start, length, tag lengths, level, links
 // (parent / first child / next / prev) and flags (F first child, U unended,

@@ -15,6 +15,8 @@ struct CXmlDocumentTestAccess {
   static int32_t NodeKind(const CXmlDocument& document) { return document.m_nodeKind; }
   static int32_t NodeStart(const CXmlDocument& document) { return document.m_nodeStart; }
   static int32_t NodeLength(const CXmlDocument& document) { return document.m_nodeLength; }
+  // The document's own copy of the text, which edits grow.
+  static const std::u16string& OwnText(const CXmlDocument& document) { return document.m_text; }
 
   // The index operations, for growth tests.
   static void GrowIndex(CXmlDocument& document, int32_t records) { document.GrowIndex(records); }
