@@ -369,9 +369,8 @@ QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
   }
 }
 
-} // namespace
-
-int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
+// ScanNode's body, inlined into both of its callers.
+QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
   const char16_t* const text = cursor.text;
   const int32_t p = cursor.pos;
   token.start = p;
@@ -418,6 +417,25 @@ int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
     return ScanBadTag(cursor, token, p);
   }
   return ScanMarkup(cursor, token);
+}
+
+} // namespace
+
+int32_t ScanNode(ScanCursor& cursor, ScanToken& token) { return ScanNodeAt(cursor, token); }
+
+int32_t ScanMarkupNode(ScanCursor& cursor, ScanToken& token) {
+  const char16_t* const text = cursor.text;
+  const int32_t p = cursor.pos;
+  // Character data ends before the next '<' at the latest, so the nodes
+  // ScanNode would return for it are passed in one search. The white space
+  // between tags is mostly a few units: passed unit by unit, the next tag's
+  // position does not wait for a block search.
+  if (text[p] != u'<' && text[p] != 0) {
+    int32_t q = p + 1;
+    while (IsSpace(text[q])) ++q;
+    cursor.pos = text[q] == u'<' ? q : FindUnit<u'<'>(text, q);
+  }
+  return ScanNodeAt(cursor, token);
 }
 
 int32_t SkipShortBadTags(const char16_t* text, int32_t pos) {
