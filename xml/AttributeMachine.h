@@ -110,7 +110,6 @@ unquoted:
 struct TagLine {
   int32_t first; // index of the line's first unit; may lie before the text
   uint32_t plainStops, doubleQuotes; // '=' and '>'; '"'
-  uint32_t equals;                   // '=' alone
   uint32_t opensValue;               // '=' whose next unit, in this line, is '"'
 };
 
@@ -132,12 +131,12 @@ QV_ALWAYS_INLINE void LineMasks(__m128i block0, __m128i block1, __m128i block2, 
   const __m128i doubleQuote = _mm_set1_epi8('"');
   const __m128i equalsLow = _mm_cmpeq_epi8(low, equals);
   const __m128i equalsHigh = _mm_cmpeq_epi8(high, equals);
-  line.equals = ByteMask(equalsLow, equalsHigh);
-  line.plainStops = line.equals | ByteMask(_mm_or_si128(endLow, _mm_cmpeq_epi8(low, greater)),
-                                           _mm_or_si128(endHigh, _mm_cmpeq_epi8(high, greater)));
+  const uint32_t equalSigns = ByteMask(equalsLow, equalsHigh);
+  line.plainStops = equalSigns | ByteMask(_mm_or_si128(endLow, _mm_cmpeq_epi8(low, greater)),
+                                          _mm_or_si128(endHigh, _mm_cmpeq_epi8(high, greater)));
   const uint32_t quotes = ByteMask(_mm_cmpeq_epi8(low, doubleQuote), _mm_cmpeq_epi8(high, doubleQuote));
   line.doubleQuotes = quotes | ByteMask(endLow, endHigh);
-  line.opensValue = line.equals & (quotes >> 1);
+  line.opensValue = equalSigns & (quotes >> 1);
 }
 
 // The line that holds text[p]. REQUIRES: the line begins at or after `text`.
@@ -221,7 +220,7 @@ QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t p,
       continue;
     }
     p = line.first + std::countr_zero(at);
-    if ((at & line.equals) == 0) { // '>' or the end of the text
+    if (text[p] != u'=') { // '>' or the end of the text
       state = AttributeState::Plain;
       return p;
     }
