@@ -369,20 +369,38 @@ QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
   }
 }
 
-// ScanNode's body, inlined into both of its callers.
+// Where the character data from `p` ends: at the next '<' or the end of the
+// text. The white space between tags is mostly a few units: passed unit by
+// unit, the next tag's position does not wait for a block search.
+inline int32_t PassCharacterData(const char16_t* text, int32_t p) {
+  int32_t q = p + 1;
+  while (IsSpace(text[q])) ++q;
+  return text[q] == u'<' ? q : FindUnit<u'<'>(text, q);
+}
+
+// ScanNode's body; with kPassCharacterData, ScanMarkupNode's.
+template <bool kPassCharacterData>
 QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
   const char16_t* const text = cursor.text;
-  const int32_t p = cursor.pos;
+  int32_t p = cursor.pos;
+  if (const char16_t unit = text[p]; unit != u'<') {
+    if (kPassCharacterData && unit != 0) {
+      // Character data ends before the next '<' at the latest, so the nodes
+      // ScanNode would return for it are passed in one go.
+      p = PassCharacterData(text, p);
+      cursor.pos = p;
+    }
+    if (text[p] != u'<') {
+      token.start = p;
+      token.tokenFlags = 0;
+      if (text[p] != 0) return ScanCharacterData(cursor, token, p);
+      token.kind = 0;
+      token.length = 0;
+      return SCAN_END;
+    }
+  }
   token.start = p;
   token.tokenFlags = 0;
-
-  const char16_t unit = text[p];
-  if (unit != u'<') {
-    if (unit != 0) return ScanCharacterData(cursor, token, p);
-    token.kind = 0;
-    token.length = 0;
-    return SCAN_END;
-  }
   const char16_t next = text[p + 1];
   // <name> and </name>, without attributes or space, are most short nodes: a
   // name of up to eight units ends within one block, found here without the
@@ -421,22 +439,9 @@ QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
 
 } // namespace
 
-int32_t ScanNode(ScanCursor& cursor, ScanToken& token) { return ScanNodeAt(cursor, token); }
+int32_t ScanNode(ScanCursor& cursor, ScanToken& token) { return ScanNodeAt<false>(cursor, token); }
 
-int32_t ScanMarkupNode(ScanCursor& cursor, ScanToken& token) {
-  const char16_t* const text = cursor.text;
-  const int32_t p = cursor.pos;
-  // Character data ends before the next '<' at the latest, so the nodes
-  // ScanNode would return for it are passed in one search. The white space
-  // between tags is mostly a few units: passed unit by unit, the next tag's
-  // position does not wait for a block search.
-  if (text[p] != u'<' && text[p] != 0) {
-    int32_t q = p + 1;
-    while (IsSpace(text[q])) ++q;
-    cursor.pos = text[q] == u'<' ? q : FindUnit<u'<'>(text, q);
-  }
-  return ScanNodeAt(cursor, token);
-}
+int32_t ScanMarkupNode(ScanCursor& cursor, ScanToken& token) { return ScanNodeAt<true>(cursor, token); }
 
 int32_t SkipShortBadTags(const char16_t* text, int32_t pos) {
   // The position lives in a register here: node after node through the
