@@ -189,14 +189,31 @@ inline int32_t NextStop(const char16_t* text, int32_t p, TagLine& line, Select s
 // and no load of its unit: the walk of a tag is one chain of dependent steps,
 // and these are its shortest. A bit shifted past the line is zero, which
 // finds no stop, so the walk goes on at the next line's first unit.
-QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& state) {
+// The walk starts at `nameStart` (< p), where the tag's name began: the
+// name's units are no stops but for a '=', so unless the first stop is a '='
+// inside the name, the walk from there is the walk from p, and it need not
+// wait for the end of the name to be found. REQUIRES: no NUL before p.
+QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t nameStart, int32_t p,
+                                                AttributeState& state) {
   TagLine line;
-  if ((reinterpret_cast<uintptr_t>(text + p) & ~uintptr_t{63}) >= reinterpret_cast<uintptr_t>(text)) {
-    LoadTagLine(text, p, line);
+  if ((reinterpret_cast<uintptr_t>(text + nameStart) & ~uintptr_t{63}) >= reinterpret_cast<uintptr_t>(text)) {
+    LoadTagLine(text, nameStart, line);
   } else {
-    LoadFirstTagLine(text, p, line);
+    LoadFirstTagLine(text, nameStart, line);
   }
-  uint32_t at = 1u << (p - line.first);
+  uint32_t at = 1u << (nameStart - line.first);
+  {
+    uint32_t stops = line.plainStops & (0u - at);
+    while (stops == 0) {
+      LoadTagLine(text, line.first + 32, line);
+      stops = line.plainStops;
+    }
+    at = stops & (0u - stops);
+    if (line.first + std::countr_zero(at) < p) { // a '=' in the name
+      if (p - line.first >= 32) LoadTagLine(text, p, line);
+      at = 1u << (p - line.first);
+    }
+  }
   for (;;) {
     uint32_t stops = line.plainStops & (0u - at);
     while (stops == 0) {
@@ -245,7 +262,9 @@ QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t p,
   }
 }
 #else
-QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& state) {
+QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t nameStart, int32_t p,
+                                                AttributeState& state) {
+  (void)nameStart;
   return ScanAttributes<false>(text, p, state);
 }
 #endif

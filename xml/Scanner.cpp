@@ -162,7 +162,7 @@ QV_NOINLINE int32_t ScanStartTagAttributesAndEnd(ScanCursor& cursor, ScanToken& 
   cursor.tokenStart = nameStart;
   cursor.tokenEnd = nameEnd - 1;
   AttributeState state = AttributeState::Plain;
-  const int32_t end = ScanStartTagAttributes(text, nameEnd, state);
+  const int32_t end = ScanStartTagAttributes(text, nameStart, nameEnd, state);
   if (text[end] == 0) return FinishUnterminated(cursor, token, end, u"start_tag");
   if (EndsEmptyElement(text, end, nameEnd, state)) token.tokenFlags |= TOKEN_EMPTY_ELEMENT;
   cursor.pos = end + 1;
