@@ -409,7 +409,12 @@ QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
     // A name of one unit is told by a branch, not by the block: the next
     // node's position then does not wait for the block's search.
     const int32_t end = text[p + 2] == u'>' ? p + 2 : NameBlockEnd(text, p + 2);
-    if (text[end] != u'>') return ScanStartTag(cursor, token, p, end);
+    if (text[end] != u'>') {
+      // White space there ends the name (no unit before it ends one): the
+      // attributes follow.
+      if (IsSpace(text[end])) return ScanStartTagAttributesAndEnd(cursor, token, p + 1, end);
+      return ScanStartTag(cursor, token, p, end);
+    }
     cursor.tokenStart = p + 1;
     cursor.tokenEnd = end - 1;
     cursor.pos = end + 1;
