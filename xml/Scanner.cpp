@@ -369,6 +369,37 @@ QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
   }
 }
 
+// Comments and processing instructions outside a document type body, which
+// ScanMarkup would take unit by unit up to their first unit of content: the
+// terminator is sought from there, '>' by '>'. What ends the text first is
+// left to ScanMarkup. REQUIRES: the unit at cursor.pos is '<'.
+QV_NOINLINE int32_t ScanCommentOrInstruction(ScanCursor& cursor, ScanToken& token) {
+  const char16_t* const text = cursor.text;
+  const int32_t p = cursor.pos;
+  if (text[p + 1] == u'?') {
+    const int32_t nameEnd = FindTagNameEnd(text, p + 2);
+    if (text[nameEnd] != 0) {
+      // The units before the '>' may be the target's own: <?p?> ends at once.
+      for (int32_t q = FindUnit<u'>'>(text, nameEnd); text[q] != 0; q = FindUnit<u'>'>(text, q + 1)) {
+        if (q > 2 && text[q - 1] == u'?') {
+          cursor.tokenStart = p + 2;
+          cursor.tokenEnd = nameEnd - 1;
+          cursor.pos = q + 1;
+          return Finish(cursor, token, PROCESSING_INSTRUCTION);
+        }
+      }
+    }
+  } else if (text[p + 2] == u'-' && text[p + 3] == u'-') { // "<!--"; the dashes may end it: <!--> is whole
+    for (int32_t q = FindUnit<u'>'>(text, p + 4); text[q] != 0; q = FindUnit<u'>'>(text, q + 1)) {
+      if (text[q - 1] == u'-' && text[q - 2] == u'-') {
+        cursor.pos = q + 1;
+        return Finish(cursor, token, COMMENT);
+      }
+    }
+  }
+  return ScanMarkup(cursor, token);
+}
+
 // Where the character data from `p` ends: at the next '<' or the end of the
 // text. The white space between tags is mostly a few units: passed unit by
 // unit, the next tag's position does not wait for a block search.
@@ -439,6 +470,7 @@ QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
     }
     return ScanBadTag(cursor, token, p);
   }
+  if (next == u'?' || next == u'!') return ScanCommentOrInstruction(cursor, token);
   return ScanMarkup(cursor, token);
 }
 
