@@ -110,6 +110,7 @@ unquoted:
 struct TagLine {
   int32_t first; // index of the line's first unit; may lie before the text
   uint32_t plainStops, doubleQuotes; // '=' and '>'; '"'
+  uint32_t opensValue;               // '=' whose next unit, in this line, is '"'
 };
 
 // The 16-bit masks of two byte vectors as one.
@@ -128,11 +129,14 @@ QV_ALWAYS_INLINE void LineMasks(__m128i block0, __m128i block1, __m128i block2, 
   const __m128i equals = _mm_set1_epi8('=');
   const __m128i greater = _mm_set1_epi8('>');
   const __m128i doubleQuote = _mm_set1_epi8('"');
-  line.plainStops =
-      ByteMask(_mm_or_si128(_mm_or_si128(endLow, _mm_cmpeq_epi8(low, equals)), _mm_cmpeq_epi8(low, greater)),
-               _mm_or_si128(_mm_or_si128(endHigh, _mm_cmpeq_epi8(high, equals)), _mm_cmpeq_epi8(high, greater)));
-  line.doubleQuotes = ByteMask(_mm_or_si128(endLow, _mm_cmpeq_epi8(low, doubleQuote)),
-                               _mm_or_si128(endHigh, _mm_cmpeq_epi8(high, doubleQuote)));
+  const __m128i equalsLow = _mm_cmpeq_epi8(low, equals);
+  const __m128i equalsHigh = _mm_cmpeq_epi8(high, equals);
+  const uint32_t equalSigns = ByteMask(equalsLow, equalsHigh);
+  line.plainStops = equalSigns | ByteMask(_mm_or_si128(endLow, _mm_cmpeq_epi8(low, greater)),
+                                          _mm_or_si128(endHigh, _mm_cmpeq_epi8(high, greater)));
+  const uint32_t quotes = ByteMask(_mm_cmpeq_epi8(low, doubleQuote), _mm_cmpeq_epi8(high, doubleQuote));
+  line.doubleQuotes = quotes | ByteMask(endLow, endHigh);
+  line.opensValue = equalSigns & (quotes >> 1);
 }
 
 // The line that holds text[p]. REQUIRES: the line begins at or after `text`.
@@ -180,25 +184,69 @@ inline int32_t NextStop(const char16_t* text, int32_t p, TagLine& line, Select s
 // ScanAttributes<false> from the plain state, for the start tags outside a
 // document type body: it walks the stop units of whole lines by their bits,
 // and hands an unquoted value or white space after '=' to ScanAttributes.
-QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& state) {
+// The read position of the common walk (name, '="', value, '"', ...) is kept
+// as its one bit in the line, so that each stop costs a few bit operations
+// and no load of its unit: the walk of a tag is one chain of dependent steps,
+// and these are its shortest. A bit shifted past the line is zero, which
+// finds no stop, so the walk goes on at the next line's first unit.
+// The walk starts at `nameStart` (< p), where the tag's name began: the
+// name's units are no stops but for a '=', so unless the first stop is a '='
+// inside the name, the walk from there is the walk from p, and it need not
+// wait for the end of the name to be found. REQUIRES: no NUL before p.
+QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t nameStart, int32_t p,
+                                                AttributeState& state) {
   TagLine line;
-  if ((reinterpret_cast<uintptr_t>(text + p) & ~uintptr_t{63}) >= reinterpret_cast<uintptr_t>(text)) {
-    LoadTagLine(text, p, line);
+  if ((reinterpret_cast<uintptr_t>(text + nameStart) & ~uintptr_t{63}) >= reinterpret_cast<uintptr_t>(text)) {
+    LoadTagLine(text, nameStart, line);
   } else {
-    LoadFirstTagLine(text, p, line);
+    LoadFirstTagLine(text, nameStart, line);
+  }
+  uint32_t at = 1u << (nameStart - line.first);
+  {
+    uint32_t stops = line.plainStops & (0u - at);
+    while (stops == 0) {
+      LoadTagLine(text, line.first + 32, line);
+      stops = line.plainStops;
+    }
+    at = stops & (0u - stops);
+    if (line.first + std::countr_zero(at) < p) { // a '=' in the name
+      if (p - line.first >= 32) LoadTagLine(text, p, line);
+      at = 1u << (p - line.first);
+    }
   }
   for (;;) {
-    p = NextStop(text, p, line, [](const TagLine& l) { return l.plainStops; });
-    if (text[p] != u'=') {
+    uint32_t stops = line.plainStops & (0u - at);
+    while (stops == 0) {
+      LoadTagLine(text, line.first + 32, line);
+      stops = line.plainStops;
+    }
+    at = stops & (0u - stops);
+    if ((at & line.opensValue) != 0) {
+      // The closing quote: the first '"' after the opening one.
+      uint32_t quotes = line.doubleQuotes & (0u - (at << 2));
+      while (quotes == 0) {
+        LoadTagLine(text, line.first + 32, line);
+        quotes = line.doubleQuotes;
+      }
+      at = quotes & (0u - quotes);
+      if ((at & line.plainStops) != 0) { // the end of the text
+        state = AttributeState::DoubleQuoted;
+        return line.first + std::countr_zero(at);
+      }
+      at <<= 1;
+      continue;
+    }
+    p = line.first + std::countr_zero(at);
+    if (text[p] != u'=') { // '>' or the end of the text
       state = AttributeState::Plain;
       return p;
     }
+    // A '=' whose quote lies in the next line, or that no '"' follows.
     const char16_t quote = text[p + 1];
     if (quote == u'"') {
       p = NextStop(text, p + 2, line, [](const TagLine& l) { return l.doubleQuotes; });
     } else if (quote == u'\'') {
-      // Rare enough to take the block search; the walk loads a later line if
-      // the value ends past this one.
+      // Rare enough to take the block search.
       p = FindUnit<u'\''>(text, p + 2);
     } else {
       state = AttributeState::AfterEquals;
@@ -209,10 +257,14 @@ QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t p,
       return p;
     }
     ++p;
+    if (p - line.first >= 32) LoadTagLine(text, p, line);
+    at = 1u << (p - line.first);
   }
 }
 #else
-QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t p, AttributeState& state) {
+QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t nameStart, int32_t p,
+                                                AttributeState& state) {
+  (void)nameStart;
   return ScanAttributes<false>(text, p, state);
 }
 #endif

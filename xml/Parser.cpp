@@ -103,7 +103,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
   ElementId lastChild = 0;
 
   for (;;) {
-    switch (ScanNode(cursor, token)) {
+    switch (ScanMarkupNode(cursor, token)) {
       case START_TAG: {
         const ElementId element = NewRecord();
         pages = m_index->pages; // growth may have replaced the table or moved page 0

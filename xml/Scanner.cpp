@@ -162,7 +162,7 @@ QV_NOINLINE int32_t ScanStartTagAttributesAndEnd(ScanCursor& cursor, ScanToken& 
   cursor.tokenStart = nameStart;
   cursor.tokenEnd = nameEnd - 1;
   AttributeState state = AttributeState::Plain;
-  const int32_t end = ScanStartTagAttributes(text, nameEnd, state);
+  const int32_t end = ScanStartTagAttributes(text, nameStart, nameEnd, state);
   if (text[end] == 0) return FinishUnterminated(cursor, token, end, u"start_tag");
   if (EndsEmptyElement(text, end, nameEnd, state)) token.tokenFlags |= TOKEN_EMPTY_ELEMENT;
   cursor.pos = end + 1;
@@ -369,21 +369,69 @@ QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
   }
 }
 
-} // namespace
-
-int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
+// Comments and processing instructions outside a document type body, which
+// ScanMarkup would take unit by unit up to their first unit of content: the
+// terminator is sought from there, '>' by '>'. What ends the text first is
+// left to ScanMarkup. REQUIRES: the unit at cursor.pos is '<'.
+QV_NOINLINE int32_t ScanCommentOrInstruction(ScanCursor& cursor, ScanToken& token) {
   const char16_t* const text = cursor.text;
   const int32_t p = cursor.pos;
+  if (text[p + 1] == u'?') {
+    const int32_t nameEnd = FindTagNameEnd(text, p + 2);
+    if (text[nameEnd] != 0) {
+      // The units before the '>' may be the target's own: <?p?> ends at once.
+      for (int32_t q = FindUnit<u'>'>(text, nameEnd); text[q] != 0; q = FindUnit<u'>'>(text, q + 1)) {
+        if (q > 2 && text[q - 1] == u'?') {
+          cursor.tokenStart = p + 2;
+          cursor.tokenEnd = nameEnd - 1;
+          cursor.pos = q + 1;
+          return Finish(cursor, token, PROCESSING_INSTRUCTION);
+        }
+      }
+    }
+  } else if (text[p + 2] == u'-' && text[p + 3] == u'-') { // "<!--"; the dashes may end it: <!--> is whole
+    for (int32_t q = FindUnit<u'>'>(text, p + 4); text[q] != 0; q = FindUnit<u'>'>(text, q + 1)) {
+      if (text[q - 1] == u'-' && text[q - 2] == u'-') {
+        cursor.pos = q + 1;
+        return Finish(cursor, token, COMMENT);
+      }
+    }
+  }
+  return ScanMarkup(cursor, token);
+}
+
+// Where the character data from `p` ends: at the next '<' or the end of the
+// text. The white space between tags is mostly a few units: passed unit by
+// unit, the next tag's position does not wait for a block search.
+inline int32_t PassCharacterData(const char16_t* text, int32_t p) {
+  int32_t q = p + 1;
+  while (IsSpace(text[q])) ++q;
+  return text[q] == u'<' ? q : FindUnit<u'<'>(text, q);
+}
+
+// ScanNode's body; with kPassCharacterData, ScanMarkupNode's.
+template <bool kPassCharacterData>
+QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
+  const char16_t* const text = cursor.text;
+  int32_t p = cursor.pos;
+  if (const char16_t unit = text[p]; unit != u'<') {
+    if (kPassCharacterData && unit != 0) {
+      // Character data ends before the next '<' at the latest, so the nodes
+      // ScanNode would return for it are passed in one go.
+      p = PassCharacterData(text, p);
+      cursor.pos = p;
+    }
+    if (text[p] != u'<') {
+      token.start = p;
+      token.tokenFlags = 0;
+      if (text[p] != 0) return ScanCharacterData(cursor, token, p);
+      token.kind = 0;
+      token.length = 0;
+      return SCAN_END;
+    }
+  }
   token.start = p;
   token.tokenFlags = 0;
-
-  const char16_t unit = text[p];
-  if (unit != u'<') {
-    if (unit != 0) return ScanCharacterData(cursor, token, p);
-    token.kind = 0;
-    token.length = 0;
-    return SCAN_END;
-  }
   const char16_t next = text[p + 1];
   // <name> and </name>, without attributes or space, are most short nodes: a
   // name of up to eight units ends within one block, found here without the
@@ -392,7 +440,12 @@ int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
     // A name of one unit is told by a branch, not by the block: the next
     // node's position then does not wait for the block's search.
     const int32_t end = text[p + 2] == u'>' ? p + 2 : NameBlockEnd(text, p + 2);
-    if (text[end] != u'>') return ScanStartTag(cursor, token, p, end);
+    if (text[end] != u'>') {
+      // White space there ends the name (no unit before it ends one): the
+      // attributes follow.
+      if (IsSpace(text[end])) return ScanStartTagAttributesAndEnd(cursor, token, p + 1, end);
+      return ScanStartTag(cursor, token, p, end);
+    }
     cursor.tokenStart = p + 1;
     cursor.tokenEnd = end - 1;
     cursor.pos = end + 1;
@@ -417,8 +470,15 @@ int32_t ScanNode(ScanCursor& cursor, ScanToken& token) {
     }
     return ScanBadTag(cursor, token, p);
   }
+  if (next == u'?' || next == u'!') return ScanCommentOrInstruction(cursor, token);
   return ScanMarkup(cursor, token);
 }
+
+} // namespace
+
+int32_t ScanNode(ScanCursor& cursor, ScanToken& token) { return ScanNodeAt<false>(cursor, token); }
+
+int32_t ScanMarkupNode(ScanCursor& cursor, ScanToken& token) { return ScanNodeAt<true>(cursor, token); }
 
 int32_t SkipShortBadTags(const char16_t* text, int32_t pos) {
   // The position lives in a register here: node after node through the

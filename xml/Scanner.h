@@ -63,6 +63,13 @@ struct ScanToken {
 // kUnitSearchSlack units of room after its NUL.
 int32_t ScanNode(ScanCursor& cursor, ScanToken& token);
 
+// ScanNode for a caller that reads no character data: text and white space
+// are passed without a node of their own, and the node that follows them (at
+// a '<') is scanned and returned, or SCAN_END at the end of the text. The
+// nodes returned, their tokens and entries are those ScanNode returns for the
+// same text, with the TEXT and WHITESPACE nodes left out.
+int32_t ScanMarkupNode(ScanCursor& cursor, ScanToken& token);
+
 // Where the run of short malformed nodes at `pos` ends: each node a '<'
 // followed by a unit that begins no markup and then by '<' (a node of two
 // units) or '>' (three units, through it); `pos` itself when no such node is

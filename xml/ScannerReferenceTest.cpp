@@ -314,6 +314,25 @@ TEST(ScannerReference, LongRunsAtEveryAlignment) {
   }
 }
 
+// Start tags of many short attributes, so that every unit of the walk ('=',
+// the quotes, the value, '>') falls on every place of a 64-byte line: its
+// last units and the first of the next included, and the text cut anywhere.
+TEST(ScannerReference, AttributesAtEveryPlaceOfALine) {
+  std::u16string attributes;
+  for (int i = 0; i < 12; ++i) attributes += u" b=\"" + std::u16string(static_cast<size_t>(i % 4), u'v') + u"\"";
+  const std::u16string bodies[] = {u"<a" + attributes + u"/>", u"<a" + attributes + u" c='v' d=\"=\" e=x>",
+                                   u"<a" + attributes + u" c=\t\"v\">"};
+  for (const std::u16string& body : bodies) {
+    for (size_t lead = 0; lead < 40; ++lead) {
+      const std::u16string text = std::u16string(lead, u' ') + body + u"<x/>";
+      for (size_t cut = lead + 1; cut <= text.size(); ++cut) {
+        const std::u16string piece = text.substr(0, cut);
+        EXPECT_TRUE(ScanAll(piece, ScanNode) == ScanAll(piece, ReferenceScan)) << "lead " << lead << ", cut " << cut;
+      }
+    }
+  }
+}
+
 // Start and end tags with names of every length around one block, ended by
 // each kind of unit, with name units below '@' at every place, cut anywhere.
 TEST(ScannerReference, ShortNamesOfEveryLength) {
