@@ -1,11 +1,12 @@
 // Growth of the paged element index. Only the memory of the last page ever
 // moves, so ElementIds stay valid.
 //
-// Page 0 starts in the document itself (INLINE_PAGE_RECORDS records); every
-// page on the heap is a block of exactly the records its page holds, so a
-// document's index costs the records its text may need and nothing more.
-// A heap page grows in place or is moved by the C heap's realloc, which
-// remaps a large block instead of copying it where it can.
+// Page 0 starts in the document itself (INLINE_PAGE_RECORDS records) and
+// grows on the heap as a block of exactly the records it holds, in place or
+// moved by the C heap's realloc (which remaps a large block instead of
+// copying it where it can). Every later page is a whole block of
+// INDEX_PAGE_RECORDS from the start, so no record past the first page is
+// ever copied.
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -46,8 +47,11 @@ void CXmlDocument::GrowIndex(int32_t records) {
   int32_t newCapacity = records;
   int32_t newLastPage = (newCapacity - 1) >> INDEX_PAGE_SHIFT;
 
-  // One call adds at most one page after the current last page, and fills it.
-  if (newLastPage > lastPage + 1) {
+  // One call adds at most one page after the current last page, and takes it
+  // whole: grown step by step like the first, it would be copied at every
+  // step that the C heap cannot do in place, and an index of more than one
+  // page has a text of at least 196,608 units behind it.
+  if (newLastPage > lastPage) {
     newLastPage = lastPage + 1;
     newCapacity = (lastPage + 2) * INDEX_PAGE_RECORDS;
   }

@@ -127,11 +127,11 @@ TEST(ElementIndex, AddsAFullPageAfterAFullOne) {
   ElementRecord* const page0 = index.pages[0];
 
   Access::GrowIndex(document, 98304);
-  EXPECT_EQ(index.capacity, 98304);
+  EXPECT_EQ(index.capacity, 131072) << "a page after the first is taken whole";
   EXPECT_EQ(index.pages[0], page0) << "a full page never moves";
   EXPECT_NE(index.pages[1], nullptr);
   EXPECT_EQ(&Access::Record(document, 65536), &index.pages[1][0]);
-  EXPECT_EQ(&Access::Record(document, 98303), &index.pages[1][32767]);
+  EXPECT_EQ(&Access::Record(document, 131071), &index.pages[1][65535]);
   EXPECT_EQ(FirstLostStamp(document, 65536), -1);
 }
 
@@ -142,15 +142,15 @@ TEST(ElementIndex, FillsThePartialLastPageBeforeAddingOne) {
   const ElementIndex& index = Access::Index(document);
 
   Access::GrowIndex(document, 90000);
-  EXPECT_EQ(index.capacity, 90000);
+  EXPECT_EQ(index.capacity, 131072);
   EXPECT_EQ(FirstLostStamp(document, 60000), -1) << "page 0 keeps its 60000 records";
   EXPECT_EQ(&Access::Record(document, 65535), &index.pages[0][65535]) << "and is full";
-  EXPECT_EQ(&Access::Record(document, 89999), &index.pages[1][24463]);
+  EXPECT_EQ(&Access::Record(document, 131071), &index.pages[1][65535]);
   EXPECT_EQ(index.pages[2], nullptr);
   // Every record of both pages is there to be written (a sanitizer build
   // catches a page shorter than its records).
-  Stamp(document, 90000);
-  EXPECT_EQ(FirstLostStamp(document, 90000), -1);
+  Stamp(document, 131072);
+  EXPECT_EQ(FirstLostStamp(document, 131072), -1);
 }
 
 TEST(ElementIndex, OneGrowthAddsAtMostOnePage) {

@@ -61,18 +61,18 @@ TEST(HeapBlocks, ADocumentHoldsTheRecordsItsSizingAsksForAndNoMore) {
   }
 }
 
-TEST(HeapBlocks, PagesBeyondTheFirstAreFullExceptTheLast) {
+TEST(HeapBlocks, PagesBeyondTheFirstAreWhole) {
   const HeldSince held;
   CXmlDocument document;
   Access::GrowIndex(document, 60000);
   EXPECT_EQ(held.Bytes(), 60000 * RECORD);
   Access::GrowIndex(document, 90000);
-  EXPECT_EQ(held.Bytes(), 90000 * RECORD) << "page 0 full, page 1 holding 24464 records";
+  EXPECT_EQ(held.Bytes(), 2 * INDEX_PAGE_RECORDS * RECORD) << "page 0 full, page 1 whole";
   for (int32_t records : {3 * INDEX_PAGE_RECORDS, 4 * INDEX_PAGE_RECORDS, 4 * INDEX_PAGE_RECORDS + 100})
     Access::GrowIndex(document, records);
   const size_t table = static_cast<size_t>(Access::Index(document).pageSlots) * sizeof(ElementRecord*);
   EXPECT_EQ(Access::Index(document).pageSlots, 12) << "five pages need a table on the heap";
-  EXPECT_EQ(held.Bytes(), (4 * INDEX_PAGE_RECORDS + 100) * RECORD + table);
+  EXPECT_EQ(held.Bytes(), 5 * INDEX_PAGE_RECORDS * RECORD + table);
   document.SetText(nullptr);
   EXPECT_EQ(held.Bytes(), 0u);
 }

@@ -37,9 +37,6 @@ uint64_t ProcessSeed() {
   return seed;
 }
 
-// The unit after a name: where the scanner ends a tag name.
-bool EndsName(char16_t unit) { return unit == 0 || HasClass(unit, CC_TAG_NAME_END); }
-
 // Where a key of `length` units of a name beginning with `first` is counted.
 uint32_t FilterBucket(char16_t first, int32_t length, int32_t buckets) {
   return (static_cast<uint32_t>(first) * 31u + static_cast<uint32_t>(length)) & static_cast<uint32_t>(buckets - 1);
@@ -52,7 +49,7 @@ template <typename Count>
 void ForEachKeyBucket(const char16_t* name, int32_t buckets, Count&& count) {
   const char16_t first = name[0];
   int32_t length = 1;
-  for (; !EndsName(name[length]); ++length) {
+  for (; !EndsTagName(name[length]); ++length) {
     if (IsNameEnd(name[length])) count(FilterBucket(first, length, buckets));
   }
   count(FilterBucket(first, length, buckets));
@@ -86,7 +83,7 @@ void CNameStack::Grow() {
 int32_t CNameStack::NameLength(int32_t entry) const {
   const char16_t* const name = m_pText + m_pEntries[entry].nameStart;
   int32_t length = 0;
-  while (!EndsName(name[length])) ++length;
+  while (!EndsTagName(name[length])) ++length;
   return length;
 }
 
@@ -186,7 +183,7 @@ void CNameStack::IndexUpToTop() {
     // the whole name is always one.
     uint64_t hash = seed;
     int32_t length = 0;
-    for (; !EndsName(name[length]); ++length) {
+    for (; !EndsTagName(name[length]); ++length) {
       if (IsNameEnd(name[length])) AddKey(hash, length, entryNumber);
       hash = HashUnit(hash, name[length]);
     }

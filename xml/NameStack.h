@@ -15,6 +15,9 @@
 
 using ElementId = int32_t;
 
+// The unit after a name: where the scanner ends a tag name.
+inline bool EndsTagName(char16_t unit) { return unit == 0 || HasClass(unit, CC_TAG_NAME_END); }
+
 class CNameStack {
  public:
   // Room for this many entries at the start. Entry 0 holds no name, so six
@@ -67,6 +70,21 @@ class CNameStack {
   // every prefix that an end tag can match. Both are built for an entry only
   // once an end tag does not match the top, so a well-formed text pays
   // nothing for them.
+  // The length of the top entry's name when the units at `endName` are that
+  // name followed by '>': the end tag "</" name ">" that the scanner would
+  // read there and FindInnermost would match to the top. 0 otherwise, and
+  // when no entry is open. Reads no unit past that '>' or past the first
+  // unit that differs. The next read position follows from the name's
+  // length alone, not from a search of the text, so that a run of end tags
+  // does not wait on one search after another.
+  int32_t ClosesTop(const char16_t* endName) const {
+    if (m_nTop == 0) return 0;
+    const char16_t* const name = m_pText + m_pEntries[m_nTop].nameStart;
+    int32_t length = 0;
+    while (name[length] == endName[length] && !EndsTagName(name[length])) ++length;
+    return endName[length] == u'>' && EndsTagName(name[length]) ? length : 0;
+  }
+
   int32_t FindInnermost(int32_t nameStart, int32_t nameLength) {
     if (m_nTop != 0 && Matches(m_nTop, nameStart, nameLength)) return m_nTop;
     return FindBelowTop(nameStart, nameLength);

@@ -78,6 +78,32 @@ TEST(NameStack, FindsTheInnermostEntryThatTheEndTagCloses) {
   }
 }
 
+TEST(NameStack, TakesAnEndTagThatRepeatsTheTopNameAsItWasOpened) {
+  struct {
+    std::u16string top; // the start tag's units from its name on
+    std::u16string endTag; // the end tag's units after "</"
+    int32_t length;
+  } const cases[] = {
+      {u"aa>", u"aa>", 2},
+      {u"aa x='1'>", u"aa>", 2},
+      {u"a/>", u"a>", 1},
+      {u"aa>", u"aa >", 0},
+      {u"aa>", u"a>", 0},
+      {u"a>", u"aa>", 0},
+      {u"aa>", u"aA>", 0},
+      {u"a=b>", u"a>", 0}, // FindInnermost takes it, by the name test
+      {u"aa>", u"aa", 0},  // the end of the text
+  };
+  for (const auto& c : cases) {
+    const std::u16string text = c.top + u"</" + c.endTag;
+    const char16_t* const endTag = text.c_str() + c.top.size() + 2;
+    CNameStack stack(text.c_str());
+    EXPECT_EQ(stack.ClosesTop(endTag), 0) << "nothing open";
+    stack.Push(0, 1);
+    EXPECT_EQ(stack.ClosesTop(endTag), c.length) << std::string(text.begin(), text.end());
+  }
+}
+
 // The filter and the index against a walk of every entry, over random pushes,
 // pops, pops of many entries at once and searches with names that are often
 // prefixes of one another.

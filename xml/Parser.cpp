@@ -102,6 +102,18 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
   // and the read would wait for the write.
   ElementId lastChild = 0;
 
+  // Closes the element of the top entry with the end tag of `tagLength`
+  // units that begins at `tagStart`.
+  auto closeTop = [&](int32_t tagStart, int32_t tagLength) {
+    const ElementId closed = names.Element(names.Top());
+    ElementRecord& record = at(closed);
+    record.length = tagStart + tagLength - record.start;
+    record.SetTagLengths(record.startTagLength, static_cast<uint32_t>(tagLength));
+    parent = record.parentId;
+    lastChild = closed;
+    names.Pop();
+  };
+
   for (;;) {
     switch (ScanMarkupNode(cursor, token)) {
       case START_TAG: {
@@ -150,16 +162,24 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
           }
           break;
         }
-        const ElementId closed = names.Element(entry);
-        ElementRecord& record = at(closed);
-        record.length = token.start + token.length - record.start;
-        record.SetTagLengths(record.startTagLength, static_cast<uint32_t>(token.length));
         // The '/' of this end tag closes the elements opened inside it. Their
-        // content moves up into `closed`, which stays its parent's last child.
+        // content moves up into the closed one, which stays its parent's last
+        // child.
         if (entry < names.Top()) CloseImplicitly(names, entry, cursor.tokenStart - 1, nameBuffer);
-        parent = record.parentId;
-        lastChild = closed;
-        names.Pop();
+        closeTop(token.start, token.length);
+        // End tags straight after it that close one open element after
+        // another, each written as "</" name ">", are taken here without a
+        // scan: the next position follows from the open name's length, so a
+        // long run does not wait on one search of the text after another.
+        const char16_t* const text = cursor.text;
+        int32_t pos = cursor.pos;
+        while (text[pos] == u'<' && text[pos + 1] == u'/') {
+          const int32_t closedLength = names.ClosesTop(text + pos + 2);
+          if (closedLength == 0) break;
+          closeTop(pos, closedLength + 3);
+          pos += closedLength + 3;
+        }
+        cursor.pos = pos;
         break;
       }
       case SCAN_MALFORMED:

@@ -230,6 +230,10 @@ TEST(RecoveryReference, DeepShapesGiveTheLiteralIndex) {
       repeat(u"<a>", 50) + repeat(u"</z>", 100) + u"</z ></zz></z>" + repeat(u"</z>", 30) + u"<b>" +
           repeat(u"</z>", 30) + u"</b>" + repeat(u"</z>", 20) + u"</a></z",
       repeat(u"<a>", 40) + repeat(u"</z x='1'>", 60) + u"</z x='2'>" + repeat(u"</z x='1'>", 5) + u"</z x='1'",
+      // Runs of end tags, some closing the innermost element as it was
+      // opened, some only by the name test or with more after the name.
+      repeat(u"<ab><a x='1'><a=b>", 40) + repeat(u"</a></a ></ab>", 20) + repeat(u"</a=b></a></aB></ab>", 20) +
+          u"</ab",
       // Bad tags far past a full report, between elements and at the end.
       u"<r>" + repeat(u"<<", 400) + u"<a>" + repeat(u"< ", 400) + u"<b/>< >" + repeat(u"<>", 300) + u"</a></r><<",
       repeat(u"<a><<< <>", 200) + u"< q>" + repeat(u"<<", 200) + u"<!x>" + repeat(u"<=<", 200),

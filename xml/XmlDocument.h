@@ -18,9 +18,9 @@
 // reads the caller's (SetTextInPlace), its parse report, and an index of
 // exactly the records that sizing and growth have asked for since it was made
 // or given no text (a shorter text keeps a larger index): up to
-// INLINE_PAGE_RECORDS records inside the object itself, beyond that heap pages
-// each of exactly the records it holds. A parse also
-// takes the room of a name stack deeper than a few names, freed when the
+// INLINE_PAGE_RECORDS records inside the object itself, beyond that a first
+// heap page of exactly the records it holds and whole pages after it. A parse
+// also takes the room of a name stack deeper than a few names, freed when the
 // parse returns.
 //
 // Between messages the engine keeps, per thread, nothing, and per process only
@@ -91,10 +91,9 @@ struct ElementRecord {
 static_assert(sizeof(ElementRecord) == 32, "an element record is eight 32-bit words");
 static_assert(offsetof(ElementRecord, flags) == 3 * sizeof(int32_t), "the tag lengths are the third word");
 
-// The paged array of records. Every page but the last holds INDEX_PAGE_RECORDS
-// records; the last, number (capacity - 1) >> 16, holds the rest, so a small
-// document costs only the records it may need. Entries of `pages` after the
-// last page hold null.
+// The paged array of records. Page 0 holds up to INDEX_PAGE_RECORDS records,
+// so a small document costs only the records it may need; every later page
+// holds INDEX_PAGE_RECORDS. Entries of `pages` after the last page hold null.
 struct ElementIndex {
   ElementRecord** pages = nullptr; // page table, pageSlots entries, owned with its pages
   int32_t capacity = 0;            // records allocated over all pages; 0 before the first parse
