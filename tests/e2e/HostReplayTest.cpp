@@ -1,6 +1,8 @@
 // The reference host, deployed in a tree of its own, replays records through
 // the built module into real MariaDB servers.
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -168,6 +170,22 @@ TEST(HostReplay, CredentialsFallBackToTheEnvironment) {
   ExpectNoPassword(settings.password, {without.out, without.err, with.out, with.err});
 }
 
+// Held while a test uses the module's built-in port: test runs of several
+// builds on one machine take that port in turn instead of racing for it
+// between the check that it is free and the server's start.
+class CDefaultPortTurn {
+public:
+  CDefaultPortTurn() : m_nFile(open("/tmp/quarvelin-default-port.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666)) {
+    if (m_nFile < 0 || flock(m_nFile, LOCK_EX) != 0) throw std::runtime_error("no lock on the default port's turn");
+  }
+  ~CDefaultPortTurn() { close(m_nFile); }
+  CDefaultPortTurn(const CDefaultPortTurn&) = delete;
+  CDefaultPortTurn& operator=(const CDefaultPortTurn&) = delete;
+
+private:
+  int m_nFile;
+};
+
 // A server on the module's built-in address and port, of this test's own.
 class CDefaultPortServer {
 public:
@@ -198,6 +216,7 @@ private:
 // No settings file at all: the built-in address and port and the
 // environment's credentials reach the server.
 TEST(HostReplay, WithoutASettingsFileEveryValueFallsBack) {
+  const CDefaultPortTurn turn;
   if (PortInUse(CDefaultPortServer::kPort)) {
     GTEST_SKIP() << "127.0.0.1:" << CDefaultPortServer::kPort << " is taken by another program";
   }
