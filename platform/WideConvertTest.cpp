@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <iterator>
 #include <random>
@@ -95,8 +96,14 @@ TEST(WideConvert, DecimalConversionsAgreeWithWcstolInBaseTen) {
     ASSERT_EQ(platform::_wtoi(text.c_str()), expected) << "text of " << text.size() << " units, round " << round;
     ASSERT_EQ(platform::_wtol(text.c_str()), expected) << "round " << round;
     const size_t span = static_cast<size_t>(pickLength(random)) % (text.size() + 1);
-    ASSERT_EQ(platform::SpanToInt(text.data(), span), platform::wcstol(text.substr(0, span).c_str(), nullptr, 10))
+    const char16_t* stop = nullptr;
+    const int32_t value = platform::SpanToInt(text.data(), span, &stop);
+    ASSERT_EQ(value, platform::wcstol(text.substr(0, span).c_str(), nullptr, 10))
         << "span of " << span << " units, round " << round;
+    // The units after the stop do not count.
+    const size_t read = static_cast<size_t>(stop - text.data());
+    ASSERT_LE(read, span) << "round " << round;
+    ASSERT_EQ(platform::SpanToInt(text.data(), std::min(read + 1, span)), value) << "round " << round;
   }
 }
 

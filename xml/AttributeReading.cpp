@@ -19,12 +19,12 @@ void Decode(const char16_t* value, int32_t length, std::u16string& decoded) {
 }
 
 // _wtoi of the decoded value of a span before the text's NUL. The units
-// before a value's first '&' decode to themselves, so a value without one is
-// read where it lies.
+// before a value's first '&' decode to themselves, so unless the reading of
+// the number stops at an '&', the value is read where it lies.
 int32_t DecodedInt(const char16_t* value, int32_t length) {
-  if (std::char_traits<char16_t>::find(value, static_cast<size_t>(length), u'&') == nullptr) {
-    return platform::SpanToInt(value, static_cast<size_t>(length));
-  }
+  const char16_t* stop;
+  const int32_t number = platform::SpanToInt(value, static_cast<size_t>(length), &stop);
+  if (stop == value + length || *stop != u'&') return number;
   return platform::_wtoi(DecodeMarkupText(value, length).c_str());
 }
 

@@ -40,6 +40,8 @@ TEST(ReadAttribute, GivesTheDecodedValueOfTheCurrentElementsAttribute) {
       // value that would read as more of the number.
       {u"<Item a=\" &#51;4\">", u"a", u" 34"},
       {u"<Item a=\"-5&amp;6\">", u"a", u"-5&6"},
+      {u"<Item a=\"-&#51;\">", u"a", u"-3"},
+      {u"<Item a=\"x&#51;\">", u"a", u"x3"},
       {u"<Item a=\v 5>", u"a", u"\v"},
       {u"<Item a=7 ChangProject='8'9>", u"a", u"7"},
   };
