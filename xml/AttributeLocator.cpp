@@ -42,7 +42,7 @@ inline const char16_t* SkipSpace(const char16_t* at) {
 
 // The quote that closes the value opened by the quote at `at`, or the end of
 // the text.
-inline const char16_t* ClosingQuote(const char16_t* text, const char16_t* at) {
+QV_ALWAYS_INLINE const char16_t* ClosingQuote(const char16_t* text, const char16_t* at) {
   // Values of a unit or two (digits, flags) end before a block search pays off.
   const char16_t quote = *at;
   if (at[1] == quote || at[1] == 0) return at + 1;

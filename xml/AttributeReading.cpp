@@ -1,6 +1,7 @@
 // Attribute reading: the current element's start tag is re-read on every call.
 #include <string>
 
+#include "platform/Compiler.h"
 #include "platform/WideConvert.h"
 #include "xml/AttributeLocator.h"
 #include "xml/TextUnescaping.h"
@@ -21,7 +22,7 @@ void Decode(const char16_t* value, int32_t length, std::u16string& decoded) {
 // _wtoi of the decoded value of a span before the text's NUL. The units
 // before a value's first '&' decode to themselves, so unless the reading of
 // the number stops at an '&', the value is read where it lies.
-int32_t DecodedInt(const char16_t* value, int32_t length) {
+QV_ALWAYS_INLINE int32_t DecodedInt(const char16_t* value, int32_t length) {
   const char16_t* stop;
   const int32_t number = platform::SpanToInt(value, static_cast<size_t>(length), &stop);
   if (stop == value + length || *stop != u'&') return number;

@@ -29,6 +29,17 @@ bool FirstTokenMatches(const char16_t* text, int32_t pos, const char16_t* name) 
 
 } // namespace
 
+bool CXmlDocument::MakeCurrent(ElementId found) {
+  if (found == 0) return false;
+  m_currentId = found;
+  m_parentId = RecordAt(found).parentId;
+  m_childId = 0;
+  m_nodeKind = START_TAG;
+  m_nodeStart = 0;
+  m_nodeLength = 0;
+  return true;
+}
+
 bool CXmlDocument::FindElement(const char16_t* path) {
   if (m_index->capacity == 0) return false;
 
@@ -62,15 +73,4 @@ bool CXmlDocument::FindElement(const CPreparedName& name) {
     if (name.StandsAt(at) && EndsToken(at[name.Length()])) break;
   }
   return MakeCurrent(found);
-}
-
-bool CXmlDocument::MakeCurrent(ElementId found) {
-  if (found == 0) return false;
-  m_currentId = found;
-  m_parentId = RecordAt(found).parentId;
-  m_childId = 0;
-  m_nodeKind = START_TAG;
-  m_nodeStart = 0;
-  m_nodeLength = 0;
-  return true;
 }
