@@ -23,6 +23,15 @@ void Decode(const char16_t* value, int32_t length, std::u16string& decoded) {
 // before a value's first '&' decode to themselves, so unless the reading of
 // the number stops at an '&', the value is read where it lies.
 QV_ALWAYS_INLINE int32_t DecodedInt(const char16_t* value, int32_t length) {
+  // Up to nine digits and nothing else, the usual value, cannot saturate.
+  if (length > 0 && length <= 9) {
+    uint32_t number = 0;
+    int32_t i = 0;
+    for (uint32_t digit; i < length && (digit = static_cast<uint32_t>(value[i]) - u'0') <= 9; ++i) {
+      number = number * 10 + digit;
+    }
+    if (i == length) return static_cast<int32_t>(number);
+  }
   const char16_t* stop;
   const int32_t number = platform::SpanToInt(value, static_cast<size_t>(length), &stop);
   if (stop == value + length || *stop != u'&') return number;
