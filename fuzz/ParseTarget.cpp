@@ -14,6 +14,8 @@
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/IndexComparison.h"
+#include "platform/WideConvert.h"
+#include "xml/PreparedName.h"
 #include "xml/XmlDocument.h"
 #include "xml/testing/XmlDocumentTestAccess.h"
 
@@ -79,11 +81,21 @@ void CheckElementShapes(const CXmlDocument& document) {
   }
 }
 
-// The lookup the change-details extraction makes on every record.
+// The lookup the change-details extraction makes on every record, by paths
+// and strings and by prepared names and numbers: the two agree.
 void ReadChangeDetails(CXmlDocument& document) {
-  if (fuzz::CheckedFindElement(document, u"Item")) {
-    fuzz::CheckedReadAttribute(document, u"ChangType");
-    fuzz::CheckedReadAttribute(document, u"ChangProject");
+  CXmlDocument prepared;
+  prepared.SetTextInPlace(document.Text().data());
+  const bool found = fuzz::CheckedFindElement(document, u"Item");
+  FUZZ_CHECK(prepared.FindElement(CPreparedName(u"Item")) == found, "a prepared name finds what its path finds");
+  if (found) {
+    const std::u16string type = fuzz::CheckedReadAttribute(document, u"ChangType");
+    const std::u16string project = fuzz::CheckedReadAttribute(document, u"ChangProject");
+    int32_t typeNumber = 0;
+    int32_t projectNumber = 0;
+    prepared.ReadIntAttributes(CPreparedName(u"ChangType"), CPreparedName(u"ChangProject"), typeNumber, projectNumber);
+    FUZZ_CHECK(typeNumber == platform::_wtoi(type.c_str()) && projectNumber == platform::_wtoi(project.c_str()),
+               "the values read as numbers are _wtoi of the values read as strings");
   }
 }
 

@@ -1,20 +1,23 @@
 #include "module/ParseXml.h"
 
-#include <string>
-
-#include "platform/WideConvert.h"
+#include "xml/PreparedName.h"
 #include "xml/XmlDocument.h"
 
 namespace {
 
+constexpr CPreparedName kItem(u"Item");
+constexpr CPreparedName kChangType(u"ChangType");
+constexpr CPreparedName kChangProject(u"ChangProject");
+
 // Well formed or not, the index of the parsed document is searched.
 void ReadChangeInfo(CXmlDocument& document, int32_t& ModType, int32_t& ModProject) {
-  if (!document.FindElement(u"Item")) return;
-  std::u16string changType;
-  std::u16string changProject;
-  document.ReadAttributes(u"ChangType", u"ChangProject", changType, changProject);
-  ModProject = platform::_wtoi(changProject.c_str());
-  ModType = platform::_wtoi(changType.c_str());
+  if (!document.FindElement(kItem)) return;
+  int32_t changType;
+  int32_t changProject;
+  document.ReadIntAttributes(kChangType, kChangProject, changType, changProject);
+  // ModType last: it wins where both name the same variable.
+  ModProject = changProject;
+  ModType = changType;
 }
 
 } // namespace

@@ -52,32 +52,46 @@ int32_t wcstol(const char16_t* text, const char16_t** end, int base) {
 namespace {
 
 // The decimal case that attribute values and settings take, without the base
-// dispatch of wcstol: a few ASCII digits, read once each.
-int32_t Decimal(const char16_t* text) {
-  if (!text) return 0;
-  const char16_t* p = text;
-  while (IsCSpace(*p)) ++p;
-  const bool negative = *p == u'-';
-  if (negative || *p == u'+') ++p;
+// dispatch of wcstol: a few ASCII digits, read once each. Bounded, the text
+// ends at `end` as well as at a NUL. `p` is left where the reading stopped.
+template <bool kBounded>
+int32_t Decimal(const char16_t*& p, const char16_t* end) {
+  auto unitAt = [end](const char16_t* at) -> char16_t { return kBounded && at == end ? char16_t{0} : *at; };
   // Units below '0' wrap around to large values, so one comparison per digit.
-  uint32_t digit = static_cast<uint32_t>(*p) - u'0';
-  if (digit > 9) return 0;
+  uint32_t digit = static_cast<uint32_t>(unitAt(p)) - u'0';
+  bool negative = false;
+  if (digit > 9) { // most values begin with their first digit
+    while (IsCSpace(unitAt(p))) ++p;
+    negative = unitAt(p) == u'-';
+    if (negative || unitAt(p) == u'+') ++p;
+    digit = static_cast<uint32_t>(unitAt(p)) - u'0';
+    if (digit > 9) return 0;
+  }
   // 64 bits hold every value up to the limit times ten plus a digit, so the
   // saturation test needs no division.
   const uint64_t limit = negative ? uint64_t{1} << 31 : INT32_MAX;
   uint64_t value = 0;
   do {
     value = value * 10 + digit;
-    if (value > limit) return negative ? INT32_MIN : INT32_MAX;
-    digit = static_cast<uint32_t>(*++p) - u'0';
+    if (value > limit) {
+      ++p;
+      return negative ? INT32_MIN : INT32_MAX;
+    }
+    digit = static_cast<uint32_t>(unitAt(++p)) - u'0';
   } while (digit <= 9);
   return static_cast<int32_t>(negative ? 0 - value : value);
 }
 
 } // namespace
 
-int32_t _wtol(const char16_t* text) { return Decimal(text); }
+int32_t _wtol(const char16_t* text) { return text != nullptr ? Decimal<false>(text, nullptr) : 0; }
 
-int32_t _wtoi(const char16_t* text) { return Decimal(text); }
+int32_t _wtoi(const char16_t* text) { return text != nullptr ? Decimal<false>(text, nullptr) : 0; }
+
+int32_t SpanToInt(const char16_t* text, size_t length, const char16_t** stop) {
+  const int32_t value = Decimal<true>(text, text + length);
+  if (stop != nullptr) *stop = text;
+  return value;
+}
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <iterator>
 #include <random>
@@ -44,6 +45,9 @@ TEST(WideConvert, DecimalConversionsFollowTheRunTimeRules) {
   for (const auto& c : cases) {
     EXPECT_EQ(platform::_wtol(c.text), c.expected) << "text index " << (&c - cases);
     EXPECT_EQ(platform::_wtoi(c.text), c.expected) << "text index " << (&c - cases);
+    // A digit after the span must not be read.
+    const std::u16string followed = std::u16string(c.text) + u"7";
+    EXPECT_EQ(platform::SpanToInt(followed.data(), followed.size() - 1), c.expected) << "text index " << (&c - cases);
   }
 }
 
@@ -78,8 +82,8 @@ TEST(WideConvert, WcstolHandlesBasesAndReportsTheEnd) {
   }
 }
 
-// _wtoi and _wtol read decimals by their own loop; on any text they must give
-// what wcstol gives in base 10.
+// _wtoi, _wtol and SpanToInt read decimals by their own loop; on any text
+// they must give what wcstol gives in base 10, SpanToInt on the span alone.
 TEST(WideConvert, DecimalConversionsAgreeWithWcstolInBaseTen) {
   const char16_t alphabet[] = u"0123456789 \t\v+-/:x\u0663";
   std::mt19937 random(4126);
@@ -91,6 +95,15 @@ TEST(WideConvert, DecimalConversionsAgreeWithWcstolInBaseTen) {
     const int32_t expected = platform::wcstol(text.c_str(), nullptr, 10);
     ASSERT_EQ(platform::_wtoi(text.c_str()), expected) << "text of " << text.size() << " units, round " << round;
     ASSERT_EQ(platform::_wtol(text.c_str()), expected) << "round " << round;
+    const size_t span = static_cast<size_t>(pickLength(random)) % (text.size() + 1);
+    const char16_t* stop = nullptr;
+    const int32_t value = platform::SpanToInt(text.data(), span, &stop);
+    ASSERT_EQ(value, platform::wcstol(text.substr(0, span).c_str(), nullptr, 10))
+        << "span of " << span << " units, round " << round;
+    // The units after the stop do not count.
+    const size_t read = static_cast<size_t>(stop - text.data());
+    ASSERT_LE(read, span) << "round " << round;
+    ASSERT_EQ(platform::SpanToInt(text.data(), std::min(read + 1, span)), value) << "round " << round;
   }
 }
 

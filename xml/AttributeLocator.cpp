@@ -42,7 +42,7 @@ inline const char16_t* SkipSpace(const char16_t* at) {
 
 // The quote that closes the value opened by the quote at `at`, or the end of
 // the text.
-inline const char16_t* ClosingQuote(const char16_t* text, const char16_t* at) {
+QV_ALWAYS_INLINE const char16_t* ClosingQuote(const char16_t* text, const char16_t* at) {
   // Values of a unit or two (digits, flags) end before a block search pays off.
   const char16_t quote = *at;
   if (at[1] == quote || at[1] == 0) return at + 1;
@@ -239,6 +239,43 @@ void LocateAttributes(const char16_t* text, int32_t pos, const char16_t* first, 
     for (int32_t i = 0; i < 2; ++i) {
       if ((matched & (1u << i)) != 0) *spans[i] = AttributeSpan{start, last - start + 1, true};
     }
+    wanted &= ~matched;
+    return wanted == 0 ? nullptr : next;
+  });
+}
+
+void LocateAttributes(const char16_t* text, int32_t pos, const CPreparedName& first, const CPreparedName& second,
+                      AttributeSpan& firstSpan, AttributeSpan& secondSpan) {
+  if (!first.IsPlain() || !second.IsPlain()) {
+    LocateAttributes(text, pos, first.Text(), second.Text(), firstSpan, secondSpan);
+    return;
+  }
+  firstSpan = AttributeSpan{};
+  secondSpan = AttributeSpan{};
+  // A plain name matches exactly the token of its own units, so a token
+  // matches both names only when they are the same.
+  const bool sameLength = first.Length() == second.Length();
+  uint32_t wanted = 3; // bit 0: the first name is still to be found, bit 1: the second
+  uint32_t options = 0;
+  WalkStartTag(text, text + pos, options, [&](const char16_t*, const char16_t* at) -> const char16_t* {
+    uint32_t matched;
+    int32_t length;
+    if ((wanted & 1) != 0 && first.StandsAt(at) && IsTagStop(at[first.Length()], STOP_NAME)) {
+      matched = (wanted & 2) != 0 && sameLength && second.StandsAt(at) ? 3 : 1;
+      length = first.Length();
+    } else if ((wanted & 2) != 0 && second.StandsAt(at) && IsTagStop(at[second.Length()], STOP_NAME)) {
+      matched = 2;
+      length = second.Length();
+    } else {
+      return SkipToStop(at + 1, STOP_NAME);
+    }
+    int32_t start;
+    int32_t last;
+    bool quoted;
+    const char16_t* const next = ValueAfterName(text, at, at + length, start, last, quoted);
+    const AttributeSpan span{start, last - start + 1, true};
+    if ((matched & 1) != 0) firstSpan = span;
+    if ((matched & 2) != 0) secondSpan = span;
     wanted &= ~matched;
     return wanted == 0 ? nullptr : next;
   });

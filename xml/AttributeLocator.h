@@ -2,6 +2,7 @@
 // attributes: the span of its value, or the place where a new one would go.
 #pragma once
 
+#include "xml/PreparedName.h"
 #include "xml/Scanner.h"
 
 // ScanCursor::options: before the place LocateAttribute reported, the tag held
@@ -56,4 +57,7 @@ struct AttributeSpan {
 // name (a null name matches nothing). The walk stops once both are found.
 // REQUIRES: `text` as LocateAttribute requires.
 void LocateAttributes(const char16_t* text, int32_t pos, const char16_t* first, const char16_t* second,
+                      AttributeSpan& firstSpan, AttributeSpan& secondSpan);
+// The same for prepared names; two plain ones are compared word by word.
+void LocateAttributes(const char16_t* text, int32_t pos, const CPreparedName& first, const CPreparedName& second,
                       AttributeSpan& firstSpan, AttributeSpan& secondSpan);

@@ -139,7 +139,8 @@ QV_ALWAYS_INLINE void LineMasks(__m128i block0, __m128i block1, __m128i block2, 
   line.opensValue = equalSigns & (quotes >> 1);
 }
 
-// The line that holds text[p]. REQUIRES: the line begins at or after `text`.
+// The line that holds text[p]. REQUIRES: the line begins at or after `text`,
+// or (outside the sanitizers' builds) it is the text's first line.
 QV_ALWAYS_INLINE void LoadTagLine(const char16_t* text, int32_t p, TagLine& line) {
   const char* const start = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(text + p) & ~uintptr_t{63});
   auto load = [start](int block) { return _mm_load_si128(reinterpret_cast<const __m128i*>(start + 16 * block)); };
@@ -196,7 +197,16 @@ inline int32_t NextStop(const char16_t* text, int32_t p, TagLine& line, Select s
 QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t nameStart, int32_t p,
                                                 AttributeState& state) {
   TagLine line;
-  if ((reinterpret_cast<uintptr_t>(text + nameStart) & ~uintptr_t{63}) >= reinterpret_cast<uintptr_t>(text)) {
+#if defined(QV_ADDRESS_SANITIZER) || defined(QV_THREAD_SANITIZER)
+  const bool loadWhole = (reinterpret_cast<uintptr_t>(text + nameStart) & ~uintptr_t{63}) >= reinterpret_cast<uintptr_t>(text);
+#else
+  // The units of the text's first line that lie before the text share its
+  // page, so loading them faults nowhere; they lie before nameStart, and no
+  // bit of a mask below the walk's position is ever used. The sanitizers
+  // would report them.
+  constexpr bool loadWhole = true;
+#endif
+  if (loadWhole) {
     LoadTagLine(text, nameStart, line);
   } else {
     LoadFirstTagLine(text, nameStart, line);

@@ -43,8 +43,8 @@ constexpr std::array<uint8_t, 128> BuildTable() {
 inline constexpr std::array<uint8_t, 128> CHARACTER_CLASSES = xml_detail::BuildTable();
 
 // The class bits of `unit`.
-inline uint8_t CharacterClass(char16_t unit) {
+constexpr uint8_t CharacterClass(char16_t unit) {
   return unit < 0x80 ? CHARACTER_CLASSES[unit] : static_cast<uint8_t>(CC_NAME_START);
 }
 
-inline bool HasClass(char16_t unit, uint8_t classBits) { return (CharacterClass(unit) & classBits) != 0; }
+constexpr bool HasClass(char16_t unit, uint8_t classBits) { return (CharacterClass(unit) & classBits) != 0; }

@@ -1,6 +1,7 @@
 // Element navigation: FindElement moves the position along one level of the
 // index, re-reading each candidate's tag name from the text.
 #include "xml/ElementPath.h"
+#include "xml/PreparedName.h"
 #include "xml/XmlDocument.h"
 
 namespace {
@@ -28,6 +29,17 @@ bool FirstTokenMatches(const char16_t* text, int32_t pos, const char16_t* name) 
 
 } // namespace
 
+bool CXmlDocument::MakeCurrent(ElementId found) {
+  if (found == 0) return false;
+  m_currentId = found;
+  m_parentId = RecordAt(found).parentId;
+  m_childId = 0;
+  m_nodeKind = START_TAG;
+  m_nodeStart = 0;
+  m_nodeLength = 0;
+  return true;
+}
+
 bool CXmlDocument::FindElement(const char16_t* path) {
   if (m_index->capacity == 0) return false;
 
@@ -45,13 +57,20 @@ bool CXmlDocument::FindElement(const char16_t* path) {
       if (FirstTokenMatches(text, RecordAt(found).start + 1, stepName)) break;
     }
   }
-  if (found == 0) return false;
+  return MakeCurrent(found);
+}
 
-  m_currentId = found;
-  m_parentId = RecordAt(found).parentId;
-  m_childId = 0;
-  m_nodeKind = START_TAG;
-  m_nodeStart = 0;
-  m_nodeLength = 0;
-  return true;
+bool CXmlDocument::FindElement(const CPreparedName& name) {
+  if (!name.IsPlain()) return FindElement(name.Text());
+  if (m_index->capacity == 0) return false;
+  // A plain name is a relative path of one step, that name; its test is
+  // FirstTokenMatches with the name's length known.
+  ElementId found = m_currentId != 0 ? RecordAt(m_currentId).nextId : RecordAt(m_parentId).firstChildId;
+  const char16_t* text = m_textView.data();
+  for (; found != 0; found = RecordAt(found).nextId) {
+    const char16_t* at = text + RecordAt(found).start + 1;
+    while (HasClass(*at, CC_SPACE)) ++at;
+    if (name.StandsAt(at) && EndsToken(at[name.Length()])) break;
+  }
+  return MakeCurrent(found);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "xml/PreparedName.h"
 #include "xml/XmlDocument.h"
 #include "xml/testing/XmlDocumentTestAccess.h"
 
@@ -51,6 +52,9 @@ TEST(FindElement, SearchesByTheFirstStepOfAWellFormedRelativePath) {
     SCOPED_TRACE(::testing::PrintToString(c.path));
     EXPECT_EQ(document.FindElement(c.path), c.found);
     EXPECT_EQ(PositionOf(document), c.found ? CurrentElement(1) : CLEAR);
+    CXmlDocument prepared(u"<Item ChangType=\"2\"/>");
+    EXPECT_EQ(prepared.FindElement(CPreparedName(c.path)), c.found) << "prepared";
+    EXPECT_EQ(PositionOf(prepared), PositionOf(document)) << "prepared";
   }
 }
 
@@ -73,6 +77,29 @@ TEST(FindElement, RepeatedCallsStepThroughSameNamedSiblings) {
   EXPECT_EQ(PositionOf(siblings), CurrentElement(6));
   EXPECT_FALSE(siblings.FindElement(u"b"));   // b lies behind the current element
   EXPECT_EQ(PositionOf(siblings), CurrentElement(6));
+}
+
+// Names one unit apart in length and in their last unit, on both sides of the
+// four-unit words the prepared comparison takes.
+TEST(FindElement, APreparedNameStepsThroughTheElementsItsTextFinds) {
+  const char16_t* const text =
+      u"<a/><ab/><abc\t/><abd><abc/></abd><abcd x='1'/><abcde>t</abcde><abcdefg/><abcdefgh/>"
+      u"<abcdefgi/><abcdefghi/><abcdefghij/><abcd/><abcdefghi>";
+  const char16_t* const names[] = {u"a",        u"ab",        u"abc",         u"abd",  u"abcd", u"abcde",
+                                   u"abcdefg",  u"abcdefgh",  u"abcdefgi",    u"abcdefghi", u"abcdefghij",
+                                   u"abcdefghijk", u"b",      u"abcd[2]",     u"abcd/x", u"", u" a"};
+  for (const char16_t* name : names) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    CXmlDocument byText(text);
+    CXmlDocument byName(text);
+    const CPreparedName prepared(name);
+    for (int step = 0; step < 16; ++step) {
+      const bool found = byText.FindElement(name);
+      ASSERT_EQ(byName.FindElement(prepared), found) << "step " << step;
+      ASSERT_EQ(PositionOf(byName), PositionOf(byText)) << "step " << step;
+      if (!found) break;
+    }
+  }
 }
 
 TEST(FindElement, NeverDescendsOrClimbs) {

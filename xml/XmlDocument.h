@@ -101,6 +101,7 @@ struct ElementIndex {
 };
 
 class CNameStack;
+class CPreparedName;
 
 class CXmlDocument {
  public:
@@ -151,6 +152,8 @@ class CXmlDocument {
   // element whose tag name matches the first step of `path` current. False,
   // changing nothing, when none does.
   bool FindElement(const char16_t* path);
+  // FindElement(name.Text()), quicker for a plain name.
+  bool FindElement(const CPreparedName& name);
 
   // The decoded value of the named attribute of the current element; the empty
   // string when there is no current element or no such attribute.
@@ -158,6 +161,11 @@ class CXmlDocument {
   // ReadAttribute(first) and ReadAttribute(second), in one walk of the tag.
   void ReadAttributes(const char16_t* first, const char16_t* second, std::u16string& firstValue,
                       std::u16string& secondValue) const;
+  // platform::_wtoi of the two values ReadAttributes(first.Text(),
+  // second.Text(), ...) gives (0 for a missing one), without building them
+  // where a value holds no reference.
+  void ReadIntAttributes(const CPreparedName& first, const CPreparedName& second, int32_t& firstValue,
+                         int32_t& secondValue) const;
 
   // Appends <name/> as the last top-level element and makes it current. The
   // name is written as it is given, unchecked.
@@ -227,6 +235,9 @@ class CXmlDocument {
   ElementRecord* RoomForPage(int32_t pageNumber, ElementRecord* page, int32_t records, int32_t newRecords);
   // Parent, current element, current child and current node all become 0.
   void ClearPosition();
+  // Makes `found` the current element, its parent the parent position; false,
+  // changing nothing, when `found` is 0.
+  bool MakeCurrent(ElementId found);
 
   // Makes the text the document's own copy, when it reads a caller's text in
   // place, so that it may be edited.
