@@ -10,12 +10,12 @@ namespace {
 // Whether the scanner and the searches may read a caller's text where it lies,
 // though its storage may end at the NUL. Their loads begin inside the text or
 // in the 64-byte line of its first unit, and reach at most kUnitSearchSlack
-// units from the NUL on (UnitSearch.h); memory is
-// mapped and protected by whole pages of 4 KiB or a multiple of that, so when
-// that reach ends in the NUL's own page, no load touches memory the text does
-// not share a page with, whatever lies there. The units read past the NUL are
-// never used. The sanitizers would report those units, so their builds always
-// copy; so do texts not aligned to their units, which the loads assume.
+// units from the NUL on (UnitSearch.h); memory is mapped and protected by
+// whole pages of 4 KiB or a multiple of that, so when that reach ends in the
+// NUL's own page, no load touches memory the text does not share a page with,
+// whatever lies there. The units read outside the text are never used. The
+// sanitizers would report them, so their builds always copy; so do texts not
+// aligned to their units, which the loads assume.
 bool ReadableInPlace(const char16_t* text, size_t length) {
 #if defined(QV_ADDRESS_SANITIZER) || defined(QV_THREAD_SANITIZER)
   (void)text;
