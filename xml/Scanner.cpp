@@ -409,6 +409,37 @@ inline int32_t PassCharacterData(const char16_t* text, int32_t p) {
   return text[q] == u'<' ? q : FindUnit<u'<'>(text, q);
 }
 
+// ScanMarkupNode at a '<' followed by '?' or '!': the comments and processing
+// instructions from there that end, with the character data between them, are
+// passed in one loop, without a return to the caller per node and without the
+// search of a target's name, which the caller does not read. No '>' lies
+// inside a target's name, so a processing instruction's terminator is sought
+// from its '?' on. What is not passed (another kind of node, or one that the
+// text ends inside) is scanned as ScanNode scans it.
+// REQUIRES: the unit at cursor.pos is '<', followed by '?' or '!'.
+QV_NOINLINE int32_t PassCommentsAndInstructions(ScanCursor& cursor, ScanToken& token) {
+  const char16_t* const text = cursor.text;
+  int32_t p = cursor.pos;
+  while (text[p] == u'<') {
+    int32_t q;
+    if (text[p + 1] == u'?') {
+      q = FindUnitNear<u'>'>(text, p + 2);
+      while (text[q] != 0 && !(q > 2 && text[q - 1] == u'?')) q = FindUnitNear<u'>'>(text, q + 1);
+    } else if (text[p + 1] == u'!' && text[p + 2] == u'-' && text[p + 3] == u'-') {
+      q = FindUnitNear<u'>'>(text, p + 4);
+      while (text[q] != 0 && !(text[q - 1] == u'-' && text[q - 2] == u'-')) q = FindUnitNear<u'>'>(text, q + 1);
+    } else {
+      break;
+    }
+    if (text[q] == 0) break;
+    p = q + 1;
+    if (text[p] != u'<' && text[p] != 0) p = PassCharacterData(text, p);
+  }
+  if (p == cursor.pos) return ScanCommentOrInstruction(cursor, token);
+  cursor.pos = p;
+  return ScanMarkupNode(cursor, token);
+}
+
 // ScanNode's body; with kPassCharacterData, ScanMarkupNode's.
 template <bool kPassCharacterData>
 QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
@@ -470,7 +501,8 @@ QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
     }
     return ScanBadTag(cursor, token, p);
   }
-  if (next == u'?' || next == u'!') return ScanCommentOrInstruction(cursor, token);
+  if (next == u'?' || next == u'!')
+    return kPassCharacterData ? PassCommentsAndInstructions(cursor, token) : ScanCommentOrInstruction(cursor, token);
   return ScanMarkup(cursor, token);
 }
 
