@@ -520,12 +520,17 @@ int32_t SkipShortBadTags(const char16_t* text, int32_t pos) {
     const char16_t next = text[p + 1];
     if (HasClass(next, CC_NAME_START) || !BeginsNoMarkup(next)) return p;
     const char16_t after = text[p + 2];
-    if (after == u'<') {
-      p += 2;
-    } else if (after == u'>') {
-      p += 3;
-    } else {
-      return p;
+    if (after != u'<' && after != u'>') return p;
+    const int32_t length = after == u'<' ? 2 : 3;
+    int32_t end = p + length;
+    // A flood of one node repeated: every copy that the repeating run holds
+    // whole, the unit after it included, is such a node too, so the run is
+    // measured by blocks and all but its last copy passed at once. That one
+    // is left to the loop, whose tests see where the run stops.
+    if (text[end + 1] == next) {
+      const int32_t copies = (FindPeriodEnd(text, end, length) - p) / length - 1;
+      if (copies > 1) end = p + copies * length;
     }
+    p = end;
   }
 }

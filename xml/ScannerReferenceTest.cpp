@@ -402,9 +402,14 @@ TEST(ScannerReference, ShortNamesOfEveryLength) {
 TEST(ScannerReference, RunsOfBadTagsPastAFullReport) {
   static const char16_t* const kPieces[] = {u"<<", u"< ", u"<>", u"< >", u"<=>", u"<1<", u"< x>", u"<@\"<", u"<a/>", u"x"};
   std::mt19937 random(4126);
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 40; ++round) {
+    // From round 20 on, floods: each piece repeated up to 40 times, so that
+    // runs of one node repeated end in every way and at every length.
     std::u16string text;
-    for (int i = 0; i < 400; ++i) text += kPieces[random() % std::size(kPieces)];
+    for (int i = 0; i < 400; ++i) {
+      const char16_t* const piece = kPieces[random() % std::size(kPieces)];
+      for (int copies = round < 20 ? 1 : static_cast<int>(random() % 40) + 1; copies > 0; --copies) text += piece;
+    }
     EXPECT_TRUE(ScanAll(text, ScanNode) == ScanAll(text, ReferenceScan)) << "round " << round;
 
     // A skipped run is exactly what node-by-node scans past a full report
