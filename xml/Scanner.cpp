@@ -409,6 +409,37 @@ inline int32_t PassCharacterData(const char16_t* text, int32_t p) {
   return text[q] == u'<' ? q : FindUnit<u'<'>(text, q);
 }
 
+// ScanMarkupNode at a '<' followed by '?' or '!': the comments and processing
+// instructions from there that end, with the character data between them, are
+// passed in one loop, without a return to the caller per node and without the
+// search of a target's name, which the caller does not read. No '>' lies
+// inside a target's name, so a processing instruction's terminator is sought
+// from its '?' on. What is not passed (another kind of node, or one that the
+// text ends inside) is scanned as ScanNode scans it.
+// REQUIRES: the unit at cursor.pos is '<', followed by '?' or '!'.
+QV_NOINLINE int32_t PassCommentsAndInstructions(ScanCursor& cursor, ScanToken& token) {
+  const char16_t* const text = cursor.text;
+  int32_t p = cursor.pos;
+  while (text[p] == u'<') {
+    int32_t q;
+    if (text[p + 1] == u'?') {
+      q = FindUnitNear<u'>'>(text, p + 2);
+      while (text[q] != 0 && !(q > 2 && text[q - 1] == u'?')) q = FindUnitNear<u'>'>(text, q + 1);
+    } else if (text[p + 1] == u'!' && text[p + 2] == u'-' && text[p + 3] == u'-') {
+      q = FindUnitNear<u'>'>(text, p + 4);
+      while (text[q] != 0 && !(text[q - 1] == u'-' && text[q - 2] == u'-')) q = FindUnitNear<u'>'>(text, q + 1);
+    } else {
+      break;
+    }
+    if (text[q] == 0) break;
+    p = q + 1;
+    if (text[p] != u'<' && text[p] != 0) p = PassCharacterData(text, p);
+  }
+  if (p == cursor.pos) return ScanCommentOrInstruction(cursor, token);
+  cursor.pos = p;
+  return ScanMarkupNode(cursor, token);
+}
+
 // ScanNode's body; with kPassCharacterData, ScanMarkupNode's.
 template <bool kPassCharacterData>
 QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
@@ -470,7 +501,8 @@ QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
     }
     return ScanBadTag(cursor, token, p);
   }
-  if (next == u'?' || next == u'!') return ScanCommentOrInstruction(cursor, token);
+  if (next == u'?' || next == u'!')
+    return kPassCharacterData ? PassCommentsAndInstructions(cursor, token) : ScanCommentOrInstruction(cursor, token);
   return ScanMarkup(cursor, token);
 }
 
@@ -488,12 +520,17 @@ int32_t SkipShortBadTags(const char16_t* text, int32_t pos) {
     const char16_t next = text[p + 1];
     if (HasClass(next, CC_NAME_START) || !BeginsNoMarkup(next)) return p;
     const char16_t after = text[p + 2];
-    if (after == u'<') {
-      p += 2;
-    } else if (after == u'>') {
-      p += 3;
-    } else {
-      return p;
+    if (after != u'<' && after != u'>') return p;
+    const int32_t length = after == u'<' ? 2 : 3;
+    int32_t end = p + length;
+    // A flood of one node repeated: every copy that the repeating run holds
+    // whole, the unit after it included, is such a node too, so the run is
+    // measured by blocks and all but its last copy passed at once. That one
+    // is left to the loop, whose tests see where the run stops.
+    if (text[end + 1] == next) {
+      const int32_t copies = (FindPeriodEnd(text, end, length) - p) / length - 1;
+      if (copies > 1) end = p + copies * length;
     }
+    p = end;
   }
 }

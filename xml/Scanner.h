@@ -63,11 +63,14 @@ struct ScanToken {
 // kUnitSearchSlack units of room after its NUL.
 int32_t ScanNode(ScanCursor& cursor, ScanToken& token);
 
-// ScanNode for a caller that reads no character data: text and white space
-// are passed without a node of their own, and the node that follows them (at
-// a '<') is scanned and returned, or SCAN_END at the end of the text. The
-// nodes returned, their tokens and entries are those ScanNode returns for the
-// same text, with the TEXT and WHITESPACE nodes left out.
+// ScanNode for a caller that reads no character data, comments or processing
+// instructions: text, white space and every comment and processing
+// instruction that ends are passed without a node of their own, and the node
+// that follows them (at a '<') is scanned and returned, or SCAN_END at the end
+// of the text. The nodes returned, their tokens and entries are those ScanNode
+// returns for the same text, with the nodes passed left out; the cursor's
+// token range is set as ScanNode sets it after start and end tags, and is
+// unspecified after other nodes.
 int32_t ScanMarkupNode(ScanCursor& cursor, ScanToken& token);
 
 // Where the run of short malformed nodes at `pos` ends: each node a '<'

@@ -282,6 +282,48 @@ TEST(ScannerReference, RandomMarkupScansAsByTheLiteralRules) {
   }
 }
 
+// The nodes of ScanNode that ScanMarkupNode returns too, with the cursor's
+// name range kept only where both promise it: after start and end tags.
+std::vector<Step> MarkupSteps(std::vector<Step> steps, bool passed) {
+  std::vector<Step> kept;
+  for (Step step : steps) {
+    if (passed && (step.result == TEXT || step.result == WHITESPACE || step.result == COMMENT ||
+                   step.result == PROCESSING_INSTRUCTION))
+      continue;
+    if (step.result != START_TAG && step.result != END_TAG) step.tokenStart = step.tokenEnd = 0;
+    kept.push_back(step);
+  }
+  return kept;
+}
+
+// ScanMarkupNode passes character data, comments and processing instructions
+// that end; every other node, and one the text ends inside, comes back as
+// ScanNode scans it. Terminators are met inside and past the first block, a
+// '>' that ends nothing comes before them, and the text is cut anywhere.
+TEST(ScannerReference, MarkupNodesAreScanNodesLessThePassedOnes) {
+  const std::u16string run(13, u'v');
+  const std::u16string bodies[] = {
+      u"<?>x?><!--><!-- a > b -->\n<?p?><x/>", u"<?p " + run + u">" + run + u"?> <!--" + run + u"->" + run + u"-->t</x>",
+      u"<!DOCTYPE r [<!-- c -->]><!x><![CDATA[ ]]><?" + run + run + u"?><a b='?>'/>",
+      u"<!--" + run + run + run + u"--><?p" + run + u"?>" + run + u"<" + run + u"<!-- -- --->"};
+  for (const std::u16string& body : bodies) {
+    for (size_t lead = 0; lead < 10; ++lead) {
+      const std::u16string text = std::u16string(lead, u' ') + body;
+      for (size_t cut = 0; cut <= text.size(); ++cut) {
+        const std::u16string piece = text.substr(0, cut);
+        EXPECT_TRUE(MarkupSteps(ScanAll(piece, ScanMarkupNode), false) == MarkupSteps(ScanAll(piece, ScanNode), true))
+            << testing::PrintToString(piece);
+      }
+    }
+  }
+  std::mt19937 random(15);
+  for (int i = 0; i < 50000; ++i) {
+    const std::u16string text = RandomMarkup(random);
+    ASSERT_TRUE(MarkupSteps(ScanAll(text, ScanMarkupNode), false) == MarkupSteps(ScanAll(text, ScanNode), true))
+        << testing::PrintToString(text);
+  }
+}
+
 // Inside a document type body the attribute state carries over from one
 // nested node to the next, so a tag may begin after '=' with its name's last
 // unit a quote.
@@ -360,9 +402,14 @@ TEST(ScannerReference, ShortNamesOfEveryLength) {
 TEST(ScannerReference, RunsOfBadTagsPastAFullReport) {
   static const char16_t* const kPieces[] = {u"<<", u"< ", u"<>", u"< >", u"<=>", u"<1<", u"< x>", u"<@\"<", u"<a/>", u"x"};
   std::mt19937 random(4126);
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 40; ++round) {
+    // From round 20 on, floods: each piece repeated up to 40 times, so that
+    // runs of one node repeated end in every way and at every length.
     std::u16string text;
-    for (int i = 0; i < 400; ++i) text += kPieces[random() % std::size(kPieces)];
+    for (int i = 0; i < 400; ++i) {
+      const char16_t* const piece = kPieces[random() % std::size(kPieces)];
+      for (int copies = round < 20 ? 1 : static_cast<int>(random() % 40) + 1; copies > 0; --copies) text += piece;
+    }
     EXPECT_TRUE(ScanAll(text, ScanNode) == ScanAll(text, ReferenceScan)) << "round " << round;
 
     // A skipped run is exactly what node-by-node scans past a full report
@@ -399,9 +446,12 @@ TEST(UnitSearch, FindsTheFirstStopAtEveryLengthAndAlignment) {
       const char16_t* text = buffer.data() + start;
       ASSERT_EQ(TextLength(text), length) << "start " << start;
       ASSERT_EQ(FindUnit<u'>'>(text, 0), static_cast<int32_t>(length));
+      ASSERT_EQ(FindUnitNear<u'>'>(text, 0), static_cast<int32_t>(length));
       if (length > 0) {
         buffer[start + length / 2] = u'>';
         ASSERT_EQ((FindUnit<u'=', u'>'>(text, 0)), static_cast<int32_t>(length / 2)) << "start " << start;
+        for (int32_t from = 0; from <= static_cast<int32_t>(length / 2); ++from)
+          ASSERT_EQ((FindUnitNear<u'=', u'>'>(text, from)), static_cast<int32_t>(length / 2)) << "from " << from;
         ASSERT_EQ(TextLength(text), length);
       }
     }

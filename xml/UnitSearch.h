@@ -79,6 +79,23 @@ inline int32_t FindUnit(const char16_t* text, int32_t position) {
 #endif
 }
 
+// FindUnit for a stop that most often lies within eight units of `position`:
+// those eight are tested first by one load from `position` itself, so the
+// result waits for neither the block's alignment nor its units before
+// `position`. The load reaches at most seven units past the NUL.
+// REQUIRES: as FindUnit.
+template <char16_t... kUnits>
+inline int32_t FindUnitNear(const char16_t* text, int32_t position) {
+#if defined(QV_VECTOR_SSE2)
+  const unsigned mask =
+      xml_detail::MatchMask<kUnits...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position)));
+  if (mask != 0) return position + static_cast<int32_t>(static_cast<unsigned>(std::countr_zero(mask)) / 2);
+  return FindUnit<kUnits...>(text, position + 8);
+#else
+  return FindUnit<kUnits...>(text, position);
+#endif
+}
+
 // The first position at or after `position` whose unit differs from the unit
 // `period` before it: where a run that repeats the `period` units before
 // `position` stops. REQUIRES: 0 < period <= position; no NUL among the units
