@@ -437,12 +437,9 @@ QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
   // name of up to eight units ends within one block, found here without the
   // call to the general paths, which go on from that block otherwise.
   if (HasClass(next, CC_NAME_START)) {
-    // A name of one or two units is told by a branch, not by the block: the
-    // next node's position then does not wait for the block's search. Every
-    // unit from '@' up is a name unit.
-    const int32_t end = text[p + 2] == u'>'                         ? p + 2
-                        : text[p + 3] == u'>' && text[p + 2] >= u'@' ? p + 3
-                                                                     : NameBlockEnd(text, p + 2);
+    // A name of one unit is told by a branch, not by the block: the next
+    // node's position then does not wait for the block's search.
+    const int32_t end = text[p + 2] == u'>' ? p + 2 : NameBlockEnd(text, p + 2);
     if (text[end] != u'>') {
       // White space there ends the name (no unit before it ends one): the
       // attributes follow.
