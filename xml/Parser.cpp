@@ -141,6 +141,34 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
           names.Push(cursor.tokenStart, element);
           parent = element;
           lastChild = 0;
+          // After such a tag itself, start tags straight after it with a name
+          // of one or two units and no attributes ("<a>", "<ab>"), each
+          // opening the first child of the one before, are taken here without
+          // a scan: the next position follows from a branch on the unit that
+          // ends the name, not from a search of the text. Every unit from '@'
+          // up is a name unit. A text of longer tags pays one test per tag.
+          if (token.length > 4) break;
+          const char16_t* const text = cursor.text;
+          int32_t pos = cursor.pos;
+          while (text[pos] == u'<' && HasClass(text[pos + 1], CC_NAME_START)) {
+            int32_t tagLength;
+            if (text[pos + 2] == u'>') {
+              tagLength = 3;
+            } else if (text[pos + 3] == u'>' && text[pos + 2] >= u'@') {
+              tagLength = 4;
+            } else {
+              break;
+            }
+            const ElementId child = NewRecord();
+            pages = m_index->pages;
+            at(parent).firstChildId = child;
+            WriteRecord(at(child), pos, tagLength, static_cast<uint32_t>(tagLength),
+                        (static_cast<uint32_t>(names.Top()) & ELEM_LEVEL_MASK) | ELEM_FIRST_CHILD, parent, 0, 0, child);
+            names.Push(pos + 1, child);
+            parent = child;
+            pos += tagLength;
+          }
+          cursor.pos = pos;
         }
         break;
       }

@@ -172,6 +172,49 @@ TEST(Parser, NestsSevenLevelsThroughTheFirstNameStackGrowth) {
   }
 }
 
+// Names of one and two units open one another without attributes, with
+// names the short path does not take ("c1": a digit ends no name but lies
+// below '@'; "e:f": three units) between them, past the growth of the index
+// and of the name stack; closed by end tags, or left open to the end.
+TEST(Parser, RunsOfShortStartTagsNestLikeAnyOther) {
+  const std::u16string names[] = {u"a", u"ab", u"a", u"c1", u"ab", u"e:f"};
+  constexpr int32_t kLevels = 1000;
+  for (const bool closed : {true, false}) {
+    std::u16string text;
+    std::vector<int32_t> starts;
+    std::vector<int32_t> ends(kLevels, 0);
+    for (int32_t i = 0; i < kLevels; ++i) {
+      starts.push_back(static_cast<int32_t>(text.size()));
+      text += u"<" + names[i % 6] + u">";
+    }
+    if (closed) {
+      for (int32_t i = kLevels - 1; i >= 0; --i) {
+        text += u"</" + names[i % 6] + u">";
+        ends[static_cast<size_t>(i)] = static_cast<int32_t>(text.size());
+      }
+    }
+    CXmlDocument document;
+    EXPECT_EQ(document.SetText(text.c_str()), closed);
+    EXPECT_EQ(CheckIndexInvariants(document), "");
+    for (ElementId id = 1; id <= kLevels; ++id) {
+      const ElementRecord& record = Access::Record(document, id);
+      const int32_t startTag = static_cast<int32_t>(names[(id - 1) % 6].size()) + 2;
+      EXPECT_EQ(record.start, starts[static_cast<size_t>(id - 1)]) << id;
+      EXPECT_EQ(record.startTagLength, static_cast<uint32_t>(startTag)) << id;
+      if (closed) {
+        EXPECT_EQ(record.Level(), static_cast<uint32_t>(id - 1)) << id;
+        EXPECT_EQ(record.parentId, id - 1) << id;
+        EXPECT_EQ(record.firstChildId, id < kLevels ? id + 1 : 0) << id;
+        EXPECT_EQ(record.start + record.length, ends[static_cast<size_t>(id - 1)]) << id;
+      } else {
+        EXPECT_EQ(record.parentId, 0) << id;
+        EXPECT_EQ(record.length, startTag) << id;
+        EXPECT_NE(record.flags & ELEM_UNENDED, 0u) << id;
+      }
+    }
+  }
+}
+
 TEST(Parser, EveryKindOfEntryStopsAtTheLimit) {
   // 100 lone end tags: the report stops taking entries at 1000 units.
   std::u16string text = u"<a>";
