@@ -506,11 +506,16 @@ def report_section(out, report_rows):
     out.append("")
 
 
+def fmt_quartiles(row):
+    quartiles = row.get("paired_ratio_quartiles")
+    return f"{fmt_ratio(quartiles[0])}–{fmt_ratio(quartiles[1])}" if quartiles else "—"
+
+
 def spool_section(out, message, targets):
     """The module's message path again, with its spool on and the server healthy."""
     out.append("### With the spool on\n")
-    labels = {1: "message path with the spool on, 1 thread: module rows/s / prepare-once rows/s, paired per cycle",
-              8: "message path with the spool on, 8 threads: module rows/s / prepare-once rows/s, paired per cycle"}
+    labels = {1: "message path with the spool on, 1 thread: module rows/s / prepare-once rows/s, paired per turn",
+              8: "message path with the spool on, 8 threads: module rows/s / prepare-once rows/s, paired per turn"}
     if message is None:
         out.append("Not measured in this run.\n")
         for threads in [1, 8]:
@@ -518,12 +523,12 @@ def spool_section(out, message, targets):
         return
     out.append("The same forms, the module loaded with `[spool] dir` set and the server healthy: no row goes to "
                "the spool, the replay thread idles.\n")
-    out.append("| form | threads | rows/s (median) | vs prepare-once, paired |")
-    out.append("|---|---:|---:|---:|")
+    out.append("| form | threads | rows/s (median) | vs prepare-once, paired | its quartiles |")
+    out.append("|---|---:|---:|---:|---:|")
     by_key = {(row["form"], row["threads"]): row for row in message["rows"]}
     for row in message["rows"]:
         out.append(f"| {row['label']} | {row['threads']} | {row['rows_per_second']:,.0f} | "
-                   f"{fmt_ratio(row.get('paired_ratio_to_prepare_once'))} |")
+                   f"{fmt_ratio(row.get('paired_ratio_to_prepare_once'))} | {fmt_quartiles(row)} |")
     out.append("")
     for threads in [1, 8]:
         module = by_key.get(("module", threads))
@@ -535,25 +540,28 @@ def message_section(out, message, cpu_rows, targets, soak):
     out.append("## Message path at the database's limit\n")
     if message is None:
         out.append("Not measured in this run.\n")
-        targets.add("message path, 1 thread: module rows/s / prepare-once rows/s, paired per cycle", None, 0.95, at_most=False)
-        targets.add("message path, 8 threads: module rows/s / prepare-once rows/s, paired per cycle", None, 0.95, at_most=False)
+        targets.add("message path, 1 thread: module rows/s / prepare-once rows/s, paired per turn", None, 0.95, at_most=False)
+        targets.add("message path, 8 threads: module rows/s / prepare-once rows/s, paired per turn", None, 0.95, at_most=False)
     else:
         out.append(message.get("description", "") + "\n")
-        out.append("The last column is the median over the cycles of the form's rate over the prepare-once rate "
-                   "of the same cycle; the targets use it.\n")
-        out.append("| form | threads | rows/s (median) | each cycle | p50 | p99 | vs prepare-once, paired |")
-        out.append("|---|---:|---:|---:|---:|---:|---:|")
+        out.append("The paired column is the median over every group of turns of the form's turn rate over the "
+                   "prepare-once turn's rate in the same group, with the quartiles of those ratios beside it; the "
+                   "targets use it. The prepare-once loop run a second time is paired the same way: its ratio is "
+                   "what the machine's noise alone makes of two identical forms.\n")
+        out.append("| form | threads | rows/s (median) | each cycle | p50 | p99 | vs prepare-once, paired | its quartiles |")
+        out.append("|---|---:|---:|---:|---:|---:|---:|---:|")
         by_key = {(row["form"], row["threads"]): row for row in message["rows"]}
         for row in message["rows"]:
             versus = row.get("paired_ratio_to_prepare_once")
             cycles = ", ".join(f"{value:,.0f}" for value in row.get("cycles_rows_per_second", []))
             out.append(f"| {row['label']} | {row['threads']} | {row['rows_per_second']:,.0f} | {cycles} | "
-                       f"{fmt_time(row['p50_seconds'])} | {fmt_time(row['p99_seconds'])} | {fmt_ratio(versus)} |")
+                       f"{fmt_time(row['p50_seconds'])} | {fmt_time(row['p99_seconds'])} | {fmt_ratio(versus)} | "
+                       f"{fmt_quartiles(row)} |")
         out.append("")
         for threads in [1, 8]:
             module = by_key.get(("module", threads))
             measured = module.get("paired_ratio_to_prepare_once") if module else None
-            targets.add(f"message path, {threads} thread{'s' if threads > 1 else ''}: module rows/s / prepare-once rows/s, paired per cycle",
+            targets.add(f"message path, {threads} thread{'s' if threads > 1 else ''}: module rows/s / prepare-once rows/s, paired per turn",
                         measured, 0.95, at_most=False)
     if cpu_rows:
         out.append("The module's CPU per message outside the database (one thread, no server involved; generated "

@@ -31,7 +31,9 @@ install(CODE "
 install(FILES packaging/sqlconn.ini.example DESTINATION Config)
 install(FILES sql/seclog.sql DESTINATION share/quarvelin/sql)
 install(FILES samples/changes.jsonl DESTINATION share/quarvelin/samples)
-install(FILES README.md CHANGELOG.md LICENSE docs/reliability.md docs/performance.md
+# The plots sit beside performance.md, which shows them by their file names.
+install(FILES README.md CHANGELOG.md LICENSE docs/reliability.md docs/performance.md docs/memory.md
+              docs/performance-throughput.png docs/performance-message-path.png
         DESTINATION share/doc/quarvelin)
 
 set(CPACK_PACKAGE_NAME quarvelin)

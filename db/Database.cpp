@@ -63,7 +63,13 @@ int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_
 
 int32_t ExecuteSql(SACommand* pCommand, const char16_t* statement, std::span<const SqlParam> params,
                    SAConnection* pConnection) {
-  if (!pConnection || !statement || *statement == 0) return -1;
+  if (!statement) return -1;
+  return ExecuteSql(pCommand, std::u16string_view(statement), params, pConnection);
+}
+
+int32_t ExecuteSql(SACommand* pCommand, std::u16string_view statement, std::span<const SqlParam> params,
+                   SAConnection* pConnection) {
+  if (!pConnection || statement.empty()) return -1;
 
   // Made only when no command is given: the row writer always brings one.
   std::optional<SACommand> localCommand;

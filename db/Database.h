@@ -39,3 +39,6 @@ void BindParams(SACommand& command, std::span<const SqlParam> params);
 // rollback whose own failure is ignored.
 int32_t ExecuteSql(SACommand* pCommand, const char16_t* statement, std::span<const SqlParam> params,
                    SAConnection* pConnection);
+// The same, for a statement whose length the caller knows.
+int32_t ExecuteSql(SACommand* pCommand, std::u16string_view statement, std::span<const SqlParam> params,
+                   SAConnection* pConnection);

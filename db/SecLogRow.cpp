@@ -120,7 +120,33 @@ std::u16string RenderSecLogInsert(const SecLogRow& row) {
   return parts.Join();
 }
 
+namespace {
+
+// The common form, four decimal parts of at most three digits without a
+// leading zero, each at most 255, and nothing after them: the value the
+// address parser gives it, without the code-page conversion and the parser's
+// general forms. False for any other text, which the parser then reads.
+bool ReadPlainDottedQuad(const char16_t* text, uint32_t& address) {
+  uint32_t value = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0 && *text++ != u'.') return false;
+    uint32_t number = 0;
+    int digits = 0;
+    for (; digits < 3 && *text >= u'0' && *text <= u'9'; ++digits) number = number * 10 + uint32_t(*text++ - u'0');
+    const bool leadingZero = digits > 1 && text[-digits] == u'0';
+    if (digits == 0 || leadingZero || number > 255) return false;
+    value = value << 8 | number;
+  }
+  if (*text != 0) return false;
+  address = value;
+  return true;
+}
+
+} // namespace
+
 uint32_t MachineIpToInt(const char16_t* szMachineIP) {
+  uint32_t address = 0;
+  if (szMachineIP && ReadPlainDottedQuad(szMachineIP, address)) return address;
   const std::string ansi = platform::WideToAnsi(szMachineIP ? std::u16string_view(szMachineIP) : std::u16string_view());
   return platform::ntohl(platform::inet_addr(ansi.c_str()));
 }

@@ -14,6 +14,7 @@
 inline constexpr char16_t kInsertSecLogStatement[] =
     u"INSERT INTO SecLog011103 (Id, MachineID, MachineGroupID, MachineIP, IntIP, UserId, UserGroupId, "
     u"ModProject, ModType, ModDetails, LogGrade, AddTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+inline constexpr std::u16string_view kInsertSecLogText = kInsertSecLogStatement;
 
 // Texts are borrowed from the caller, measured once: the details run to
 // kilobytes, and the binding and the rendering both need their length.

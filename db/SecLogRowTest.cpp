@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include "platform/AnsiConversion.h"
+#include "platform/InetAddress.h"
+#include "platform/Utf.h"
+
 namespace {
 
 TEST(MachineIpToInt, ParsesDottedAddressesIntoHostOrder) {
@@ -21,6 +25,22 @@ TEST(MachineIpToInt, ParsesDottedAddressesIntoHostOrder) {
   };
   for (const auto& c : cases) EXPECT_EQ(MachineIpToInt(c.text), c.expected);
   EXPECT_EQ(MachineIpToInt(nullptr), 4294967295u);
+}
+
+// Plain dotted quads are read without the address parser; every text, plain
+// or not, must give what the parser gives.
+TEST(MachineIpToInt, GivesWhatTheAddressParserGives) {
+  const char16_t* const texts[] = {
+      u"1.2.3.4",   u"10.0.0.1",  u"0.0.0.0",     u"255.255.255.255", u"192.168.100.200", u"256.1.1.1",
+      u"1.2.3.256", u"01.2.3.4",  u"1.2.3.010",   u"1.2.3.08",        u"1.2.3",           u"1.2.3.4.5",
+      u"1..2.3",    u".1.2.3",    u"1.2.3.",      u"1.2.3.4 ",        u"1.2.3.4x",        u"1234.1.1.1",
+      u"0x1.2.3.4", u"1.2.3.0x4", u"4294967295",  u"1.2.3.-4",        u"+1.2.3.4",        u"",
+  };
+  for (const char16_t* text : texts) {
+    const uint32_t parsed =
+        platform::ntohl(platform::inet_addr(platform::WideToAnsi(std::u16string_view(text)).c_str()));
+    EXPECT_EQ(MachineIpToInt(text), parsed) << platform::Utf16ToUtf8(text);
+  }
 }
 
 #if !defined(_WIN32)

@@ -52,13 +52,13 @@ int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConn
 
   SACommand command(pConnection, SAString(), SA_CmdUnknown);
   const std::u16string rendering = RenderSecLogInsert(row);
-  if (ExecuteSql(&command, kInsertSecLogStatement, params, pConnection) == 1) {
-    platform::OutputDebugString(rendering.c_str());
+  if (ExecuteSql(&command, kInsertSecLogText, params, pConnection) == 1) {
+    platform::OutputDebugString(rendering);
     return 1;
   }
   platform::OutputDebugString(kInsertFailed);
-  platform::OutputDebugString(rendering.c_str());
-  platform::OutputDebugString(rendering.c_str());
+  platform::OutputDebugString(rendering);
+  platform::OutputDebugString(rendering);
   WriteFailureReason(*pConnection);
   // A lost session took the row with it; a refusal would be refused again.
   return pConnection->isLost() && SpoolRow(row) ? 1 : 0;

@@ -31,8 +31,11 @@ void CallSink(std::u16string_view text) {
 } // namespace
 
 void OutputDebugString(const char16_t* text) {
-  if (!text) return;
-  const std::u16string_view view(text, std::char_traits<char16_t>::length(text));
+  if (text) OutputDebugString(std::u16string_view(text));
+}
+
+void OutputDebugString(std::u16string_view view) {
+  const char16_t* const text = view.data();
   if (t_nSinkDepth > 0) {
     CallSink(view);
     return;

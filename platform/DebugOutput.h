@@ -21,6 +21,9 @@ using DebugOutputSink = void (*)(std::u16string_view text, void* context);
 // `text` is NUL-terminated; a null pointer is ignored. A sink may write a text
 // itself: it goes to the same sink.
 QV_PLATFORM_API void OutputDebugString(const char16_t* text);
+// The same for a text whose length the caller knows; text.data()[text.size()]
+// must be a NUL, as it is for a std::u16string.
+QV_PLATFORM_API void OutputDebugString(std::u16string_view text);
 
 // Installs `sink` (null restores the system's output). Safe to call while other
 // threads write: each text goes whole to either the old or the new sink. The

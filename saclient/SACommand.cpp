@@ -48,7 +48,8 @@ BoundValue& SACommand::ValueAt(size_t position) {
   }
   std::vector<BoundValue>& values = m_values.values;
   if (values.capacity() == 0) values.reserve(kTypicalParameters);
-  if (values.size() < position) values.resize(position);
+  // Values are set one position after another: one in place, not a resize.
+  while (values.size() < position) values.emplace_back();
   return values[position - 1];
 }
 

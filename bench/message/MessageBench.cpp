@@ -4,23 +4,31 @@
 // same run, on 1 thread and on 8 (one connection each).
 //
 //   bench_message --connection FILE [--module PATH] [--rows-1 N] [--rows-8 N]
-//                 [--cycles C] [--forms KEY,...] [--out FILE]
+//                 [--turn-rows-1 N] [--turn-rows-8 N] [--cycles C]
+//                 [--forms KEY,...] [--out FILE]
 //
 // FILE is the connection file scripts/db writes. The module reads its
 // settings file (two folders above this program's folder, Config/sqlconn.ini)
 // when it is loaded; it must name the same server. Its user and password are
 // handed over in QUARVELIN_DB_USER and QUARVELIN_DB_PASSWORD, taken from FILE.
 //
-// An untimed run of every form on 8 threads warms the server first. Each cycle
-// then runs every form on an emptied table, starting with a different form
-// each time, so that no form always follows the same one; a form's rows per
-// second is the median over the cycles, its latencies are pooled. After every form the
-// table must hold exactly the rows stored and the module must have reported no
-// database failure, or the program stops.
+// An untimed round of every form on 8 threads warms the server first. Each
+// cycle then empties the table and stores --rows-1 (--rows-8) rows of every
+// form in turns of --turn-rows-1 (--turn-rows-8) rows: one turn of each form
+// makes a group, and each group starts with the next form, so that no form
+// always follows the same one. A form's rows per second in a cycle is its
+// rows over the time of its turns, and its row below is the median over the
+// cycles; its ratio to prepare-once is the median over every group of its
+// turn's rate over prepare-once's turn's rate, neighbours in time. After every
+// cycle the table must hold exactly the rows stored and the module must have
+// reported no database failure, or the program stops.
 //
-// --forms runs only the named forms (prepare_once, prepare_per_row, module),
-// and --rows-1 0 or --rows-8 0 leaves that thread count out, e.g. to profile
-// one form; the paired ratios need prepare_once.
+// --forms runs only the named forms (prepare_once, prepare_once_again,
+// prepare_per_row, module), and --rows-1 0 or --rows-8 0 leaves that thread
+// count out, e.g. to profile one form; the paired ratios need prepare_once.
+// prepare_once_again is the prepare-once loop a second time, paired with the
+// first as the module is: its ratio is what this machine's noise alone makes
+// of two identical forms.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +44,7 @@
 #include "bench/message/FormRunner.h"
 #include "bench/message/LoadedModule.h"
 #include "bench/message/RowValues.h"
+#include "bench/message/TurnRunner.h"
 #include "saclient/SAConnection.h"
 
 namespace bench {
@@ -46,10 +55,12 @@ struct Options {
   std::string m_strModule = QUARVELIN_MODULE_PATH;
   size_t m_nRowsOneThread = 6000;
   size_t m_nRowsEightThreads = 24000;
+  size_t m_nTurnRowsOneThread = 100;
+  size_t m_nTurnRowsEightThreads = 400;
   unsigned m_nCycles = 5;
-  size_t m_nWarmup = 20; // per thread
+  size_t m_nWarmup = 20; // per thread and form
   std::string m_strOut;
-  std::string m_strForms = "prepare_once,prepare_per_row,module";
+  std::string m_strForms = "prepare_once,prepare_once_again,prepare_per_row,module";
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -62,6 +73,8 @@ Options ParseOptions(int argc, char** argv) {
     else if (strName == "--module") options.m_strModule = strValue;
     else if (strName == "--rows-1") options.m_nRowsOneThread = std::stoul(strValue);
     else if (strName == "--rows-8") options.m_nRowsEightThreads = std::stoul(strValue);
+    else if (strName == "--turn-rows-1") options.m_nTurnRowsOneThread = std::stoul(strValue);
+    else if (strName == "--turn-rows-8") options.m_nTurnRowsEightThreads = std::stoul(strValue);
     else if (strName == "--cycles") options.m_nCycles = static_cast<unsigned>(std::stoul(strValue));
     else if (strName == "--out") options.m_strOut = strValue;
     else if (strName == "--forms") options.m_strForms = strValue;
@@ -69,10 +82,12 @@ Options ParseOptions(int argc, char** argv) {
   }
   if (options.m_strConnection.empty()) throw std::invalid_argument("--connection FILE is required");
   if (options.m_nCycles == 0) throw std::invalid_argument("--cycles must be at least 1");
+  if (options.m_nTurnRowsOneThread == 0 || options.m_nTurnRowsEightThreads < 8)
+    throw std::invalid_argument("a turn needs at least one row per thread");
   return options;
 }
 
-enum class Form { PrepareOnce, PreparePerRow, Module };
+enum class Form { PrepareOnce, PrepareOnceAgain, PreparePerRow, Module };
 
 struct FormInfo {
   Form m_form;
@@ -82,37 +97,63 @@ struct FormInfo {
 
 constexpr FormInfo kForms[] = {
     {Form::PrepareOnce, "prepare_once", "Connector/C, statement prepared once"},
+    {Form::PrepareOnceAgain, "prepare_once_again", "Connector/C, statement prepared once, a second time"},
     {Form::PreparePerRow, "prepare_per_row", "Connector/C, statement prepared and closed per row"},
     {Form::Module, "module", "module through the reference host"},
 };
+constexpr unsigned kFormCount = sizeof kForms / sizeof kForms[0];
 
 struct FormResults {
   std::vector<double> m_rowsPerSecond; // one per cycle
+  std::vector<double> m_ratios;        // one per group: this form's turn rate over prepare-once's
   std::vector<double> m_latencies;     // every timed row of every cycle
 };
 
 class CBenchmark {
 public:
-  CBenchmark(const Options& options, const DbConnection& connection)
-      : m_options(options), m_connection(connection), m_admin(connection), m_module(options.m_strModule) {
-    const size_t nMostRows = std::max(options.m_nRowsOneThread, options.m_nRowsEightThreads) + 8 * options.m_nWarmup;
+  CBenchmark(const Options& options, const DbConnection& connection, const std::vector<unsigned>& forms)
+      : m_options(options), m_connection(connection), m_forms(forms), m_admin(connection),
+        m_module(options.m_strModule) {
+    const size_t nTurnRows = std::max(RowsPerCycle(1), RowsPerCycle(8));
+    const size_t nMostRows = nTurnRows * forms.size() + forms.size() * 8 * options.m_nWarmup;
     m_records = GenerateRecords(nMostRows, 4126);
     m_values.reserve(m_records.size());
     for (const CRecordBody& body : m_records) m_values.push_back(ValuesOf(body));
   }
 
-  FormTiming Run(Form form, unsigned nThreads, size_t nRows) {
+  size_t TurnRows(unsigned nThreads) const {
+    return nThreads == 1 ? m_options.m_nTurnRowsOneThread : m_options.m_nTurnRowsEightThreads;
+  }
+  // Rows per form in one cycle, whole turns.
+  size_t RowsPerCycle(unsigned nThreads) const {
+    const size_t nRows = nThreads == 1 ? m_options.m_nRowsOneThread : m_options.m_nRowsEightThreads;
+    return nRows - nRows % TurnRows(nThreads);
+  }
+
+  // One cycle of `nGroups` groups on an emptied table; the first group starts
+  // with form m_forms[nFirst]. Returns the turns in the order they ran, with
+  // m_nForm an index into kForms.
+  std::vector<TurnTiming> Cycle(unsigned nThreads, size_t nGroups, size_t nFirst) {
     m_admin.Execute("TRUNCATE TABLE SecLog011103");
     const uint64_t nFailuresBefore = m_module.DatabaseFailures();
-    FormTiming timing = RunForm(nThreads, nRows, m_options.m_nWarmup, Writers(form));
-    const long long nExpected = static_cast<long long>(nRows + nThreads * m_options.m_nWarmup);
+    std::vector<WriterFactory> factories;
+    for (const unsigned f : m_forms) factories.push_back(Writers(kForms[f].m_form));
+    std::vector<unsigned> turnForms;
+    for (size_t g = 0; g < nGroups; ++g) {
+      for (size_t nStep = 0; nStep < m_forms.size(); ++nStep)
+        turnForms.push_back(static_cast<unsigned>((nFirst + g + nStep) % m_forms.size()));
+    }
+    std::vector<TurnTiming> turns = RunTurns(nThreads, turnForms, TurnRows(nThreads), m_options.m_nWarmup, factories);
+    const long long nExpected =
+        static_cast<long long>(turnForms.size() * TurnRows(nThreads) + m_forms.size() * nThreads * m_options.m_nWarmup);
     const long long nStored = m_admin.QueryCount("SELECT COUNT(*) FROM SecLog011103");
     if (nStored != nExpected) {
       throw std::runtime_error("the table holds " + std::to_string(nStored) + " rows, " +
                                std::to_string(nExpected) + " were stored");
     }
     if (m_module.DatabaseFailures() != nFailuresBefore) throw std::runtime_error("the module reported database failures");
-    return timing;
+    for (TurnTiming& turn : turns) turn.m_nForm = m_forms[turn.m_nForm];
+    return turns;
   }
 
 private:
@@ -131,7 +172,7 @@ private:
         };
       };
     }
-    const StatementUse use = form == Form::PrepareOnce ? StatementUse::PrepareOnce : StatementUse::PreparePerRow;
+    const StatementUse use = form == Form::PreparePerRow ? StatementUse::PreparePerRow : StatementUse::PrepareOnce;
     return [this, use](unsigned) -> RowWriter {
       auto pConnection = std::make_shared<CDirectConnection>(m_connection);
       return [this, pConnection, use](size_t nRow) { pConnection->InsertRow(m_values[nRow], use); };
@@ -140,6 +181,7 @@ private:
 
   const Options& m_options;
   const DbConnection& m_connection;
+  const std::vector<unsigned> m_forms;
   CDirectConnection m_admin;
   CLoadedModule m_module;
   std::vector<CRecordBody> m_records;
@@ -166,12 +208,37 @@ std::vector<unsigned> SelectedForms(const std::string& strKeys) {
     const std::string strKey = strRest.substr(0, nComma);
     strRest.erase(0, nComma + 1);
     unsigned f = 0;
-    while (f < 3 && strKey != kForms[f].m_pszKey) ++f;
-    if (f == 3) throw std::invalid_argument("unknown form " + strKey);
+    while (f < kFormCount && strKey != kForms[f].m_pszKey) ++f;
+    if (f == kFormCount) throw std::invalid_argument("unknown form " + strKey);
     if (std::find(forms.begin(), forms.end(), f) == forms.end()) forms.push_back(f);
   }
   std::sort(forms.begin(), forms.end());
   return forms;
+}
+
+// Folds one cycle's turns into the results: each form's rate over the cycle,
+// and, group by group, each form's turn rate over prepare-once's.
+void AddCycle(const std::vector<TurnTiming>& turns, size_t nFormsRun, FormResults (&results)[kFormCount]) {
+  double seconds[kFormCount] = {};
+  size_t rows[kFormCount] = {};
+  for (size_t nGroup = 0; nGroup + nFormsRun <= turns.size(); nGroup += nFormsRun) {
+    double rates[kFormCount] = {};
+    for (size_t i = nGroup; i < nGroup + nFormsRun; ++i) {
+      const TurnTiming& turn = turns[i];
+      rates[turn.m_nForm] = static_cast<double>(turn.m_nRows) / turn.m_dSeconds;
+      seconds[turn.m_nForm] += turn.m_dSeconds;
+      rows[turn.m_nForm] += turn.m_nRows;
+      results[turn.m_nForm].m_latencies.insert(results[turn.m_nForm].m_latencies.end(), turn.m_latencies.begin(),
+                                               turn.m_latencies.end());
+    }
+    if (rates[0] == 0) continue; // no prepare-once turn to pair with
+    for (unsigned f = 0; f < kFormCount; ++f) {
+      if (rates[f] != 0) results[f].m_ratios.push_back(rates[f] / rates[0]);
+    }
+  }
+  for (unsigned f = 0; f < kFormCount; ++f) {
+    if (rows[f] != 0) results[f].m_rowsPerSecond.push_back(static_cast<double>(rows[f]) / seconds[f]);
+  }
 }
 
 int Main(int argc, char** argv) {
@@ -182,41 +249,39 @@ int Main(int argc, char** argv) {
   SetEnvironment("QUARVELIN_DB_PASSWORD", connection.m_strPassword);
 
   const std::vector<unsigned> forms = SelectedForms(options.m_strForms);
-  CBenchmark benchmark(options, connection);
-  for (const unsigned f : forms) benchmark.Run(kForms[f].m_form, 8, options.m_nRowsOneThread);
+  CBenchmark benchmark(options, connection, forms);
+  benchmark.Cycle(8, 1, 0);
   const unsigned threadCounts[] = {1, 8};
-  FormResults results[2][3];
+  FormResults results[2][kFormCount];
   for (unsigned nCycle = 0; nCycle < options.m_nCycles; ++nCycle) {
     for (unsigned t = 0; t < 2; ++t) {
       const unsigned nThreads = threadCounts[t];
-      const size_t nRows = nThreads == 1 ? options.m_nRowsOneThread : options.m_nRowsEightThreads;
-      if (nRows == 0) continue;
-      for (size_t nStep = 0; nStep < forms.size(); ++nStep) {
-        const unsigned f = forms[(nCycle + nStep) % forms.size()];
-        const FormTiming timing = benchmark.Run(kForms[f].m_form, nThreads, nRows);
-        const double dRate = static_cast<double>(timing.m_nRows) / timing.m_dSeconds;
+      const size_t nGroups = benchmark.RowsPerCycle(nThreads) / benchmark.TurnRows(nThreads);
+      if (nGroups == 0) continue;
+      const std::vector<TurnTiming> turns = benchmark.Cycle(nThreads, nGroups, nCycle);
+      AddCycle(turns, forms.size(), results[t]);
+      for (const unsigned f : forms) {
         std::fprintf(stderr, "cycle %u: %-52s %u thread(s): %8.0f rows/s\n", nCycle + 1, kForms[f].m_pszLabel,
-                     nThreads, dRate);
-        results[t][f].m_rowsPerSecond.push_back(dRate);
-        results[t][f].m_latencies.insert(results[t][f].m_latencies.end(), timing.m_latencies.begin(),
-                                         timing.m_latencies.end());
+                     nThreads, results[t][f].m_rowsPerSecond.back());
       }
     }
   }
 
   nlohmann::json output;
   output["description"] =
-      "Rows per second are the median of " + std::to_string(options.m_nCycles) + " cycles; each cycle stores " +
-      std::to_string(options.m_nRowsOneThread) + " rows on 1 thread and " +
-      std::to_string(options.m_nRowsEightThreads) +
-      " on 8 threads (one connection each) in every form, into an emptied table, after " +
-      std::to_string(options.m_nWarmup) +
-      " untimed warm-up rows per thread. Latency is the time of one row (the module: one DoMessage call; "
-      "Connector/C: bind, execute and commit), over every timed row of every cycle. Records come from the "
-      "reference host's generator; the Connector/C loops store the values the module derives from them.";
+      "Each of " + std::to_string(options.m_nCycles) + " cycles stores " +
+      std::to_string(benchmark.RowsPerCycle(1)) + " rows of every form on 1 thread and " +
+      std::to_string(benchmark.RowsPerCycle(8)) +
+      " on 8 threads (one connection each), into an emptied table, after " + std::to_string(options.m_nWarmup) +
+      " untimed warm-up rows per thread and form, the forms taking turns of " +
+      std::to_string(benchmark.TurnRows(1)) + " rows on 1 thread and " + std::to_string(benchmark.TurnRows(8)) +
+      " on 8; one turn of each form makes a group, and each group starts with the next form. Rows per second "
+      "are a form's rows over the time of its turns, the median of the cycles. Latency is the time of one row "
+      "(the module: one DoMessage call; Connector/C: bind, execute and commit), over every timed row of every "
+      "cycle. Records come from the reference host's generator; the Connector/C loops store the values the "
+      "module derives from them.";
   output["rows"] = nlohmann::json::array();
   for (unsigned t = 0; t < 2; ++t) {
-    const FormResults& base = results[t][0];
     for (const unsigned f : forms) {
       const FormResults& result = results[t][f];
       if (result.m_rowsPerSecond.empty()) continue;
@@ -227,11 +292,10 @@ int Main(int argc, char** argv) {
                             {"cycles_rows_per_second", result.m_rowsPerSecond},
                             {"p50_seconds", Quantile(result.m_latencies, 0.50)},
                             {"p99_seconds", Quantile(result.m_latencies, 0.99)}};
-      if (base.m_rowsPerSecond.size() == result.m_rowsPerSecond.size()) {
-        std::vector<double> ratios;
-        for (size_t c = 0; c < result.m_rowsPerSecond.size(); ++c)
-          ratios.push_back(result.m_rowsPerSecond[c] / base.m_rowsPerSecond[c]);
-        row["paired_ratio_to_prepare_once"] = Median(ratios);
+      if (!result.m_ratios.empty()) {
+        row["paired_ratio_to_prepare_once"] = Median(result.m_ratios);
+        row["paired_ratio_quartiles"] = {Quantile(result.m_ratios, 0.25), Quantile(result.m_ratios, 0.75)};
+        row["paired_groups"] = result.m_ratios.size();
       }
       output["rows"].push_back(std::move(row));
     }

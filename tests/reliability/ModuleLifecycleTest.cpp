@@ -19,6 +19,18 @@ size_t ThreadsOfThisProcess() {
   return threads;
 }
 
+// The count once it equals `expected`, or after two seconds. A joined thread
+// can stay listed for a moment after the join returns, while the kernel
+// releases it; a thread that was never stopped stays listed.
+size_t ThreadsOnceSettledAt(size_t expected) {
+  size_t threads = ThreadsOfThisProcess();
+  for (int i = 0; i < 200 && threads != expected; ++i) {
+    usleep(10000);
+    threads = ThreadsOfThisProcess();
+  }
+  return threads;
+}
+
 bool ModuleIsLoaded() {
   void* handle = dlopen(QUARVELIN_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD);
   if (handle) dlclose(handle);
@@ -42,7 +54,7 @@ TEST(ModuleLifecycle, TheReplayThreadLivesFromLoadToUnloadAndKeepsItsCodeLoaded)
   ASSERT_EQ(Export<LoadModuleDataFn>(handle, "LoadModuleData")(nullptr), 0);
   EXPECT_EQ(ThreadsOfThisProcess(), before + 1);
   ASSERT_EQ(Export<UnLoadModuleDataFn>(handle, "UnLoadModuleData")(), 0);
-  EXPECT_EQ(ThreadsOfThisProcess(), before);
+  EXPECT_EQ(ThreadsOnceSettledAt(before), before);
   dlclose(handle);
   EXPECT_FALSE(ModuleIsLoaded());
 
@@ -58,7 +70,7 @@ TEST(ModuleLifecycle, TheReplayThreadLivesFromLoadToUnloadAndKeepsItsCodeLoaded)
   handle = dlopen(QUARVELIN_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(handle, nullptr);
   ASSERT_EQ(Export<UnLoadModuleDataFn>(handle, "UnLoadModuleData")(), 0);
-  EXPECT_EQ(ThreadsOfThisProcess(), before);
+  EXPECT_EQ(ThreadsOnceSettledAt(before), before);
   dlclose(handle);
   EXPECT_FALSE(ModuleIsLoaded());
   std::filesystem::remove_all(spool);

@@ -1,0 +1,83 @@
+#include "bench/message/TurnRunner.h"
+
+#include <barrier>
+#include <chrono>
+#include <exception>
+#include <thread>
+
+namespace bench {
+
+std::vector<TurnTiming> RunTurns(unsigned nThreads, const std::vector<unsigned>& turnForms, size_t nRowsPerTurn,
+                                 size_t nWarmup, const std::vector<WriterFactory>& factories) {
+  using Clock = std::chrono::steady_clock;
+  const size_t nTurns = turnForms.size();
+  const size_t nFirstWarmupRow = nTurns * nRowsPerTurn;
+  // The workers and this thread meet before and after every turn; this thread
+  // reads the clock between the meetings, so a turn's time runs from its
+  // common start to the end of its slowest thread.
+  std::barrier meeting(static_cast<std::ptrdiff_t>(nThreads) + 1);
+  std::vector<std::vector<std::vector<double>>> latencies(nThreads, std::vector<std::vector<double>>(nTurns));
+  std::vector<std::exception_ptr> failures(nThreads);
+  std::vector<std::thread> threads;
+  threads.reserve(nThreads);
+  for (unsigned nThread = 0; nThread < nThreads; ++nThread) {
+    threads.emplace_back([&, nThread] {
+      std::vector<RowWriter> writers;
+      try {
+        for (unsigned f = 0; f < factories.size(); ++f) {
+          writers.push_back(factories[f](nThread));
+          const size_t nWarmupBase = nFirstWarmupRow + (f * nThreads + nThread) * nWarmup;
+          for (size_t i = 0; i < nWarmup; ++i) writers.back()(nWarmupBase + i);
+        }
+      } catch (...) {
+        failures[nThread] = std::current_exception();
+      }
+      // A thread that failed keeps meeting the others, storing nothing.
+      for (size_t nTurn = 0; nTurn < nTurns; ++nTurn) {
+        meeting.arrive_and_wait();
+        if (!failures[nThread]) {
+          const size_t nBase = nTurn * nRowsPerTurn;
+          const size_t nFirst = nBase + nRowsPerTurn * nThread / nThreads;
+          const size_t nEnd = nBase + nRowsPerTurn * (nThread + 1) / nThreads;
+          std::vector<double>& turnLatencies = latencies[nThread][nTurn];
+          turnLatencies.reserve(nEnd - nFirst);
+          try {
+            const RowWriter& writeRow = writers[turnForms[nTurn]];
+            for (size_t nRow = nFirst; nRow < nEnd; ++nRow) {
+              const auto before = Clock::now();
+              writeRow(nRow);
+              turnLatencies.push_back(std::chrono::duration<double>(Clock::now() - before).count());
+            }
+          } catch (...) {
+            failures[nThread] = std::current_exception();
+          }
+        }
+        meeting.arrive_and_wait();
+      }
+    });
+  }
+
+  std::vector<TurnTiming> timings(nTurns);
+  for (size_t nTurn = 0; nTurn < nTurns; ++nTurn) {
+    meeting.arrive_and_wait();
+    const auto began = Clock::now();
+    meeting.arrive_and_wait();
+    const auto ended = Clock::now();
+    timings[nTurn].m_nForm = turnForms[nTurn];
+    timings[nTurn].m_dSeconds = std::chrono::duration<double>(ended - began).count();
+    timings[nTurn].m_nRows = nRowsPerTurn;
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  for (size_t nTurn = 0; nTurn < nTurns; ++nTurn) {
+    for (unsigned nThread = 0; nThread < nThreads; ++nThread) {
+      const std::vector<double>& perThread = latencies[nThread][nTurn];
+      timings[nTurn].m_latencies.insert(timings[nTurn].m_latencies.end(), perThread.begin(), perThread.end());
+    }
+  }
+  return timings;
+}
+
+} // namespace bench
