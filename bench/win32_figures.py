@@ -76,6 +76,8 @@ def message_figures(path):
             "loop_rows_per_second": spread(loop["cycles_rows_per_second"]),
             "module_rows_per_second": spread(module["cycles_rows_per_second"]),
             "module_over_loop": spread(ratios),
+            "module_over_loop_per_turn": module.get("paired_ratio_to_prepare_once"),
+            "module_over_loop_per_turn_quartiles": module.get("paired_ratio_quartiles"),
             "module_p50_ms": module["p50_seconds"] * 1e3,
             "loop_p50_ms": loop["p50_seconds"] * 1e3,
         })
@@ -98,6 +100,14 @@ def table(caption, headings, rows):
     return lines + ["| " + " | ".join(row) + " |" for row in rows]
 
 
+def per_turn(row):
+    """The median of the per-turn paired ratios with their quartiles, or a dash."""
+    quartiles = row.get("module_over_loop_per_turn_quartiles")
+    if row.get("module_over_loop_per_turn") is None or not quartiles:
+        return "—"
+    return "%.3f [%.2f – %.2f]" % (row["module_over_loop_per_turn"], quartiles[0], quartiles[1])
+
+
 def summary(xml, message):
     ratio = lambda value: "%.2f" % value
     rate = lambda value: "%.0f" % value
@@ -110,9 +120,9 @@ def summary(xml, message):
         lines += [""] + table(
             "Message path under Wine, rows/s, median over %d cycles [range]:" % message[0]["module_over_loop"]["n"],
             ["threads", "Connector/C loop (prepared once)", "module through the host's objects",
-             "module / loop, paired"],
+             "module / loop, paired per cycle", "paired per turn [quartiles]"],
             [[str(row["threads"]), cell(row["loop_rows_per_second"], rate), cell(row["module_rows_per_second"], rate),
-              cell(row["module_over_loop"], ratio)] for row in message])
+              cell(row["module_over_loop"], ratio), per_turn(row)] for row in message])
     return "\n".join(lines) + "\n"
 
 
