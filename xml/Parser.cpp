@@ -1,5 +1,6 @@
 // Setting a text and building its element index in one pass of the scanner,
 // with the fixed recovery from malformed markup.
+#include <algorithm>
 #include <string>
 
 #include "platform/Compiler.h"
@@ -55,6 +56,27 @@ inline void WriteRecord(ElementRecord& record, int32_t start, int32_t length, ui
 #endif
 }
 
+// The length of the start tag of a pending entry ("<X>" or "<XY>"). Below the
+// top of its run the next entry's name follows straight after it.
+int32_t PendingTagLength(const CNameStack& names, const char16_t* text, int32_t runTop, int32_t entry) {
+  const int32_t nameStart = names.NameStart(entry);
+  if (entry < runTop) return names.NameStart(entry + 1) - nameStart;
+  return text[nameStart + 1] == u'>' ? 3 : 4;
+}
+
+// Writes the whole record of pending entry `entry`, in nested form: still
+// open as the parse leaves it (endTagLength 0), or closed by the end tag of
+// `endTagLength` units that ends before `end`.
+void WritePending(ElementRecord& record, const CNameStack& names, const char16_t* text, int32_t runTop, int32_t entry,
+                  int32_t end, int32_t endTagLength) {
+  const int32_t start = names.NameStart(entry) - 1;
+  const int32_t tagLength = PendingTagLength(names, text, runTop, entry);
+  const int32_t length = endTagLength == 0 ? tagLength : end - start;
+  const uint32_t tagLengths = static_cast<uint32_t>(tagLength) | static_cast<uint32_t>(endTagLength) << 22;
+  WriteRecord(record, start, length, tagLengths, (static_cast<uint32_t>(entry - 1) & ELEM_LEVEL_MASK) | ELEM_FIRST_CHILD,
+              names.Element(entry - 1), entry < runTop ? names.Element(entry + 1) : 0, 0, names.Element(entry));
+}
+
 } // namespace
 
 bool CXmlDocument::ParseDocument() {
@@ -101,15 +123,35 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
   // from the parent's first child: that record was often written just before,
   // and the read would wait for the write.
   ElementId lastChild = 0;
+  // The records of open elements that a run of short start tags opened are
+  // written once, when their final form is known: at their end tag, by an
+  // implicit close, or in their open form by settle() before any other step
+  // would read or link them. Only an end tag, a lone end tag, a malformed
+  // node or the end of the text can follow such a run without a settle():
+  // every other step starts with one.
+  PendingRecords pending;
+  // Writes the pending records of entries `from` and above as open elements.
+  auto settle = [&](int32_t from) {
+    for (int32_t entry = std::max(from, pending.first); entry <= pending.last; ++entry)
+      WritePending(at(names.Element(entry)), names, m_textView.data(), pending.runTop, entry, 0, 0);
+    pending.last = std::min(pending.last, from - 1);
+  };
 
   // Closes the element of the top entry with the end tag of `tagLength`
   // units that begins at `tagStart`.
   auto closeTop = [&](int32_t tagStart, int32_t tagLength) {
-    const ElementId closed = names.Element(names.Top());
+    const int32_t top = names.Top();
+    const ElementId closed = names.Element(top);
     ElementRecord& record = at(closed);
-    record.length = tagStart + tagLength - record.start;
-    record.SetTagLengths(record.startTagLength, static_cast<uint32_t>(tagLength));
-    parent = record.parentId;
+    if (pending.Holds(top)) {
+      WritePending(record, names, m_textView.data(), pending.runTop, top, tagStart + tagLength, tagLength);
+      pending.last = top - 1;
+      parent = names.Element(top - 1);
+    } else {
+      record.length = tagStart + tagLength - record.start;
+      record.SetTagLengths(record.startTagLength, static_cast<uint32_t>(tagLength));
+      parent = record.parentId;
+    }
     lastChild = closed;
     names.Pop();
   };
@@ -117,6 +159,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
   for (;;) {
     switch (ScanMarkupNode(cursor, token)) {
       case START_TAG: {
+        settle(1);
         const ElementId element = NewRecord();
         pages = m_index->pages; // growth may have replaced the table or moved page 0
         ElementRecord& record = at(element);
@@ -147,9 +190,12 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
           // a scan: the next position follows from a branch on the unit that
           // ends the name, not from a search of the text. Every unit from '@'
           // up is a name unit. A text of longer tags pays one test per tag.
+          // Their records stay pending: only their name-stack entries are
+          // written here, and their numbers handed out after the run.
           if (token.length > 4) break;
           const char16_t* const text = cursor.text;
           int32_t pos = cursor.pos;
+          ElementId child = m_nextRecord;
           while (text[pos] == u'<' && HasClass(text[pos + 1], CC_NAME_START)) {
             int32_t tagLength;
             if (text[pos + 2] == u'>') {
@@ -159,16 +205,19 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
             } else {
               break;
             }
-            const ElementId child = NewRecord();
-            pages = m_index->pages;
-            at(parent).firstChildId = child;
-            WriteRecord(at(child), pos, tagLength, static_cast<uint32_t>(tagLength),
-                        (static_cast<uint32_t>(names.Top()) & ELEM_LEVEL_MASK) | ELEM_FIRST_CHILD, parent, 0, 0, child);
-            names.Push(pos + 1, child);
-            parent = child;
+            names.Push(pos + 1, child++);
             pos += tagLength;
           }
           cursor.pos = pos;
+          if (child != m_nextRecord) {
+            record.firstChildId = m_nextRecord;
+            pending.first = names.Top() - (child - m_nextRecord) + 1;
+            pending.last = names.Top();
+            pending.runTop = names.Top();
+            TakeRecordsUpTo(child);
+            pages = m_index->pages;
+            parent = child - 1;
+          }
         }
         break;
       }
@@ -176,6 +225,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         const int32_t nameLength = cursor.tokenEnd - cursor.tokenStart + 1;
         const int32_t entry = names.FindInnermost(cursor.tokenStart, nameLength);
         if (entry == 0) {
+          settle(names.Top());
           at(0).flags |= DOC_MALFORMED;
           at(parent).flags |= ELEM_HAS_ERROR;
           if (!ReportIsFull(m_report)) {
@@ -193,7 +243,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         // The '/' of this end tag closes the elements opened inside it. Their
         // content moves up into the closed one, which stays its parent's last
         // child.
-        if (entry < names.Top()) CloseImplicitly(names, entry, cursor.tokenStart - 1, nameBuffer);
+        if (entry < names.Top()) CloseImplicitly(names, pending, entry, cursor.tokenStart - 1, nameBuffer);
         closeTop(token.start, token.length);
         // End tags straight after it that close one open element after
         // another, each written as "</" name ">", are taken here without a
@@ -211,6 +261,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         break;
       }
       case SCAN_MALFORMED:
+        settle(names.Top());
         at(0).flags |= DOC_MALFORMED;
         at(parent).flags |= ELEM_HAS_ERROR;
         // Scanner entries stop reaching the report once it is full, like every
@@ -230,7 +281,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         }
         break;
       case SCAN_END:
-        if (names.Top() > 0) CloseImplicitly(names, 0, static_cast<int32_t>(m_textView.size()), nameBuffer);
+        if (names.Top() > 0) CloseImplicitly(names, pending, 0, static_cast<int32_t>(m_textView.size()), nameBuffer);
         // Records are numbered in the order of their start tags.
         return m_nextRecord > 1 ? 1 : 0;
       default:
@@ -250,7 +301,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
 // right after it, and the last of them, the next open element, is where the
 // following pass step continues. Each record is visited once, in the order in
 // which the parse wrote them.
-void CXmlDocument::CloseImplicitly(CNameStack& names, int32_t entry, int32_t closingOffset,
+void CXmlDocument::CloseImplicitly(CNameStack& names, PendingRecords& pending, int32_t entry, int32_t closingOffset,
                                    std::u16string& nameBuffer) {
   // Nothing below allocates records, so the pages stay where they are.
   ElementRecord* const* const pages = m_index->pages;
@@ -259,6 +310,9 @@ void CXmlDocument::CloseImplicitly(CNameStack& names, int32_t entry, int32_t clo
   };
   at(0).flags |= DOC_MALFORMED;
   const ElementId holder = names.Element(entry);
+  const char16_t* const text = m_textView.data();
+  // The holder stays open and is read below: its record is written first.
+  if (pending.Holds(entry)) WritePending(at(holder), names, text, pending.runTop, entry, 0, 0);
   const int32_t openTop = names.Top();
   uint32_t errors = 0;     // ELEM_HAS_ERROR of any closed element
   ElementId chainLast = 0; // the last element of the holder's chain so far
@@ -274,21 +328,39 @@ void CXmlDocument::CloseImplicitly(CNameStack& names, int32_t entry, int32_t clo
   for (int32_t open = entry + 1;; ++open) {
     const ElementId element = names.Element(open);
     ElementRecord& record = at(element);
-    const uint32_t startTagLength = record.startTagLength;
-    const ElementId firstChild = record.firstChildId;
-    uint32_t flags = record.flags;
+    // A pending element's fields come from the stack, and its record is not
+    // read: it is written here for the first time.
+    int32_t start;
+    uint32_t startTagLength;
+    ElementId firstChild;
+    uint32_t flags;
+    ElementId prevId;
+    ElementId nextSibling;
+    if (pending.Holds(open)) {
+      start = names.NameStart(open) - 1;
+      startTagLength = static_cast<uint32_t>(PendingTagLength(names, text, pending.runTop, open));
+      firstChild = open < pending.runTop ? names.Element(open + 1) : 0;
+      flags = (static_cast<uint32_t>(open - 1) & ELEM_LEVEL_MASK) | ELEM_FIRST_CHILD;
+      prevId = element;
+      nextSibling = 0;
+    } else {
+      start = record.start;
+      startTagLength = record.startTagLength;
+      firstChild = record.firstChildId;
+      flags = record.flags;
+      prevId = record.prevId;
+      nextSibling = record.nextId;
+    }
     // An error in the content goes with the content to the element that
     // finally holds it.
     errors |= flags;
     flags = (flags & ~ELEM_HAS_ERROR) | ELEM_UNENDED;
-    ElementId prevId = record.prevId;
     if (wasOnlyChild) {
       flags &= ~ELEM_FIRST_CHILD;
       prevId = names.Element(open - 1);
     }
-    const ElementId nextId = firstChild != 0 ? firstChild : record.nextId;
-    WriteRecord(record, record.start, static_cast<int32_t>(startTagLength), startTagLength, flags, holder, 0, nextId,
-                prevId);
+    const ElementId nextId = firstChild != 0 ? firstChild : nextSibling;
+    WriteRecord(record, start, static_cast<int32_t>(startTagLength), startTagLength, flags, holder, 0, nextId, prevId);
     if (firstChild == 0) { // only E(top) can be childless
       chainLast = element;
       break;
@@ -326,4 +398,5 @@ void CXmlDocument::CloseImplicitly(CNameStack& names, int32_t entry, int32_t clo
                    ReportTextAttribute::TagName, RecordAt(names.Element(top)).start, closingOffset);
   }
   names.PopTo(entry);
+  pending.last = std::min(pending.last, entry - 1);
 }
