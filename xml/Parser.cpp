@@ -1,6 +1,5 @@
 // Setting a text and building its element index in one pass of the scanner,
 // with the fixed recovery from malformed markup.
-#include <algorithm>
 #include <string>
 
 #include "platform/Compiler.h"
@@ -11,6 +10,7 @@
 
 #include "xml/NameStack.h"
 #include "xml/ParseReport.h"
+#include "xml/PendingRecords.h"
 #include "xml/UnitSearch.h"
 #include "xml/XmlDocument.h"
 
@@ -77,6 +77,19 @@ void WritePending(ElementRecord& record, const CNameStack& names, const char16_t
               names.Element(entry - 1), entry < runTop ? names.Element(entry + 1) : 0, 0, names.Element(entry));
 }
 
+// Writes the pending records of entries `from` and above as open elements
+// and takes them out of `pending`. Out of line: a text without runs of short
+// start tags never calls it.
+QV_NOINLINE void SettlePending(ElementRecord* const* pages, const CNameStack& names, const char16_t* text,
+                               PendingRecords& pending, int32_t from) {
+  for (int32_t entry = from > pending.first ? from : pending.first; entry <= pending.last; ++entry) {
+    const ElementId element = names.Element(entry);
+    WritePending(pages[element >> INDEX_PAGE_SHIFT][element & (INDEX_PAGE_RECORDS - 1)], names, text, pending.runTop,
+                 entry, 0, 0);
+  }
+  pending.KeepBelow(from);
+}
+
 } // namespace
 
 bool CXmlDocument::ParseDocument() {
@@ -130,11 +143,8 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
   // node or the end of the text can follow such a run without a settle():
   // every other step starts with one.
   PendingRecords pending;
-  // Writes the pending records of entries `from` and above as open elements.
   auto settle = [&](int32_t from) {
-    for (int32_t entry = std::max(from, pending.first); entry <= pending.last; ++entry)
-      WritePending(at(names.Element(entry)), names, m_textView.data(), pending.runTop, entry, 0, 0);
-    pending.last = std::min(pending.last, from - 1);
+    if (pending.last >= from) SettlePending(pages, names, m_textView.data(), pending, from);
   };
 
   // Closes the element of the top entry with the end tag of `tagLength`
@@ -143,9 +153,9 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
     const int32_t top = names.Top();
     const ElementId closed = names.Element(top);
     ElementRecord& record = at(closed);
-    if (pending.Holds(top)) {
+    if (top == pending.last) {
       WritePending(record, names, m_textView.data(), pending.runTop, top, tagStart + tagLength, tagLength);
-      pending.last = top - 1;
+      pending.KeepBelow(top);
       parent = names.Element(top - 1);
     } else {
       record.length = tagStart + tagLength - record.start;
@@ -243,7 +253,10 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         // The '/' of this end tag closes the elements opened inside it. Their
         // content moves up into the closed one, which stays its parent's last
         // child.
-        if (entry < names.Top()) CloseImplicitly(names, pending, entry, cursor.tokenStart - 1, nameBuffer);
+        if (entry < names.Top()) {
+          CloseImplicitly(names, pending, entry, cursor.tokenStart - 1, nameBuffer);
+          pending.KeepBelow(entry);
+        }
         closeTop(token.start, token.length);
         // End tags straight after it that close one open element after
         // another, each written as "</" name ">", are taken here without a
@@ -301,7 +314,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
 // right after it, and the last of them, the next open element, is where the
 // following pass step continues. Each record is visited once, in the order in
 // which the parse wrote them.
-void CXmlDocument::CloseImplicitly(CNameStack& names, PendingRecords& pending, int32_t entry, int32_t closingOffset,
+void CXmlDocument::CloseImplicitly(CNameStack& names, PendingRecords pending, int32_t entry, int32_t closingOffset,
                                    std::u16string& nameBuffer) {
   // Nothing below allocates records, so the pages stay where they are.
   ElementRecord* const* const pages = m_index->pages;
@@ -398,5 +411,4 @@ void CXmlDocument::CloseImplicitly(CNameStack& names, PendingRecords& pending, i
                    ReportTextAttribute::TagName, RecordAt(names.Element(top)).start, closingOffset);
   }
   names.PopTo(entry);
-  pending.last = std::min(pending.last, entry - 1);
 }

@@ -101,6 +101,7 @@ struct ElementIndex {
 };
 
 class CNameStack;
+struct PendingRecords;
 class CPreparedName;
 
 class CXmlDocument {
@@ -256,23 +257,12 @@ class CXmlDocument {
   bool ParseDocument();
   // The scan loop; returns the first element created, 0 when none.
   ElementId ParseElements(ScanCursor& cursor);
-  // Name-stack entries `first` .. `last` of one parse whose elements' records
-  // are not written yet: elements opened by a run of short start tags, whose
-  // fields all follow from the stack. Entries `first` .. `runTop` were pushed
-  // by that run, each element the only child of the one below, numbered one
-  // after another; their entries stay as pushed until the range is empty,
-  // even once popped. Entries between `last` and `runTop` have their records.
-  struct PendingRecords {
-    int32_t first = 1;
-    int32_t last = 0; // empty while last < first
-    int32_t runTop = 0;
-    bool Holds(int32_t entry) const { return entry >= first && entry <= last; }
-  };
   // Closes the elements of name-stack entries above `entry` implicitly, in one
   // pass: each moved child is linked once into its final place, and a pending
-  // record is written once, in its final form. Leaves no pending entry above
-  // `entry`, nor at it.
-  void CloseImplicitly(CNameStack& names, PendingRecords& pending, int32_t entry, int32_t closingOffset,
+  // record is written once, in its final form, and so is the holder's when it
+  // is pending: the caller then takes entries `entry` and above out of
+  // `pending`.
+  void CloseImplicitly(CNameStack& names, PendingRecords pending, int32_t entry, int32_t closingOffset,
                        std::u16string& nameBuffer);
   // No DOC_MALFORMED, record 0 has a first child, and that child has no sibling.
   bool IsWellFormed() const;
