@@ -90,6 +90,22 @@ QV_NOINLINE void SettlePending(ElementRecord* const* pages, const CNameStack& na
   pending.KeepBelow(from);
 }
 
+// The implicit close of pending entries `first` .. `last`, each the only
+// child of the entry below and the parent of the entry above, which is still
+// on the stack: every record written once, straight from the stack, as a
+// leaf in the chain of `holder`'s children.
+void ClosePendingChain(ElementRecord* const* pages, const CNameStack& names, ElementId holder, int32_t first,
+                       int32_t last) {
+  for (int32_t entry = first; entry <= last; ++entry) {
+    const ElementId element = names.Element(entry);
+    const int32_t nameStart = names.NameStart(entry);
+    const int32_t tagLength = names.NameStart(entry + 1) - nameStart;
+    WriteRecord(pages[element >> INDEX_PAGE_SHIFT][element & (INDEX_PAGE_RECORDS - 1)], nameStart - 1, tagLength,
+                static_cast<uint32_t>(tagLength), (static_cast<uint32_t>(entry - 1) & ELEM_LEVEL_MASK) | ELEM_UNENDED,
+                holder, 0, names.Element(entry + 1), names.Element(entry - 1));
+  }
+}
+
 } // namespace
 
 bool CXmlDocument::ParseDocument() {
@@ -205,23 +221,24 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
           if (token.length > 4) break;
           const char16_t* const text = cursor.text;
           int32_t pos = cursor.pos;
-          ElementId child = m_nextRecord;
-          while (text[pos] == u'<' && HasClass(text[pos + 1], CC_NAME_START)) {
+          const int32_t pushed = names.PushEach(m_nextRecord, [text, &pos]() -> int32_t {
+            if (text[pos] != u'<' || !HasClass(text[pos + 1], CC_NAME_START)) return -1;
             int32_t tagLength;
             if (text[pos + 2] == u'>') {
               tagLength = 3;
             } else if (text[pos + 3] == u'>' && text[pos + 2] >= u'@') {
               tagLength = 4;
             } else {
-              break;
+              return -1;
             }
-            names.Push(pos + 1, child++);
             pos += tagLength;
-          }
+            return pos - tagLength + 1;
+          });
           cursor.pos = pos;
-          if (child != m_nextRecord) {
+          if (pushed != 0) {
+            const ElementId child = m_nextRecord + pushed;
             record.firstChildId = m_nextRecord;
-            pending.first = names.Top() - (child - m_nextRecord) + 1;
+            pending.first = names.Top() - pushed + 1;
             pending.last = names.Top();
             pending.runTop = names.Top();
             TakeRecordsUpTo(child);
@@ -339,6 +356,13 @@ void CXmlDocument::CloseImplicitly(CNameStack& names, PendingRecords pending, in
   // (its parent, and its links as a first child).
   bool wasOnlyChild = false; // E(open) was the only child of E(open - 1)
   for (int32_t open = entry + 1;; ++open) {
+    if (wasOnlyChild && pending.Holds(open)) {
+      // The step below, for pending elements that have their child open
+      // above them, in a loop of its own.
+      const int32_t last = pending.last < openTop ? pending.last : openTop - 1;
+      ClosePendingChain(pages, names, holder, open, last);
+      if (open <= last) open = last + 1;
+    }
     const ElementId element = names.Element(open);
     ElementRecord& record = at(element);
     // A pending element's fields come from the stack, and its record is not
