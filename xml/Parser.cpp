@@ -64,30 +64,28 @@ int32_t PendingTagLength(const CNameStack& names, const char16_t* text, int32_t 
   return text[nameStart + 1] == u'>' ? 3 : 4;
 }
 
-// Writes the whole record of pending entry `entry`, in nested form: still
-// open as the parse leaves it (endTagLength 0), or closed by the end tag of
-// `endTagLength` units that ends before `end`.
-void WritePending(ElementRecord& record, const CNameStack& names, const char16_t* text, int32_t runTop, int32_t entry,
-                  int32_t end, int32_t endTagLength) {
-  const int32_t start = names.NameStart(entry) - 1;
+// Writes the whole record of pending entry `entry` as the parse leaves an
+// open element.
+void WritePending(ElementRecord& record, const CNameStack& names, const char16_t* text, int32_t runTop,
+                  int32_t entry) {
   const int32_t tagLength = PendingTagLength(names, text, runTop, entry);
-  const int32_t length = endTagLength == 0 ? tagLength : end - start;
-  const uint32_t tagLengths = static_cast<uint32_t>(tagLength) | static_cast<uint32_t>(endTagLength) << 22;
-  WriteRecord(record, start, length, tagLengths, (static_cast<uint32_t>(entry - 1) & ELEM_LEVEL_MASK) | ELEM_FIRST_CHILD,
-              names.Element(entry - 1), entry < runTop ? names.Element(entry + 1) : 0, 0, names.Element(entry));
+  WriteRecord(record, names.NameStart(entry) - 1, tagLength, static_cast<uint32_t>(tagLength),
+              (static_cast<uint32_t>(entry - 1) & ELEM_LEVEL_MASK) | ELEM_FIRST_CHILD, names.Element(entry - 1),
+              entry < runTop ? names.Element(entry + 1) : 0, 0, names.Element(entry));
 }
 
 // Writes the pending records of entries `from` and above as open elements
-// and takes them out of `pending`. Out of line: a text without runs of short
-// start tags never calls it.
-QV_NOINLINE void SettlePending(ElementRecord* const* pages, const CNameStack& names, const char16_t* text,
-                               PendingRecords& pending, int32_t from) {
+// and returns `pending` without them. Out of line: a text without runs of
+// short start tags never calls it.
+QV_NOINLINE PendingRecords SettlePending(ElementRecord* const* pages, const CNameStack& names, const char16_t* text,
+                                         PendingRecords pending, int32_t from) {
   for (int32_t entry = from > pending.first ? from : pending.first; entry <= pending.last; ++entry) {
     const ElementId element = names.Element(entry);
     WritePending(pages[element >> INDEX_PAGE_SHIFT][element & (INDEX_PAGE_RECORDS - 1)], names, text, pending.runTop,
-                 entry, 0, 0);
+                 entry);
   }
   pending.KeepBelow(from);
+  return pending;
 }
 
 // The implicit close of pending entries `first` .. `last`, each the only
@@ -153,31 +151,26 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
   // and the read would wait for the write.
   ElementId lastChild = 0;
   // The records of open elements that a run of short start tags opened are
-  // written once, when their final form is known: at their end tag, by an
-  // implicit close, or in their open form by settle() before any other step
-  // would read or link them. Only an end tag, a lone end tag, a malformed
-  // node or the end of the text can follow such a run without a settle():
-  // every other step starts with one.
+  // written once: by an implicit close in their final form, or as they are
+  // open by settle(from), which writes those of entries `from` and up,
+  // before any other step would read or link them. A lone end tag or a
+  // malformed node settles only the top, which it marks; an end tag settles
+  // what its implicit close leaves, so that the end tags after it find
+  // records written in the order of a forward stream rather than meet
+  // unwritten lines one after another from the top down.
   PendingRecords pending;
   auto settle = [&](int32_t from) {
-    if (pending.last >= from) SettlePending(pages, names, m_textView.data(), pending, from);
+    if (pending.last >= from) pending = SettlePending(pages, names, m_textView.data(), pending, from);
   };
 
   // Closes the element of the top entry with the end tag of `tagLength`
   // units that begins at `tagStart`.
   auto closeTop = [&](int32_t tagStart, int32_t tagLength) {
-    const int32_t top = names.Top();
-    const ElementId closed = names.Element(top);
+    const ElementId closed = names.Element(names.Top());
     ElementRecord& record = at(closed);
-    if (top == pending.last) {
-      WritePending(record, names, m_textView.data(), pending.runTop, top, tagStart + tagLength, tagLength);
-      pending.KeepBelow(top);
-      parent = names.Element(top - 1);
-    } else {
-      record.length = tagStart + tagLength - record.start;
-      record.SetTagLengths(record.startTagLength, static_cast<uint32_t>(tagLength));
-      parent = record.parentId;
-    }
+    record.length = tagStart + tagLength - record.start;
+    record.SetTagLengths(record.startTagLength, static_cast<uint32_t>(tagLength));
+    parent = record.parentId;
     lastChild = closed;
     names.Pop();
   };
@@ -185,7 +178,6 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
   for (;;) {
     switch (ScanMarkupNode(cursor, token)) {
       case START_TAG: {
-        settle(1);
         const ElementId element = NewRecord();
         pages = m_index->pages; // growth may have replaced the table or moved page 0
         ElementRecord& record = at(element);
@@ -197,6 +189,9 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
           at(at(parent).firstChildId).prevId = element;
           prevId = lastChild;
         } else {
+          // Only an element without children can be pending, and only an
+          // end tag or a start tag puts a child under it.
+          settle(1);
           at(parent).firstChildId = element;
           prevId = element;
           flags |= ELEM_FIRST_CHILD;
@@ -274,6 +269,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
           CloseImplicitly(names, pending, entry, cursor.tokenStart - 1, nameBuffer);
           pending.KeepBelow(entry);
         }
+        settle(1);
         closeTop(token.start, token.length);
         // End tags straight after it that close one open element after
         // another, each written as "</" name ">", are taken here without a
@@ -342,7 +338,7 @@ void CXmlDocument::CloseImplicitly(CNameStack& names, PendingRecords pending, in
   const ElementId holder = names.Element(entry);
   const char16_t* const text = m_textView.data();
   // The holder stays open and is read below: its record is written first.
-  if (pending.Holds(entry)) WritePending(at(holder), names, text, pending.runTop, entry, 0, 0);
+  if (pending.Holds(entry)) WritePending(at(holder), names, text, pending.runTop, entry);
   const int32_t openTop = names.Top();
   uint32_t errors = 0;     // ELEM_HAS_ERROR of any closed element
   ElementId chainLast = 0; // the last element of the holder's chain so far
