@@ -104,6 +104,29 @@ void ClosePendingChain(ElementRecord* const* pages, const CNameStack& names, Ele
   }
 }
 
+// Pushes an entry for each start tag "<X>" or "<XY>" from `pos` on, their
+// elements numbered from `element`, and moves `pos` past them. Returns how
+// many it pushed. A function of its own, so that the run's few values stay in
+// registers instead of competing with the whole parse loop's.
+QV_NOINLINE int32_t PushShortStartTags(CNameStack& names, const char16_t* text, int32_t& pos, ElementId element) {
+  int32_t at = pos;
+  const int32_t pushed = names.PushEach(element, [text, &at]() -> int32_t {
+    if (text[at] != u'<' || !HasClass(text[at + 1], CC_NAME_START)) return -1;
+    int32_t tagLength;
+    if (text[at + 2] == u'>') {
+      tagLength = 3;
+    } else if (text[at + 3] == u'>' && text[at + 2] >= u'@') {
+      tagLength = 4;
+    } else {
+      return -1;
+    }
+    at += tagLength;
+    return at - tagLength + 1;
+  });
+  pos = at;
+  return pushed;
+}
+
 } // namespace
 
 bool CXmlDocument::ParseDocument() {
@@ -214,22 +237,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
           // Their records stay pending: only their name-stack entries are
           // written here, and their numbers handed out after the run.
           if (token.length > 4) break;
-          const char16_t* const text = cursor.text;
-          int32_t pos = cursor.pos;
-          const int32_t pushed = names.PushEach(m_nextRecord, [text, &pos]() -> int32_t {
-            if (text[pos] != u'<' || !HasClass(text[pos + 1], CC_NAME_START)) return -1;
-            int32_t tagLength;
-            if (text[pos + 2] == u'>') {
-              tagLength = 3;
-            } else if (text[pos + 3] == u'>' && text[pos + 2] >= u'@') {
-              tagLength = 4;
-            } else {
-              return -1;
-            }
-            pos += tagLength;
-            return pos - tagLength + 1;
-          });
-          cursor.pos = pos;
+          const int32_t pushed = PushShortStartTags(names, cursor.text, cursor.pos, m_nextRecord);
           if (pushed != 0) {
             const ElementId child = m_nextRecord + pushed;
             record.firstChildId = m_nextRecord;
