@@ -174,13 +174,13 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
   // and the read would wait for the write.
   ElementId lastChild = 0;
   // The records of open elements that a run of short start tags opened are
-  // written once: by an implicit close in their final form, or as they are
-  // open by settle(from), which writes those of entries `from` and up,
-  // before any other step would read or link them. A lone end tag or a
-  // malformed node settles only the top, which it marks; an end tag settles
-  // what its implicit close leaves, so that the end tags after it find
-  // records written in the order of a forward stream rather than meet
-  // unwritten lines one after another from the top down.
+  // written once: in their final form by an implicit close, or as open
+  // elements by settle(from), which writes those of entries `from` and up,
+  // before any other step reads or links them. A lone end tag or a malformed
+  // node settles only the top, which it marks. An end tag settles every one
+  // left after its implicit close, in one forward pass, before it closes the
+  // top: the end tags after it then meet records already written, instead of
+  // lines never touched before, one after another from the top down.
   PendingRecords pending;
   auto settle = [&](int32_t from) {
     if (pending.last >= from) pending = SettlePending(pages, names, m_textView.data(), pending, from);
@@ -212,8 +212,8 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
           at(at(parent).firstChildId).prevId = element;
           prevId = lastChild;
         } else {
-          // Only an element without children can be pending, and only an
-          // end tag or a start tag puts a child under it.
+          // A pending element has no child: until an end tag settles them
+          // all, the parent of a start tag after a run has no last child.
           settle(1);
           at(parent).firstChildId = element;
           prevId = element;
