@@ -417,9 +417,9 @@ def xml_sections(out, rows, targets, peaks, memory_header, heap, check_line):
                   for shape, _ in HOSTILE_SHAPES if xml_time(rows, f"hostile/{shape}/1MiB", "record_floor")]
     if floor_rows:
         out.append("The index's own floor on the shapes of many opened elements: every element's 32-byte record "
-                   "written as its start tag is read and rewritten once by the implicit close at the end, in a "
-                   "plain loop of two 16-byte stores per write that reads no text (`record_floor` in the raw "
-                   "results). Measured in the same run:\n")
+                   "written once, in the form the implicit close at the end leaves it, in a plain loop of two "
+                   "16-byte stores per record that reads no text (`record_floor` in the raw results). Measured "
+                   "in the same run:\n")
         out.append("| shape | elements | records alone | records alone / well-formed 1 MiB | CXmlDocument / records alone |")
         out.append("|---|---:|---:|---:|---:|")
         for shape, floor, ours, records in floor_rows:

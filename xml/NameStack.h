@@ -46,6 +46,30 @@ class CNameStack {
     entry.nameStart = nameStart;
     entry.element = element;
   }
+  // Pushes one entry for each name start that `nextName()` returns, until it
+  // returns -1, their elements numbered on from `element`. Returns how many
+  // it pushed. For long runs of pushes: the top and the room stay in
+  // registers, where Push would store and reload them for every entry.
+  template <typename NextName>
+  int32_t PushEach(ElementId element, NextName&& nextName) {
+    const int32_t first = m_nTop;
+    int32_t top = first;
+    Entry* entries = m_pEntries;
+    int32_t capacity = m_nCapacity;
+    for (int32_t nameStart; (nameStart = nextName()) >= 0;) {
+      if (top + 1 == capacity) {
+        m_nTop = top;
+        Grow();
+        entries = m_pEntries;
+        capacity = m_nCapacity;
+      }
+      Entry& entry = entries[++top];
+      entry.nameStart = nameStart;
+      entry.element = element++;
+    }
+    m_nTop = top;
+    return top - first;
+  }
   // REQUIRES: Top() > 0.
   void Pop() {
     if (m_nTop <= m_nCountedTop) ForgetTop();

@@ -10,6 +10,7 @@
 
 #include "xml/NameStack.h"
 #include "xml/ParseReport.h"
+#include "xml/PendingRecords.h"
 #include "xml/UnitSearch.h"
 #include "xml/XmlDocument.h"
 
@@ -53,6 +54,77 @@ inline void WriteRecord(ElementRecord& record, int32_t start, int32_t length, ui
   _mm_storeu_si128(words, low);
   _mm_storeu_si128(words + 1, high);
 #endif
+}
+
+// The length of the start tag of a pending entry ("<X>" or "<XY>"). Below the
+// top of its run the next entry's name follows straight after it.
+int32_t PendingTagLength(const CNameStack& names, const char16_t* text, int32_t runTop, int32_t entry) {
+  const int32_t nameStart = names.NameStart(entry);
+  if (entry < runTop) return names.NameStart(entry + 1) - nameStart;
+  return text[nameStart + 1] == u'>' ? 3 : 4;
+}
+
+// Writes the whole record of pending entry `entry` as the parse leaves an
+// open element.
+void WritePending(ElementRecord& record, const CNameStack& names, const char16_t* text, int32_t runTop,
+                  int32_t entry) {
+  const int32_t tagLength = PendingTagLength(names, text, runTop, entry);
+  WriteRecord(record, names.NameStart(entry) - 1, tagLength, static_cast<uint32_t>(tagLength),
+              (static_cast<uint32_t>(entry - 1) & ELEM_LEVEL_MASK) | ELEM_FIRST_CHILD, names.Element(entry - 1),
+              entry < runTop ? names.Element(entry + 1) : 0, 0, names.Element(entry));
+}
+
+// Writes the pending records of entries `from` and above as open elements
+// and returns `pending` without them. Out of line: a text without runs of
+// short start tags never calls it.
+QV_NOINLINE PendingRecords SettlePending(ElementRecord* const* pages, const CNameStack& names, const char16_t* text,
+                                         PendingRecords pending, int32_t from) {
+  for (int32_t entry = from > pending.first ? from : pending.first; entry <= pending.last; ++entry) {
+    const ElementId element = names.Element(entry);
+    WritePending(pages[element >> INDEX_PAGE_SHIFT][element & (INDEX_PAGE_RECORDS - 1)], names, text, pending.runTop,
+                 entry);
+  }
+  pending.KeepBelow(from);
+  return pending;
+}
+
+// The implicit close of pending entries `first` .. `last`, each the only
+// child of the entry below and the parent of the entry above, which is still
+// on the stack: every record written once, straight from the stack, as a
+// leaf in the chain of `holder`'s children.
+void ClosePendingChain(ElementRecord* const* pages, const CNameStack& names, ElementId holder, int32_t first,
+                       int32_t last) {
+  for (int32_t entry = first; entry <= last; ++entry) {
+    const ElementId element = names.Element(entry);
+    const int32_t nameStart = names.NameStart(entry);
+    const int32_t tagLength = names.NameStart(entry + 1) - nameStart;
+    WriteRecord(pages[element >> INDEX_PAGE_SHIFT][element & (INDEX_PAGE_RECORDS - 1)], nameStart - 1, tagLength,
+                static_cast<uint32_t>(tagLength), (static_cast<uint32_t>(entry - 1) & ELEM_LEVEL_MASK) | ELEM_UNENDED,
+                holder, 0, names.Element(entry + 1), names.Element(entry - 1));
+  }
+}
+
+// Pushes an entry for each start tag "<X>" or "<XY>" from `pos` on, their
+// elements numbered from `element`, and moves `pos` past them. Returns how
+// many it pushed. A function of its own, so that the run's few values stay in
+// registers instead of competing with the whole parse loop's.
+QV_NOINLINE int32_t PushShortStartTags(CNameStack& names, const char16_t* text, int32_t& pos, ElementId element) {
+  int32_t at = pos;
+  const int32_t pushed = names.PushEach(element, [text, &at]() -> int32_t {
+    if (text[at] != u'<' || !HasClass(text[at + 1], CC_NAME_START)) return -1;
+    int32_t tagLength;
+    if (text[at + 2] == u'>') {
+      tagLength = 3;
+    } else if (text[at + 3] == u'>' && text[at + 2] >= u'@') {
+      tagLength = 4;
+    } else {
+      return -1;
+    }
+    at += tagLength;
+    return at - tagLength + 1;
+  });
+  pos = at;
+  return pushed;
 }
 
 } // namespace
@@ -101,6 +173,18 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
   // from the parent's first child: that record was often written just before,
   // and the read would wait for the write.
   ElementId lastChild = 0;
+  // The records of open elements that a run of short start tags opened are
+  // written once: in their final form by an implicit close, or as open
+  // elements by settle(from), which writes those of entries `from` and up,
+  // before any other step reads or links them. A lone end tag or a malformed
+  // node settles only the top, which it marks. An end tag settles every one
+  // left after its implicit close, in one forward pass, before it closes the
+  // top: the end tags after it then meet records already written, instead of
+  // lines never touched before, one after another from the top down.
+  PendingRecords pending;
+  auto settle = [&](int32_t from) {
+    if (pending.last >= from) pending = SettlePending(pages, names, m_textView.data(), pending, from);
+  };
 
   // Closes the element of the top entry with the end tag of `tagLength`
   // units that begins at `tagStart`.
@@ -128,6 +212,9 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
           at(at(parent).firstChildId).prevId = element;
           prevId = lastChild;
         } else {
+          // A pending element has no child: until an end tag settles them
+          // all, the parent of a start tag after a run has no last child.
+          settle(1);
           at(parent).firstChildId = element;
           prevId = element;
           flags |= ELEM_FIRST_CHILD;
@@ -147,28 +234,20 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
           // a scan: the next position follows from a branch on the unit that
           // ends the name, not from a search of the text. Every unit from '@'
           // up is a name unit. A text of longer tags pays one test per tag.
+          // Their records stay pending: only their name-stack entries are
+          // written here, and their numbers handed out after the run.
           if (token.length > 4) break;
-          const char16_t* const text = cursor.text;
-          int32_t pos = cursor.pos;
-          while (text[pos] == u'<' && HasClass(text[pos + 1], CC_NAME_START)) {
-            int32_t tagLength;
-            if (text[pos + 2] == u'>') {
-              tagLength = 3;
-            } else if (text[pos + 3] == u'>' && text[pos + 2] >= u'@') {
-              tagLength = 4;
-            } else {
-              break;
-            }
-            const ElementId child = NewRecord();
+          const int32_t pushed = PushShortStartTags(names, cursor.text, cursor.pos, m_nextRecord);
+          if (pushed != 0) {
+            const ElementId child = m_nextRecord + pushed;
+            record.firstChildId = m_nextRecord;
+            pending.first = names.Top() - pushed + 1;
+            pending.last = names.Top();
+            pending.runTop = names.Top();
+            TakeRecordsUpTo(child);
             pages = m_index->pages;
-            at(parent).firstChildId = child;
-            WriteRecord(at(child), pos, tagLength, static_cast<uint32_t>(tagLength),
-                        (static_cast<uint32_t>(names.Top()) & ELEM_LEVEL_MASK) | ELEM_FIRST_CHILD, parent, 0, 0, child);
-            names.Push(pos + 1, child);
-            parent = child;
-            pos += tagLength;
+            parent = child - 1;
           }
-          cursor.pos = pos;
         }
         break;
       }
@@ -176,6 +255,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         const int32_t nameLength = cursor.tokenEnd - cursor.tokenStart + 1;
         const int32_t entry = names.FindInnermost(cursor.tokenStart, nameLength);
         if (entry == 0) {
+          settle(names.Top());
           at(0).flags |= DOC_MALFORMED;
           at(parent).flags |= ELEM_HAS_ERROR;
           if (!ReportIsFull(m_report)) {
@@ -193,7 +273,11 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         // The '/' of this end tag closes the elements opened inside it. Their
         // content moves up into the closed one, which stays its parent's last
         // child.
-        if (entry < names.Top()) CloseImplicitly(names, entry, cursor.tokenStart - 1, nameBuffer);
+        if (entry < names.Top()) {
+          CloseImplicitly(names, pending, entry, cursor.tokenStart - 1, nameBuffer);
+          pending.KeepBelow(entry);
+        }
+        settle(1);
         closeTop(token.start, token.length);
         // End tags straight after it that close one open element after
         // another, each written as "</" name ">", are taken here without a
@@ -211,6 +295,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         break;
       }
       case SCAN_MALFORMED:
+        settle(names.Top());
         at(0).flags |= DOC_MALFORMED;
         at(parent).flags |= ELEM_HAS_ERROR;
         // Scanner entries stop reaching the report once it is full, like every
@@ -230,7 +315,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         }
         break;
       case SCAN_END:
-        if (names.Top() > 0) CloseImplicitly(names, 0, static_cast<int32_t>(m_textView.size()), nameBuffer);
+        if (names.Top() > 0) CloseImplicitly(names, pending, 0, static_cast<int32_t>(m_textView.size()), nameBuffer);
         // Records are numbered in the order of their start tags.
         return m_nextRecord > 1 ? 1 : 0;
       default:
@@ -250,7 +335,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
 // right after it, and the last of them, the next open element, is where the
 // following pass step continues. Each record is visited once, in the order in
 // which the parse wrote them.
-void CXmlDocument::CloseImplicitly(CNameStack& names, int32_t entry, int32_t closingOffset,
+void CXmlDocument::CloseImplicitly(CNameStack& names, PendingRecords pending, int32_t entry, int32_t closingOffset,
                                    std::u16string& nameBuffer) {
   // Nothing below allocates records, so the pages stay where they are.
   ElementRecord* const* const pages = m_index->pages;
@@ -259,6 +344,9 @@ void CXmlDocument::CloseImplicitly(CNameStack& names, int32_t entry, int32_t clo
   };
   at(0).flags |= DOC_MALFORMED;
   const ElementId holder = names.Element(entry);
+  const char16_t* const text = m_textView.data();
+  // The holder stays open and is read below: its record is written first.
+  if (pending.Holds(entry)) WritePending(at(holder), names, text, pending.runTop, entry);
   const int32_t openTop = names.Top();
   uint32_t errors = 0;     // ELEM_HAS_ERROR of any closed element
   ElementId chainLast = 0; // the last element of the holder's chain so far
@@ -272,23 +360,48 @@ void CXmlDocument::CloseImplicitly(CNameStack& names, int32_t entry, int32_t clo
   // (its parent, and its links as a first child).
   bool wasOnlyChild = false; // E(open) was the only child of E(open - 1)
   for (int32_t open = entry + 1;; ++open) {
+    if (wasOnlyChild && pending.Holds(open)) {
+      // The step below, for pending elements that have their child open
+      // above them, in a loop of its own.
+      const int32_t last = pending.last < openTop ? pending.last : openTop - 1;
+      ClosePendingChain(pages, names, holder, open, last);
+      if (open <= last) open = last + 1;
+    }
     const ElementId element = names.Element(open);
     ElementRecord& record = at(element);
-    const uint32_t startTagLength = record.startTagLength;
-    const ElementId firstChild = record.firstChildId;
-    uint32_t flags = record.flags;
+    // A pending element's fields come from the stack, and its record is not
+    // read: it is written here for the first time.
+    int32_t start;
+    uint32_t startTagLength;
+    ElementId firstChild;
+    uint32_t flags;
+    ElementId prevId;
+    ElementId nextSibling;
+    if (pending.Holds(open)) {
+      start = names.NameStart(open) - 1;
+      startTagLength = static_cast<uint32_t>(PendingTagLength(names, text, pending.runTop, open));
+      firstChild = open < pending.runTop ? names.Element(open + 1) : 0;
+      flags = (static_cast<uint32_t>(open - 1) & ELEM_LEVEL_MASK) | ELEM_FIRST_CHILD;
+      prevId = element;
+      nextSibling = 0;
+    } else {
+      start = record.start;
+      startTagLength = record.startTagLength;
+      firstChild = record.firstChildId;
+      flags = record.flags;
+      prevId = record.prevId;
+      nextSibling = record.nextId;
+    }
     // An error in the content goes with the content to the element that
     // finally holds it.
     errors |= flags;
     flags = (flags & ~ELEM_HAS_ERROR) | ELEM_UNENDED;
-    ElementId prevId = record.prevId;
     if (wasOnlyChild) {
       flags &= ~ELEM_FIRST_CHILD;
       prevId = names.Element(open - 1);
     }
-    const ElementId nextId = firstChild != 0 ? firstChild : record.nextId;
-    WriteRecord(record, record.start, static_cast<int32_t>(startTagLength), startTagLength, flags, holder, 0, nextId,
-                prevId);
+    const ElementId nextId = firstChild != 0 ? firstChild : nextSibling;
+    WriteRecord(record, start, static_cast<int32_t>(startTagLength), startTagLength, flags, holder, 0, nextId, prevId);
     if (firstChild == 0) { // only E(top) can be childless
       chainLast = element;
       break;

@@ -211,12 +211,14 @@ TEST(RecoveryReference, GeneratedNestingsGiveTheLiteralIndex) {
   }
 }
 
+std::u16string Repeat(const std::u16string& piece, int count) {
+  std::u16string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
 TEST(RecoveryReference, DeepShapesGiveTheLiteralIndex) {
-  auto repeat = [](const std::u16string& piece, int count) {
-    std::u16string text;
-    for (int i = 0; i < count; ++i) text += piece;
-    return text;
-  };
+  const auto repeat = Repeat;
   const std::u16string shapes[] = {
       repeat(u"<a>", 300),
       repeat(u"<a>", 300) + repeat(u"</z>", 300),
@@ -242,6 +244,44 @@ TEST(RecoveryReference, DeepShapesGiveTheLiteralIndex) {
     ExpectSameAsLiteral(text);
     if (HasFatalFailure()) return;
   }
+}
+
+// Elements opened by a run of short start tags ("<a>", "<ab>") get their
+// records only once their final form is known: each shape ends such a run
+// with another kind of step, with and without a full report.
+TEST(RecoveryReference, RunsOfShortStartTagsGiveTheLiteralIndex) {
+  const std::u16string fullReport = Repeat(u"< q>", 40);
+  const std::u16string shapes[] = {
+      u"<r><a><b><c x='1'><d><e></e></d></c></b></a></r>", // a start tag with attributes
+      u"<r><a><b>text<c/><d></d></b></a></r>",               // text, then an empty element
+      u"<r><a><!-- c --><b><?p?><c></c></b></a></r>",        // comments and processing instructions
+      u"<r><a><b></b><c></c></a></r>",                       // a start tag after a closed child
+      u"<r><a><ab><b></z><c></c></b></ab></a></r>",          // a lone end tag, then a child
+      u"<r><a><b></z></z><c/></r>",                          // lone end tags, then an outer end tag
+      u"<r><a><b><<<c></r>",                                 // malformed markup inside the run
+      u"<r><a><b><c></a></r>",                               // an end tag closing an element of the run
+      u"<r><q x='1'><a><b><c></r>",                          // an outer end tag closing the whole run
+      u"<r><a><b></b><c>",                                   // the end of the text after a closed child
+      u"<r><a><b></z>",                                      // the end of the text after a lone end tag
+      u"<a><b><c",                                           // a run cut off by the end of the text
+      u"<r><a><b></b></z><c><d></c></a></r>",
+      u"<r><ab><a><ab></r><a><b><c></b>",
+  };
+  for (const auto& shape : shapes) {
+    ExpectSameAsLiteral(shape);
+    if (HasFatalFailure()) return;
+    ExpectSameAsLiteral(fullReport + shape);
+    if (HasFatalFailure()) return;
+  }
+  // Runs whose records cross into a second page of the index, closed by end
+  // tags, implicitly at the end of the text, and by the end tag of the
+  // element that holds them.
+  ExpectSameAsLiteral(u"<r>" + Repeat(u"<a>", INDEX_PAGE_RECORDS) + Repeat(u"</a>", INDEX_PAGE_RECORDS) + u"</r>");
+  if (HasFatalFailure()) return;
+  const std::u16string beforeThePage = u"<r>" + Repeat(u"<e/>", INDEX_PAGE_RECORDS - 50);
+  ExpectSameAsLiteral(beforeThePage + Repeat(u"<a>", 100));
+  if (HasFatalFailure()) return;
+  ExpectSameAsLiteral(beforeThePage + Repeat(u"<a><ab>", 50) + u"</z></r>");
 }
 
 } // namespace

@@ -101,6 +101,7 @@ struct ElementIndex {
 };
 
 class CNameStack;
+struct PendingRecords;
 class CPreparedName;
 
 class CXmlDocument {
@@ -219,6 +220,13 @@ class CXmlDocument {
     if (m_nextRecord == m_index->capacity) GrowIndex(m_nextRecord + m_nextRecord / 2);
     return m_nextRecord++;
   }
+  // Hands out records m_nextRecord .. end - 1 at once, growing the index in
+  // the steps NewRecord would have taken, so that the index ends as large as
+  // it would by one NewRecord per record. REQUIRES: end >= m_nextRecord.
+  void TakeRecordsUpTo(ElementId end) {
+    while (m_index->capacity < end) GrowIndex(m_index->capacity + m_index->capacity / 2);
+    m_nextRecord = end;
+  }
   // The capacity a parse of a text of `length` units makes sure of first: one
   // record per 64 units plus 8, so that a typical fragment parses without
   // growth.
@@ -250,8 +258,11 @@ class CXmlDocument {
   // The scan loop; returns the first element created, 0 when none.
   ElementId ParseElements(ScanCursor& cursor);
   // Closes the elements of name-stack entries above `entry` implicitly, in one
-  // pass: each moved child is linked once into its final place.
-  void CloseImplicitly(CNameStack& names, int32_t entry, int32_t closingOffset,
+  // pass: each moved child is linked once into its final place, and a pending
+  // record is written once, in its final form, and so is the holder's when it
+  // is pending: the caller then takes entries `entry` and above out of
+  // `pending`.
+  void CloseImplicitly(CNameStack& names, PendingRecords pending, int32_t entry, int32_t closingOffset,
                        std::u16string& nameBuffer);
   // No DOC_MALFORMED, record 0 has a first child, and that child has no sibling.
   bool IsWellFormed() const;

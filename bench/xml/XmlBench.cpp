@@ -89,9 +89,9 @@ void TimeConversion(benchmark::State& state, const BenchDocument* pDocument) {
 // elements: only the index's record writes that their parse cannot avoid.
 void TimeRecordFloor(benchmark::State& state, const BenchDocument* pDocument) {
   std::vector<ElementRecord> records(CountOpenedElements(pDocument->m_strUtf8) + 1);
-  WriteAndCloseRecords(records); // touched once first, as memory the heap hands back from the last parse is
+  WriteClosedRecords(records); // touched once first, as memory the heap hands back from the last parse is
   for (auto _ : state) {
-    WriteAndCloseRecords(records);
+    WriteClosedRecords(records);
     benchmark::DoNotOptimize(records.data());
     benchmark::ClobberMemory();
   }
