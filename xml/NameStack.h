@@ -70,6 +70,18 @@ class CNameStack {
     m_nTop = top;
     return top - first;
   }
+  // Pushes `count` entries whose names begin at nameStart, nameStart + step,
+  // ..., their elements numbered on from `element`: the copies of one tag
+  // repeated back to back, whose entries need no read of the text.
+  void PushSeries(int32_t nameStart, int32_t step, int32_t count, ElementId element) {
+    while (m_nCapacity - m_nTop <= count) Grow();
+    Entry* const entries = m_pEntries + m_nTop + 1;
+    for (int32_t i = 0; i < count; ++i) {
+      entries[i].nameStart = nameStart + i * step;
+      entries[i].element = element + i;
+    }
+    m_nTop += count;
+  }
   // REQUIRES: Top() > 0.
   void Pop() {
     if (m_nTop <= m_nCountedTop) ForgetTop();

@@ -266,6 +266,12 @@ TEST(RecoveryReference, RunsOfShortStartTagsGiveTheLiteralIndex) {
       u"<a><b><c",                                           // a run cut off by the end of the text
       u"<r><a><b></b></z><c><d></c></a></r>",
       u"<r><ab><a><ab></r><a><b><c></b>",
+      // copies of one tag straight after it, taken as a series
+      u"<r><a><a><a><b><b><a><a></r>",
+      u"<r><ab><ab><ab><ab><a><ab><ab></ab></ab></a></ab></ab></ab></ab></r>",
+      u"<a><a><a><a><a",  // the last copy cut off
+      u"<a><a><a><a/><a>", // a copy of the name but an empty element
+      u"<a><ab><ab><a><a></a>",
   };
   for (const auto& shape : shapes) {
     ExpectSameAsLiteral(shape);
@@ -282,6 +288,10 @@ TEST(RecoveryReference, RunsOfShortStartTagsGiveTheLiteralIndex) {
   ExpectSameAsLiteral(beforeThePage + Repeat(u"<a>", 100));
   if (HasFatalFailure()) return;
   ExpectSameAsLiteral(beforeThePage + Repeat(u"<a><ab>", 50) + u"</z></r>");
+  if (HasFatalFailure()) return;
+  // Series of copies around a tag that breaks them, past the name stack's
+  // growth steps.
+  ExpectSameAsLiteral(u"<r>" + Repeat(u"<a>", 700) + u"<a x='1'>" + Repeat(u"<ab>", 900) + u"</a></r>");
 }
 
 } // namespace
