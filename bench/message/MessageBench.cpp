@@ -41,7 +41,6 @@
 
 #include "bench/message/ConnectionFile.h"
 #include "bench/message/DirectConnection.h"
-#include "bench/message/FormRunner.h"
 #include "bench/message/LoadedModule.h"
 #include "bench/message/RowValues.h"
 #include "bench/message/TurnRunner.h"

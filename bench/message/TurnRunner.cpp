@@ -1,7 +1,9 @@
 #include "bench/message/TurnRunner.h"
 
+#include <algorithm>
 #include <barrier>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <thread>
 
@@ -78,6 +80,14 @@ std::vector<TurnTiming> RunTurns(unsigned nThreads, const std::vector<unsigned>&
     }
   }
   return timings;
+}
+
+double Quantile(std::vector<double> values, double q) {
+  if (values.empty()) return 0;
+  const size_t nRank = static_cast<size_t>(std::ceil(q * static_cast<double>(values.size())));
+  const size_t nIndex = nRank == 0 ? 0 : std::min(nRank, values.size()) - 1;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(nIndex), values.end());
+  return values[nIndex];
 }
 
 } // namespace bench

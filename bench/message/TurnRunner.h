@@ -9,11 +9,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
-#include "bench/message/FormRunner.h"
-
 namespace bench {
+
+// Stores row `nRow`; throws on failure.
+using RowWriter = std::function<void(size_t nRow)>;
+// Called once on each worker thread, before any row: returns that thread's writer.
+using WriterFactory = std::function<RowWriter(unsigned nThread)>;
 
 struct TurnTiming {
   unsigned m_nForm = 0;            // index into the factories
@@ -29,5 +33,8 @@ struct TurnTiming {
 // first failure of any thread after all have stopped.
 std::vector<TurnTiming> RunTurns(unsigned nThreads, const std::vector<unsigned>& turnForms, size_t nRowsPerTurn,
                                  size_t nWarmup, const std::vector<WriterFactory>& factories);
+
+// The q-quantile (0..1) of `values`, by nearest rank; 0 when empty.
+double Quantile(std::vector<double> values, double q);
 
 } // namespace bench
