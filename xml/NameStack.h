@@ -96,16 +96,6 @@ class CNameStack {
   // O(name length): the length is read from the text.
   int32_t NameLength(int32_t entry) const;
 
-  // The innermost entry whose name an end tag naming the `nameLength` units at
-  // `nameStart` closes: its name begins with those units and ends there or
-  // continues with a name-end unit (space / = [ ]). 0 when no entry matches.
-  //
-  // Costs O(nameLength) plus, once per entry pushed, O(its name length): an
-  // end tag that does not close the top entry first meets a filter of the open
-  // names by first unit and length, and only one that passes it the index of
-  // every prefix that an end tag can match. Both are built for an entry only
-  // once an end tag does not match the top, so a well-formed text pays
-  // nothing for them.
   // The length of the top entry's name when the units at `endName` are that
   // name followed by '>': the end tag "</" name ">" that the scanner would
   // read there and FindInnermost would match to the top. 0 otherwise, and
@@ -121,6 +111,16 @@ class CNameStack {
     return endName[length] == u'>' && EndsTagName(name[length]) ? length : 0;
   }
 
+  // The innermost entry whose name an end tag naming the `nameLength` units at
+  // `nameStart` closes: its name begins with those units and ends there or
+  // continues with a name-end unit (space / = [ ]). 0 when no entry matches.
+  //
+  // Costs O(nameLength) plus, once per entry pushed, O(its name length): an
+  // end tag that does not close the top entry first meets a filter of the open
+  // names by first unit and length, and only one that passes it the index of
+  // every prefix that an end tag can match. Both are built for an entry only
+  // once an end tag does not match the top, so a well-formed text pays
+  // nothing for them.
   int32_t FindInnermost(int32_t nameStart, int32_t nameLength) {
     if (m_nTop != 0 && Matches(m_nTop, nameStart, nameLength)) return m_nTop;
     return FindBelowTop(nameStart, nameLength);
