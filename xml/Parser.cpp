@@ -56,22 +56,38 @@ inline void WriteRecord(ElementRecord& record, int32_t start, int32_t length, ui
 #endif
 }
 
-// The length of the start tag of a pending entry ("<X>" or "<XY>"). Below the
-// top of its run the next entry's name follows straight after it.
-int32_t PendingTagLength(const CNameStack& names, const char16_t* text, int32_t runTop, int32_t entry) {
+// The record of pending entry `entry` as the parse leaves an open element:
+// the only child of the entry below, and the parent of the one above up to
+// the top of its run. Its next sibling is none.
+struct OpenRecord {
+  int32_t start;
+  uint32_t tagLength; // "<X>" or "<XY>"
+  uint32_t flags;
+  ElementId parentId;
+  ElementId firstChildId;
+  ElementId prevId;
+};
+
+OpenRecord PendingOpenRecord(const CNameStack& names, const char16_t* text, int32_t runTop, int32_t entry) {
   const int32_t nameStart = names.NameStart(entry);
-  if (entry < runTop) return names.NameStart(entry + 1) - nameStart;
-  return text[nameStart + 1] == u'>' ? 3 : 4;
+  // Below the top of its run the next entry's name follows straight after it.
+  const int32_t tagLength =
+      entry < runTop ? names.NameStart(entry + 1) - nameStart : (text[nameStart + 1] == u'>' ? 3 : 4);
+  return OpenRecord{nameStart - 1,
+                    static_cast<uint32_t>(tagLength),
+                    (static_cast<uint32_t>(entry - 1) & ELEM_LEVEL_MASK) | ELEM_FIRST_CHILD,
+                    names.Element(entry - 1),
+                    entry < runTop ? names.Element(entry + 1) : 0,
+                    names.Element(entry)};
 }
 
 // Writes the whole record of pending entry `entry` as the parse leaves an
 // open element.
 void WritePending(ElementRecord& record, const CNameStack& names, const char16_t* text, int32_t runTop,
                   int32_t entry) {
-  const int32_t tagLength = PendingTagLength(names, text, runTop, entry);
-  WriteRecord(record, names.NameStart(entry) - 1, tagLength, static_cast<uint32_t>(tagLength),
-              (static_cast<uint32_t>(entry - 1) & ELEM_LEVEL_MASK) | ELEM_FIRST_CHILD, names.Element(entry - 1),
-              entry < runTop ? names.Element(entry + 1) : 0, 0, names.Element(entry));
+  const OpenRecord open = PendingOpenRecord(names, text, runTop, entry);
+  WriteRecord(record, open.start, static_cast<int32_t>(open.tagLength), open.tagLength, open.flags, open.parentId,
+              open.firstChildId, 0, open.prevId);
 }
 
 // Writes the pending records of entries `from` and above as open elements
@@ -394,11 +410,12 @@ void CXmlDocument::CloseImplicitly(CNameStack& names, PendingRecords pending, in
     ElementId prevId;
     ElementId nextSibling;
     if (pending.Holds(open)) {
-      start = names.NameStart(open) - 1;
-      startTagLength = static_cast<uint32_t>(PendingTagLength(names, text, pending.runTop, open));
-      firstChild = open < pending.runTop ? names.Element(open + 1) : 0;
-      flags = (static_cast<uint32_t>(open - 1) & ELEM_LEVEL_MASK) | ELEM_FIRST_CHILD;
-      prevId = element;
+      const OpenRecord opened = PendingOpenRecord(names, text, pending.runTop, open);
+      start = opened.start;
+      startTagLength = opened.tagLength;
+      firstChild = opened.firstChildId;
+      flags = opened.flags;
+      prevId = opened.prevId;
       nextSibling = 0;
     } else {
       start = record.start;
