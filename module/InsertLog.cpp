@@ -1,7 +1,6 @@
 #include "module/InsertLog.h"
 
 #include <array>
-#include <string>
 
 #include "db/Database.h"
 #include "db/FailureReason.h"
@@ -51,14 +50,14 @@ int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConn
   if (!connected) return SpoolRow(row) ? 1 : 0;
 
   SACommand command(pConnection, SAString(), SA_CmdUnknown);
-  const std::u16string rendering = RenderSecLogInsert(row);
+  const CSecLogInsertText rendering(row);
   if (ExecuteSql(&command, kInsertSecLogText, params, pConnection) == 1) {
-    platform::OutputDebugString(rendering);
+    platform::OutputDebugString(rendering.View());
     return 1;
   }
   platform::OutputDebugString(kInsertFailed);
-  platform::OutputDebugString(rendering);
-  platform::OutputDebugString(rendering);
+  platform::OutputDebugString(rendering.View());
+  platform::OutputDebugString(rendering.View());
   WriteFailureReason(*pConnection);
   // A lost session took the row with it; a refusal would be refused again.
   return pConnection->isLost() && SpoolRow(row) ? 1 : 0;
