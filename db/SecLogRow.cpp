@@ -123,18 +123,21 @@ namespace {
 // leading zero, each at most 255, and nothing after them: the value the
 // address parser gives it, without the code-page conversion and the parser's
 // general forms. False for any other text, which the parser then reads.
-bool ReadPlainDottedQuad(const char16_t* text, uint32_t& address) {
+bool ReadPlainDottedQuad(std::u16string_view text, uint32_t& address) {
+  const char16_t* at = text.data();
+  const char16_t* const end = at + text.size();
   uint32_t value = 0;
   for (int part = 0; part < 4; ++part) {
-    if (part > 0 && *text++ != u'.') return false;
+    if (part > 0 && (at == end || *at++ != u'.')) return false;
+    const char16_t* const first = at;
     uint32_t number = 0;
-    int digits = 0;
-    for (; digits < 3 && *text >= u'0' && *text <= u'9'; ++digits) number = number * 10 + uint32_t(*text++ - u'0');
-    const bool leadingZero = digits > 1 && text[-digits] == u'0';
+    for (; at != end && at - first < 3 && *at >= u'0' && *at <= u'9'; ++at) number = number * 10 + uint32_t(*at - u'0');
+    const ptrdiff_t digits = at - first;
+    const bool leadingZero = digits > 1 && *first == u'0';
     if (digits == 0 || leadingZero || number > 255) return false;
     value = value << 8 | number;
   }
-  if (*text != 0) return false;
+  if (at != end) return false;
   address = value;
   return true;
 }
@@ -142,8 +145,12 @@ bool ReadPlainDottedQuad(const char16_t* text, uint32_t& address) {
 } // namespace
 
 uint32_t MachineIpToInt(const char16_t* szMachineIP) {
+  return MachineIpToInt(szMachineIP ? std::u16string_view(szMachineIP) : std::u16string_view());
+}
+
+uint32_t MachineIpToInt(std::u16string_view machineIP) {
   uint32_t address = 0;
-  if (szMachineIP && ReadPlainDottedQuad(szMachineIP, address)) return address;
-  const std::string ansi = platform::WideToAnsi(szMachineIP ? std::u16string_view(szMachineIP) : std::u16string_view());
+  if (ReadPlainDottedQuad(machineIP, address)) return address;
+  const std::string ansi = platform::WideToAnsi(machineIP);
   return platform::ntohl(platform::inet_addr(ansi.c_str()));
 }

@@ -65,3 +65,6 @@ std::u16string RenderSecLogInsert(const SecLogRow& row);
 // the ANSI code page, parsed as a dotted IPv4 address, turned into host order.
 // A text the parser rejects gives 4294967295.
 uint32_t MachineIpToInt(const char16_t* szMachineIP);
+// The same for a measured text (a view of a record's slot, say), read no
+// further than its end.
+uint32_t MachineIpToInt(std::u16string_view machineIP);

@@ -40,6 +40,10 @@ TEST(MachineIpToInt, GivesWhatTheAddressParserGives) {
     const uint32_t parsed =
         platform::ntohl(platform::inet_addr(platform::WideToAnsi(std::u16string_view(text)).c_str()));
     EXPECT_EQ(MachineIpToInt(text), parsed) << platform::Utf16ToUtf8(text);
+    // A measured text is read no further than its end, whatever follows it.
+    const std::u16string followed = std::u16string(text) + u"7.8";
+    EXPECT_EQ(MachineIpToInt(std::u16string_view(followed).substr(0, followed.size() - 3)), parsed)
+        << platform::Utf16ToUtf8(text);
   }
 }
 
