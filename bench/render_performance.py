@@ -523,11 +523,12 @@ def spool_section(out, message, targets):
         return
     out.append("The same forms, the module loaded with `[spool] dir` set and the server healthy: no row goes to "
                "the spool, the replay thread idles.\n")
-    out.append("| form | threads | rows/s (median) | vs prepare-once, paired | its quartiles |")
-    out.append("|---|---:|---:|---:|---:|")
+    out.append("| form | threads | rows/s (median) | client CPU per row | vs prepare-once, paired | its quartiles |")
+    out.append("|---|---:|---:|---:|---:|---:|")
     by_key = {(row["form"], row["threads"]): row for row in message["rows"]}
     for row in message["rows"]:
         out.append(f"| {row['label']} | {row['threads']} | {row['rows_per_second']:,.0f} | "
+                   f"{fmt_time(row.get('client_cpu_seconds_per_row'))} | "
                    f"{fmt_ratio(row.get('paired_ratio_to_prepare_once'))} | {fmt_quartiles(row)} |")
     out.append("")
     for threads in [1, 8]:
@@ -547,15 +548,19 @@ def message_section(out, message, cpu_rows, targets, soak):
         out.append("The paired column is the median over every group of turns of the form's turn rate over the "
                    "prepare-once turn's rate in the same group, with the quartiles of those ratios beside it; the "
                    "targets use it. The prepare-once loop run a second time is paired the same way: its ratio is "
-                   "what the machine's noise alone makes of two identical forms.\n")
-        out.append("| form | threads | rows/s (median) | each cycle | p50 | p99 | vs prepare-once, paired | its quartiles |")
-        out.append("|---|---:|---:|---:|---:|---:|---:|---:|")
+                   "what the machine's noise alone makes of two identical forms. Client CPU per row is the "
+                   "storing threads' own CPU time over their rows: the module's lead over a loop is set by what "
+                   "it adds there, against the server's time per row.\n")
+        out.append("| form | threads | rows/s (median) | each cycle | p50 | p99 | client CPU per row | "
+                   "vs prepare-once, paired | its quartiles |")
+        out.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
         by_key = {(row["form"], row["threads"]): row for row in message["rows"]}
         for row in message["rows"]:
             versus = row.get("paired_ratio_to_prepare_once")
             cycles = ", ".join(f"{value:,.0f}" for value in row.get("cycles_rows_per_second", []))
             out.append(f"| {row['label']} | {row['threads']} | {row['rows_per_second']:,.0f} | {cycles} | "
-                       f"{fmt_time(row['p50_seconds'])} | {fmt_time(row['p99_seconds'])} | {fmt_ratio(versus)} | "
+                       f"{fmt_time(row['p50_seconds'])} | {fmt_time(row['p99_seconds'])} | "
+                       f"{fmt_time(row.get('client_cpu_seconds_per_row'))} | {fmt_ratio(versus)} | "
                        f"{fmt_quartiles(row)} |")
         out.append("")
         for threads in [1, 8]:

@@ -59,35 +59,29 @@ private:
   std::u16string_view m_view;
 };
 
-// The parts of the rendering in order, gathered first so that the text is
-// allocated once at its final length and filled by plain copies.
-class CParts {
+// Appends parts into a fixed buffer, dropping whatever does not fit.
+class CBoundedWriter {
 public:
+  CBoundedWriter(char16_t* pBegin, size_t nCapacity) : m_pBegin(pBegin), m_pAt(pBegin), m_pEnd(pBegin + nCapacity) {}
   void Add(std::u16string_view part) {
-    m_parts.at(m_nCount++) = part; // a fixed count of parts: too many is a fault of this file
-    m_nLength += part.size();
+    const size_t count = std::min(part.size(), static_cast<size_t>(m_pEnd - m_pAt));
+    m_pAt = std::copy_n(part.data(), count, m_pAt);
   }
   void Quoted(std::u16string_view text) {
-    Add(u"'");
+    Quote();
     Add(text);
-    Add(u"'");
+    Quote();
   }
-  std::u16string Join() const {
-    std::u16string joined(std::min(m_nLength, kRenderingCapacity - 1), u'\0');
-    size_t done = 0;
-    for (size_t i = 0; i < m_nCount && done < joined.size(); ++i) {
-      const size_t count = std::min(m_parts[i].size(), joined.size() - done);
-      std::copy_n(m_parts[i].data(), count, joined.data() + done);
-      done += count;
-    }
-    return joined;
-  }
+  size_t Length() const { return static_cast<size_t>(m_pAt - m_pBegin); }
 
 private:
-  // Every piece, and each parameter as up to three parts: a text between its quotes.
-  std::array<std::u16string_view, (kParameters + 1) + kParameters * 3> m_parts;
-  size_t m_nCount = 0;
-  size_t m_nLength = 0;
+  void Quote() {
+    if (m_pAt != m_pEnd) *m_pAt++ = u'\'';
+  }
+
+  char16_t* const m_pBegin;
+  char16_t* m_pAt;
+  char16_t* const m_pEnd;
 };
 
 } // namespace
@@ -97,28 +91,31 @@ std::array<SqlParam, 12> SecLogParams(const SecLogRow& row) {
           row.UserGroupId, row.ModProject, row.ModType, row.ModDetails, row.LogGrade, row.AddTime};
 }
 
-std::u16string RenderSecLogInsert(const SecLogRow& row) {
+CSecLogInsertText::CSecLogInsertText(const SecLogRow& row) {
   const CDecimal intIp(row.IntIP);
   const CDecimal modProject(row.ModProject);
   const CDecimal modType(row.ModType);
   const CDecimal logGrade(row.LogGrade);
-  CParts parts;
-  const auto piece = [&parts](size_t index) { parts.Add(kStatementPieces[index]); };
-  piece(0), parts.Quoted(row.Id);
-  piece(1), parts.Quoted(row.MachineID);
-  piece(2), parts.Quoted(row.MachineGroupID);
-  piece(3), parts.Quoted(row.MachineIP);
-  piece(4), parts.Add(intIp.View());
-  piece(5), parts.Quoted(row.UserId);
-  piece(6), parts.Quoted(row.UserGroupId);
-  piece(7), parts.Add(modProject.View());
-  piece(8), parts.Add(modType.View());
-  piece(9), parts.Quoted(row.ModDetails);
-  piece(10), parts.Add(logGrade.View());
-  piece(11), parts.Quoted(row.AddTime);
+  CBoundedWriter out(m_szText, kRenderingCapacity - 1);
+  const auto piece = [&out](size_t index) { out.Add(kStatementPieces[index]); };
+  piece(0), out.Quoted(row.Id);
+  piece(1), out.Quoted(row.MachineID);
+  piece(2), out.Quoted(row.MachineGroupID);
+  piece(3), out.Quoted(row.MachineIP);
+  piece(4), out.Add(intIp.View());
+  piece(5), out.Quoted(row.UserId);
+  piece(6), out.Quoted(row.UserGroupId);
+  piece(7), out.Add(modProject.View());
+  piece(8), out.Add(modType.View());
+  piece(9), out.Quoted(row.ModDetails);
+  piece(10), out.Add(logGrade.View());
+  piece(11), out.Quoted(row.AddTime);
   piece(12);
-  return parts.Join();
+  m_nLength = out.Length();
+  m_szText[m_nLength] = 0;
 }
+
+std::u16string RenderSecLogInsert(const SecLogRow& row) { return std::u16string(CSecLogInsertText(row).View()); }
 
 namespace {
 
@@ -126,18 +123,21 @@ namespace {
 // leading zero, each at most 255, and nothing after them: the value the
 // address parser gives it, without the code-page conversion and the parser's
 // general forms. False for any other text, which the parser then reads.
-bool ReadPlainDottedQuad(const char16_t* text, uint32_t& address) {
+bool ReadPlainDottedQuad(std::u16string_view text, uint32_t& address) {
+  const char16_t* at = text.data();
+  const char16_t* const end = at + text.size();
   uint32_t value = 0;
   for (int part = 0; part < 4; ++part) {
-    if (part > 0 && *text++ != u'.') return false;
+    if (part > 0 && (at == end || *at++ != u'.')) return false;
+    const char16_t* const first = at;
     uint32_t number = 0;
-    int digits = 0;
-    for (; digits < 3 && *text >= u'0' && *text <= u'9'; ++digits) number = number * 10 + uint32_t(*text++ - u'0');
-    const bool leadingZero = digits > 1 && text[-digits] == u'0';
+    for (; at != end && at - first < 3 && *at >= u'0' && *at <= u'9'; ++at) number = number * 10 + uint32_t(*at - u'0');
+    const ptrdiff_t digits = at - first;
+    const bool leadingZero = digits > 1 && *first == u'0';
     if (digits == 0 || leadingZero || number > 255) return false;
     value = value << 8 | number;
   }
-  if (*text != 0) return false;
+  if (at != end) return false;
   address = value;
   return true;
 }
@@ -145,8 +145,12 @@ bool ReadPlainDottedQuad(const char16_t* text, uint32_t& address) {
 } // namespace
 
 uint32_t MachineIpToInt(const char16_t* szMachineIP) {
+  return MachineIpToInt(szMachineIP ? std::u16string_view(szMachineIP) : std::u16string_view());
+}
+
+uint32_t MachineIpToInt(std::u16string_view machineIP) {
   uint32_t address = 0;
-  if (szMachineIP && ReadPlainDottedQuad(szMachineIP, address)) return address;
-  const std::string ansi = platform::WideToAnsi(szMachineIP ? std::u16string_view(szMachineIP) : std::u16string_view());
+  if (ReadPlainDottedQuad(machineIP, address)) return address;
+  const std::string ansi = platform::WideToAnsi(machineIP);
   return platform::ntohl(platform::inet_addr(ansi.c_str()));
 }

@@ -42,10 +42,29 @@ inline constexpr size_t kRenderingCapacity = 4096;
 
 // The statement with each value in the place of its parameter: texts between
 // single quotes as they are, numbers in decimal, IntIP unsigned; cut to
-// kRenderingCapacity - 1 units.
+// kRenderingCapacity - 1 units and NUL-terminated. Held in the object, which
+// the row writer keeps on its stack, so that a row costs no allocation.
+class CSecLogInsertText {
+public:
+  explicit CSecLogInsertText(const SecLogRow& row);
+  CSecLogInsertText(const CSecLogInsertText&) = delete;
+  CSecLogInsertText& operator=(const CSecLogInsertText&) = delete;
+
+  // The text without its NUL, which follows it.
+  std::u16string_view View() const { return std::u16string_view(m_szText, m_nLength); }
+
+private:
+  char16_t m_szText[kRenderingCapacity];
+  size_t m_nLength = 0;
+};
+
+// The same text as a string of its own.
 std::u16string RenderSecLogInsert(const SecLogRow& row);
 
 // MachineIP as a number with the first octet most significant: converted to
 // the ANSI code page, parsed as a dotted IPv4 address, turned into host order.
 // A text the parser rejects gives 4294967295.
 uint32_t MachineIpToInt(const char16_t* szMachineIP);
+// The same for a measured text (a view of a record's slot, say), read no
+// further than its end.
+uint32_t MachineIpToInt(std::u16string_view machineIP);

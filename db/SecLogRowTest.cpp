@@ -40,6 +40,10 @@ TEST(MachineIpToInt, GivesWhatTheAddressParserGives) {
     const uint32_t parsed =
         platform::ntohl(platform::inet_addr(platform::WideToAnsi(std::u16string_view(text)).c_str()));
     EXPECT_EQ(MachineIpToInt(text), parsed) << platform::Utf16ToUtf8(text);
+    // A measured text is read no further than its end, whatever follows it.
+    const std::u16string followed = std::u16string(text) + u"7.8";
+    EXPECT_EQ(MachineIpToInt(std::u16string_view(followed).substr(0, followed.size() - 3)), parsed)
+        << platform::Utf16ToUtf8(text);
   }
 }
 
@@ -74,13 +78,25 @@ TEST(RenderSecLogInsert, FormatCharactersInValuesAreCopiedLiterally) {
   EXPECT_NE(RenderSecLogInsert(row).find(u"'%s%n%d%%'"), std::u16string::npos);
 }
 
-TEST(RenderSecLogInsert, IsCutTo4095Units) {
-  const std::u16string details(5000, u'x');
-  SecLogRow row = SampleRow();
-  row.ModDetails = details;
-  const std::u16string rendering = RenderSecLogInsert(row);
-  EXPECT_EQ(rendering.size(), 4095u);
-  EXPECT_EQ(rendering.back(), u'x');
+// Whatever the length of the details, the text is the first 4,095 units of
+// the uncut rendering, with its NUL right after it.
+TEST(RenderSecLogInsert, IsCutTo4095UnitsAndTerminated) {
+  const std::u16string head =
+      u"INSERT INTO SecLog011103 (Id, MachineID, MachineGroupID, MachineIP, IntIP, UserId, UserGroupId, "
+      u"ModProject, ModType, ModDetails, LogGrade, AddTime) VALUES ('ID', 'M1', 'G1', '10.0.0.1', 167772161, "
+      u"'U1', 'UG1', 7, -2, '";
+  const std::u16string tail = u"', 3, '2026-12-22 10:00:00')";
+  const size_t fits = 4095 - head.size() - tail.size();
+  for (const size_t length : {size_t(0), fits - 1, fits, fits + 1, fits + 2, fits + tail.size(), size_t(5000)}) {
+    const std::u16string details(length, u'x');
+    SecLogRow row = SampleRow();
+    row.ModDetails = details;
+    const std::u16string uncut = head + details + tail;
+    const CSecLogInsertText text(row);
+    EXPECT_EQ(text.View(), std::u16string_view(uncut).substr(0, 4095)) << length;
+    EXPECT_EQ(text.View().data()[text.View().size()], u'\0') << length;
+    EXPECT_EQ(RenderSecLogInsert(row), text.View()) << length;
+  }
 }
 
 } // namespace

@@ -123,8 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const SecLogRow row{kId,           machineId.c_str(), machineGroupId.c_str(), machineIp.c_str(),
                       intIp,         userId.c_str(),    userGroupId.c_str(),    modProject,
                       modType,       szModDetails,      record->LogGrade,       addTime.c_str()};
-  const std::u16string rendering = RenderSecLogInsert(row);
+  const CSecLogInsertText text(row);
+  const std::u16string_view rendering = text.View();
   FUZZ_CHECK(rendering.size() <= kRenderingCapacity - 1, "the rendering is at most 4,095 units");
+  FUZZ_CHECK(rendering.data()[rendering.size()] == u'\0', "the rendering is terminated");
   const std::u16string_view statement(kInsertSecLogStatement);
   const std::u16string_view head = statement.substr(0, statement.find(u'?'));
   FUZZ_CHECK(rendering.compare(0, head.size(), head) == 0, "the rendering begins with the statement");

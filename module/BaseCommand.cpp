@@ -10,17 +10,6 @@
 
 CBaseCommand::~CBaseCommand() { platform::CoUninitialize(); }
 
-namespace {
-
-// A record slot as a NUL-terminated text, never read past its width.
-template <size_t Width>
-struct CSlotCopy {
-  explicit CSlotCopy(const char16_t (&slot)[Width]) { CopyToSlot(m_szText, SlotText(slot)); }
-  char16_t m_szText[Width];
-};
-
-} // namespace
-
 int32_t CBaseCommand::DoMessage(Message* pMessage, uintptr_t /*context*/, SAConnection* pConnection) {
   if (!m_pServerObject) {
     QV_TRACE(LM_ERROR, "[CBaseCommand::DoMessage] m_pServerObject is NULL.\n");
@@ -52,14 +41,12 @@ int32_t CBaseCommand::DoMessage(Message* pMessage, uintptr_t /*context*/, SAConn
   GuidToText(guid, szId);
 
   const ChangeLogRecord& record = *pRecord;
-  const CSlotCopy addTime(record.AddTime);
-  const CSlotCopy machineId(record.MachineID);
-  const CSlotCopy machineGroupId(record.MachineGroupID);
-  const CSlotCopy machineIp(record.MachineIP);
-  const CSlotCopy userId(record.UserId);
-  const CSlotCopy userGroupId(record.UserGroupId);
-  if (InsertLog(addTime.m_szText, machineId.m_szText, pConnection, szId, record.LogGrade, machineGroupId.m_szText,
-                machineIp.m_szText, userId.m_szText, userGroupId.m_szText, ModDetailsOf(pRecord)) == 0) {
+  // Each slot is read no further than its width, and measured once.
+  const LogTexts texts{SlotText(record.AddTime),        SlotText(record.MachineID),
+                       std::u16string_view(szId, kGuidTextLength),
+                       SlotText(record.MachineGroupID), SlotText(record.MachineIP), SlotText(record.UserId),
+                       SlotText(record.UserGroupId),    ModDetailsOf(pRecord)};
+  if (InsertLogTexts(texts, record.LogGrade, pConnection) == 0) {
     return 0; // no alert for a row that was not stored
   }
   if (record.LogGrade <= 1) return 0;

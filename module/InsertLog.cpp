@@ -1,7 +1,6 @@
 #include "module/InsertLog.h"
 
 #include <array>
-#include <string>
 
 #include "db/Database.h"
 #include "db/FailureReason.h"
@@ -24,6 +23,12 @@ int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConn
                   const char16_t* szId, int32_t LogGrade, const char16_t* szMachineGroupID,
                   const char16_t* szMachineIP, const char16_t* szUserId, const char16_t* szUserGroupId,
                   const char16_t* szModDetails) {
+  const LogTexts texts{View(szAddTime), View(szMachineID), View(szId),     View(szMachineGroupID),
+                       View(szMachineIP), View(szUserId),  View(szUserGroupId), szModDetails};
+  return InsertLogTexts(texts, LogGrade, pConnection);
+}
+
+int32_t InsertLogTexts(const LogTexts& texts, int32_t LogGrade, SAConnection* pConnection) {
   if (!pConnection) {
     platform::OutputDebugString(kConnectFailed);
     return 0;
@@ -39,11 +44,11 @@ int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConn
 
   int32_t ModProject = 0;
   int32_t ModType = 0;
-  const std::u16string_view details = ParseChangeDetails(szModDetails, ModType, ModProject);
+  const std::u16string_view details = ParseChangeDetails(texts.ModDetails, ModType, ModProject);
 
-  const SecLogRow row{View(szId),     View(szMachineID),   View(szMachineGroupID), View(szMachineIP),
-                      MachineIpToInt(szMachineIP), View(szUserId), View(szUserGroupId), ModProject,
-                      ModType,        details,             LogGrade,               View(szAddTime)};
+  const SecLogRow row{texts.Id,     texts.MachineID,   texts.MachineGroupID, texts.MachineIP,
+                      MachineIpToInt(texts.MachineIP), texts.UserId, texts.UserGroupId, ModProject,
+                      ModType,      details,           LogGrade,             texts.AddTime};
   const std::array<SqlParam, 12> params = SecLogParams(row);
 
   // A row the server could not be reached for goes to the spool, when it is
@@ -51,14 +56,14 @@ int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConn
   if (!connected) return SpoolRow(row) ? 1 : 0;
 
   SACommand command(pConnection, SAString(), SA_CmdUnknown);
-  const std::u16string rendering = RenderSecLogInsert(row);
+  const CSecLogInsertText rendering(row);
   if (ExecuteSql(&command, kInsertSecLogText, params, pConnection) == 1) {
-    platform::OutputDebugString(rendering);
+    platform::OutputDebugString(rendering.View());
     return 1;
   }
   platform::OutputDebugString(kInsertFailed);
-  platform::OutputDebugString(rendering);
-  platform::OutputDebugString(rendering);
+  platform::OutputDebugString(rendering.View());
+  platform::OutputDebugString(rendering.View());
   WriteFailureReason(*pConnection);
   // A lost session took the row with it; a refusal would be refused again.
   return pConnection->isLost() && SpoolRow(row) ? 1 : 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 class SAConnection;
 
@@ -22,3 +23,19 @@ int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConn
                   const char16_t* szId, int32_t LogGrade, const char16_t* szMachineGroupID,
                   const char16_t* szMachineIP, const char16_t* szUserId, const char16_t* szUserGroupId,
                   const char16_t* szModDetails);
+
+// The texts of one log, measured by the caller: DoMessage takes them from the
+// record's slots, which it measures once. The details are NUL-terminated.
+struct LogTexts {
+  std::u16string_view AddTime;
+  std::u16string_view MachineID;
+  std::u16string_view Id;
+  std::u16string_view MachineGroupID;
+  std::u16string_view MachineIP;
+  std::u16string_view UserId;
+  std::u16string_view UserGroupId;
+  const char16_t* ModDetails;
+};
+
+// InsertLog for texts already measured; the same steps and results.
+int32_t InsertLogTexts(const LogTexts& texts, int32_t LogGrade, SAConnection* pConnection);

@@ -111,7 +111,7 @@ bool CSpoolReplay::StoreBatch(SAConnection& connection, size_t& stored) {
         if (error.ErrorNumber() == kDuplicateKey) continue; // committed before
         if (IsRetryable(error, connection)) return failed();
         platform::OutputDebugString(std::u16string(kReplayRefusedText).c_str());
-        platform::OutputDebugString(RenderSecLogInsert(view).c_str());
+        platform::OutputDebugString(CSecLogInsertText(view).View());
       }
     }
     connection.Commit();

@@ -21,10 +21,12 @@ static_assert(sizeof(GUID) == 16);
 QV_PLATFORM_API int32_t CoInitialize(void* reserved);
 QV_PLATFORM_API void CoUninitialize();
 
-// On Windows the system's GUID. Elsewhere 16 random bytes from the kernel, stamped as a version-4 (random) UUID of the
-// RFC 4122 variant. Each call asks the kernel afresh; nothing is kept between
-// calls. Returns 0 on success; when the kernel gives no random bytes (or guid
-// is null) returns a negative value and leaves *guid untouched.
+// On Windows the system's GUID. Elsewhere 16 random bytes from the kernel,
+// stamped as a version-4 (random) UUID of the RFC 4122 variant. The kernel's
+// bytes are fetched in one fixed block for the process and each is handed out
+// once; a forked child never hands out what its parent does. Returns 0 on
+// success; when the kernel gives no random bytes (or guid is null) returns a
+// negative value and leaves *guid untouched.
 QV_PLATFORM_API int32_t CoCreateGuid(GUID* guid);
 
 } // namespace platform

@@ -106,6 +106,8 @@ struct FormResults {
   std::vector<double> m_rowsPerSecond; // one per cycle
   std::vector<double> m_ratios;        // one per group: this form's turn rate over prepare-once's
   std::vector<double> m_latencies;     // every timed row of every cycle
+  double m_dCpuSeconds = 0;            // the storing threads' own CPU time, every timed turn's
+  size_t m_nCpuRows = 0;               // the rows of those turns
 };
 
 class CBenchmark {
@@ -229,6 +231,8 @@ void AddCycle(const std::vector<TurnTiming>& turns, size_t nFormsRun, FormResult
       rows[turn.m_nForm] += turn.m_nRows;
       results[turn.m_nForm].m_latencies.insert(results[turn.m_nForm].m_latencies.end(), turn.m_latencies.begin(),
                                                turn.m_latencies.end());
+      results[turn.m_nForm].m_dCpuSeconds += turn.m_dCpuSeconds;
+      results[turn.m_nForm].m_nCpuRows += turn.m_nRows;
     }
     if (rates[0] == 0) continue; // no prepare-once turn to pair with
     for (unsigned f = 0; f < kFormCount; ++f) {
@@ -277,7 +281,7 @@ int Main(int argc, char** argv) {
       " on 8; one turn of each form makes a group, and each group starts with the next form. Rows per second "
       "are a form's rows over the time of its turns, the median of the cycles. Latency is the time of one row "
       "(the module: one DoMessage call; Connector/C: bind, execute and commit), over every timed row of every "
-      "cycle. Records come from the reference host's generator; the Connector/C loops store the values the "
+      "cycle. Client CPU per row is the storing threads' own CPU time over their timed rows. Records come from the reference host's generator; the Connector/C loops store the values the "
       "module derives from them.";
   output["rows"] = nlohmann::json::array();
   for (unsigned t = 0; t < 2; ++t) {
@@ -290,7 +294,9 @@ int Main(int argc, char** argv) {
                             {"rows_per_second", Median(result.m_rowsPerSecond)},
                             {"cycles_rows_per_second", result.m_rowsPerSecond},
                             {"p50_seconds", Quantile(result.m_latencies, 0.50)},
-                            {"p99_seconds", Quantile(result.m_latencies, 0.99)}};
+                            {"p99_seconds", Quantile(result.m_latencies, 0.99)},
+                            {"client_cpu_seconds_per_row",
+                             result.m_dCpuSeconds / static_cast<double>(std::max<size_t>(result.m_nCpuRows, 1))}};
       if (!result.m_ratios.empty()) {
         row["paired_ratio_to_prepare_once"] = Median(result.m_ratios);
         row["paired_ratio_quartiles"] = {Quantile(result.m_ratios, 0.25), Quantile(result.m_ratios, 0.75)};

@@ -74,8 +74,8 @@ void Rendering(benchmark::State& state) {
     const SecLogRow row{szId,           record.MachineID, record.MachineGroupID, record.MachineIP, 167772161,
                         record.UserId,  record.UserGroupId, 7, 2, ModDetailsOf(&record), record.LogGrade,
                         record.AddTime};
-    std::u16string strRendering = RenderSecLogInsert(row);
-    benchmark::DoNotOptimize(strRendering.data());
+    const CSecLogInsertText rendering(row);
+    benchmark::DoNotOptimize(rendering.View().data());
   }
 }
 

@@ -7,6 +7,12 @@
 #include <exception>
 #include <thread>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <time.h>
+#endif
+
 namespace bench {
 
 std::vector<TurnTiming> RunTurns(unsigned nThreads, const std::vector<unsigned>& turnForms, size_t nRowsPerTurn,
@@ -19,6 +25,7 @@ std::vector<TurnTiming> RunTurns(unsigned nThreads, const std::vector<unsigned>&
   // common start to the end of its slowest thread.
   std::barrier meeting(static_cast<std::ptrdiff_t>(nThreads) + 1);
   std::vector<std::vector<std::vector<double>>> latencies(nThreads, std::vector<std::vector<double>>(nTurns));
+  std::vector<std::vector<double>> cpuSeconds(nThreads, std::vector<double>(nTurns));
   std::vector<std::exception_ptr> failures(nThreads);
   std::vector<std::thread> threads;
   threads.reserve(nThreads);
@@ -43,6 +50,7 @@ std::vector<TurnTiming> RunTurns(unsigned nThreads, const std::vector<unsigned>&
           const size_t nEnd = nBase + nRowsPerTurn * (nThread + 1) / nThreads;
           std::vector<double>& turnLatencies = latencies[nThread][nTurn];
           turnLatencies.reserve(nEnd - nFirst);
+          const double dCpuBefore = ThreadCpuSeconds();
           try {
             const RowWriter& writeRow = writers[turnForms[nTurn]];
             for (size_t nRow = nFirst; nRow < nEnd; ++nRow) {
@@ -53,6 +61,7 @@ std::vector<TurnTiming> RunTurns(unsigned nThreads, const std::vector<unsigned>&
           } catch (...) {
             failures[nThread] = std::current_exception();
           }
+          cpuSeconds[nThread][nTurn] = ThreadCpuSeconds() - dCpuBefore;
         }
         meeting.arrive_and_wait();
       }
@@ -77,9 +86,27 @@ std::vector<TurnTiming> RunTurns(unsigned nThreads, const std::vector<unsigned>&
     for (unsigned nThread = 0; nThread < nThreads; ++nThread) {
       const std::vector<double>& perThread = latencies[nThread][nTurn];
       timings[nTurn].m_latencies.insert(timings[nTurn].m_latencies.end(), perThread.begin(), perThread.end());
+      timings[nTurn].m_dCpuSeconds += cpuSeconds[nThread][nTurn];
     }
   }
   return timings;
+}
+
+// Windows counts thread time in clock ticks, so there a turn's figure is coarse
+// and only sums over many turns mean much.
+double ThreadCpuSeconds() {
+#if defined(_WIN32)
+  FILETIME creation, exit, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &creation, &exit, &kernel, &user)) return 0;
+  const auto ticks = [](const FILETIME& time) {
+    return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  };
+  return (ticks(kernel) + ticks(user)) * 1e-7;
+#else
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+#endif
 }
 
 double Quantile(std::vector<double> values, double q) {

@@ -24,6 +24,7 @@ struct TurnTiming {
   double m_dSeconds = 0;           // from the turn's common start to its last row
   size_t m_nRows = 0;              // rows of the turn, all threads together
   std::vector<double> m_latencies; // seconds per row, every thread's
+  double m_dCpuSeconds = 0;        // the worker threads' own CPU time in the turn, all together
 };
 
 // Runs turn k with form turnForms[k], nRowsPerTurn rows split evenly over the
@@ -33,6 +34,9 @@ struct TurnTiming {
 // first failure of any thread after all have stopped.
 std::vector<TurnTiming> RunTurns(unsigned nThreads, const std::vector<unsigned>& turnForms, size_t nRowsPerTurn,
                                  size_t nWarmup, const std::vector<WriterFactory>& factories);
+
+// The calling thread's CPU time so far, in seconds.
+double ThreadCpuSeconds();
 
 // The q-quantile (0..1) of `values`, by nearest rank; 0 when empty.
 double Quantile(std::vector<double> values, double q);
