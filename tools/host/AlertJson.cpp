@@ -46,16 +46,17 @@ constexpr std::u16string_view kTail = u"\"}\n";
 constexpr size_t kIntegerUnits = 11; // "-2147483648"
 constexpr size_t kEscapeUnits = 6;   // "\u001f", the longest form of one unit
 
+using Packet = ChangeAlertPacket;
 constexpr TextField kTextFields[] = {
-    {uR"(,"Id":")", offsetof(ChangeAlertPacket, Id), std::extent_v<decltype(ChangeAlertPacket::Id)>},
-    {uR"(","AddTime":")", offsetof(ChangeAlertPacket, AddTime), std::extent_v<decltype(ChangeAlertPacket::AddTime)>},
-    {uR"(","MachineIP":")", offsetof(ChangeAlertPacket, MachineIP), std::extent_v<decltype(ChangeAlertPacket::MachineIP)>},
-    {uR"(","MachineID":")", offsetof(ChangeAlertPacket, MachineID), std::extent_v<decltype(ChangeAlertPacket::MachineID)>},
-    {uR"(","ExtraText1":")", offsetof(ChangeAlertPacket, ExtraText1), std::extent_v<decltype(ChangeAlertPacket::ExtraText1)>},
-    {uR"(","MachineGroupID":")", offsetof(ChangeAlertPacket, MachineGroupID), std::extent_v<decltype(ChangeAlertPacket::MachineGroupID)>},
-    {uR"(","UserId":")", offsetof(ChangeAlertPacket, UserId), std::extent_v<decltype(ChangeAlertPacket::UserId)>},
-    {uR"(","UserGroupId":")", offsetof(ChangeAlertPacket, UserGroupId), std::extent_v<decltype(ChangeAlertPacket::UserGroupId)>},
-    {uR"(","ExtraText2":")", offsetof(ChangeAlertPacket, ExtraText2), std::extent_v<decltype(ChangeAlertPacket::ExtraText2)>},
+    {uR"(,"Id":")", offsetof(Packet, Id), std::extent_v<decltype(Packet::Id)>},
+    {uR"(","AddTime":")", offsetof(Packet, AddTime), std::extent_v<decltype(Packet::AddTime)>},
+    {uR"(","MachineIP":")", offsetof(Packet, MachineIP), std::extent_v<decltype(Packet::MachineIP)>},
+    {uR"(","MachineID":")", offsetof(Packet, MachineID), std::extent_v<decltype(Packet::MachineID)>},
+    {uR"(","ExtraText1":")", offsetof(Packet, ExtraText1), std::extent_v<decltype(Packet::ExtraText1)>},
+    {uR"(","MachineGroupID":")", offsetof(Packet, MachineGroupID), std::extent_v<decltype(Packet::MachineGroupID)>},
+    {uR"(","UserId":")", offsetof(Packet, UserId), std::extent_v<decltype(Packet::UserId)>},
+    {uR"(","UserGroupId":")", offsetof(Packet, UserGroupId), std::extent_v<decltype(Packet::UserGroupId)>},
+    {uR"(","ExtraText2":")", offsetof(Packet, ExtraText2), std::extent_v<decltype(Packet::ExtraText2)>},
 };
 
 // The longest line: both integers at their longest, every text full and every
@@ -113,8 +114,9 @@ char16_t* AppendSlotText(char16_t* at, const char16_t* slot, size_t width) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), block);
     auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero)));
     if (place + 8 == width) ends |= 0xC000u;
-    const __m128i escaped = _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(block, below), zero),
-                                         _mm_or_si128(_mm_cmpeq_epi16(block, quote), _mm_cmpeq_epi16(block, backslash)));
+    const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(block, below), zero);
+    const __m128i escaped =
+        _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi16(block, quote), _mm_cmpeq_epi16(block, backslash)));
     const unsigned stops = ends | static_cast<unsigned>(_mm_movemask_epi8(escaped));
     if (stops == 0) {
       at += 8;
