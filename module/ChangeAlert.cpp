@@ -1,23 +1,27 @@
 #include "module/ChangeAlert.h"
 
-#include <cstring>
+#include <cstddef>
 
 #include "module/FixedText.h"
 #include "module/Trace.h"
 
+// The fields tile the packet (their offsets are pinned with its layout) and each
+// is written once, so every byte is written without zeroing the packet first.
+static_assert(sizeof(ChangeAlertPacket) ==
+              offsetof(ChangeAlertPacket, ExtraText2) + sizeof(ChangeAlertPacket::ExtraText2));
+
 void BuildChangeAlert(const ChangeLogRecord& record, const char16_t* szId, ChangeAlertPacket& packet) {
-  std::memset(&packet, 0, sizeof packet);
   packet.ExtraValue = record.ExtraValue;
   packet.LogGrade = record.LogGrade;
-  CopyToSlot(packet.Id, szId);
-  CopyToSlot(packet.AddTime, SlotText(record.AddTime));
-  CopyToSlot(packet.MachineIP, SlotText(record.MachineIP));
-  CopyToSlot(packet.MachineID, SlotText(record.MachineID));
-  CopyToSlot(packet.ExtraText1, SlotText(record.ExtraText1));
-  CopyToSlot(packet.MachineGroupID, SlotText(record.MachineGroupID));
-  CopyToSlot(packet.UserId, SlotText(record.UserId));
-  CopyToSlot(packet.UserGroupId, SlotText(record.UserGroupId));
-  CopyToSlot(packet.ExtraText2, SlotText(record.ExtraText2));
+  FillSlotWithText(packet.Id, szId);
+  FillSlot(packet.AddTime, record.AddTime);
+  FillSlot(packet.MachineIP, record.MachineIP);
+  FillSlot(packet.MachineID, record.MachineID);
+  FillSlot(packet.ExtraText1, record.ExtraText1);
+  FillSlot(packet.MachineGroupID, record.MachineGroupID);
+  FillSlot(packet.UserId, record.UserId);
+  FillSlot(packet.UserGroupId, record.UserGroupId);
+  FillSlot(packet.ExtraText2, record.ExtraText2);
 }
 
 void ForwardChangeAlert(const ServerObject& serverObject, const ChangeAlertPacket& packet) {

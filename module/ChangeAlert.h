@@ -4,9 +4,10 @@
 #include "host/HostApi.h"
 #include "module/ChangeRecords.h"
 
-// Fills `packet` from the record and the log's Id text: every byte zeroed
-// first, the two integers, then each text cut to its slot width minus one and
-// terminated. Record slots are read only up to their width.
+// Fills `packet` from the record and the log's Id text: the two integers, then
+// each text cut to its slot width minus one, terminated, and the rest of its
+// slot zero, so that every byte of the packet is written. Record slots are read
+// only up to their width.
 void BuildChangeAlert(const ChangeLogRecord& record, const char16_t* szId, ChangeAlertPacket& packet);
 
 // Creates a packet with the server object's PacketFactory, writes the 2,056

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "module/FixedText.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TraceCapture.h"
 
@@ -77,6 +79,47 @@ TEST(BuildChangeAlert, ShortTextsLeaveTheRestOfTheirSlotZero) {
   EXPECT_EQ(std::u16string(packet.MachineIP), u"10.0.0.1");
   for (size_t i = 8; i < 32; ++i) EXPECT_EQ(packet.MachineIP[i], 0) << i;
   EXPECT_TRUE(SlotHolds(bytes, 8, 64, u'x', 0));
+}
+
+// The packet is every byte what zeroing it and then copying each slot's text
+// gives, wherever a slot's terminator is and whatever follows it.
+TEST(BuildChangeAlert, EqualsZeroingThenCopyingForEveryTerminatorPlace) {
+  const auto end = [](auto& slot, size_t place) {
+    if (place < std::size(slot)) slot[place] = 0;
+  };
+  for (size_t place = 0; place <= 576; ++place) {
+    ChangeLogRecord record = FullRecord();
+    end(record.AddTime, place);
+    end(record.MachineIP, place / 2);
+    end(record.MachineID, place);
+    end(record.ExtraText1, place / 3);
+    end(record.MachineGroupID, place);
+    end(record.UserId, place / 5);
+    end(record.UserGroupId, place);
+    end(record.ExtraText2, place);
+    char16_t szId[64];
+    Fill(szId, u'i');
+    szId[place % 64] = 0;
+
+    ChangeAlertPacket expected;
+    std::memset(&expected, 0, sizeof expected);
+    expected.ExtraValue = record.ExtraValue;
+    expected.LogGrade = record.LogGrade;
+    CopyToSlot(expected.Id, szId);
+    CopyToSlot(expected.AddTime, SlotText(record.AddTime));
+    CopyToSlot(expected.MachineIP, SlotText(record.MachineIP));
+    CopyToSlot(expected.MachineID, SlotText(record.MachineID));
+    CopyToSlot(expected.ExtraText1, SlotText(record.ExtraText1));
+    CopyToSlot(expected.MachineGroupID, SlotText(record.MachineGroupID));
+    CopyToSlot(expected.UserId, SlotText(record.UserId));
+    CopyToSlot(expected.UserGroupId, SlotText(record.UserGroupId));
+    CopyToSlot(expected.ExtraText2, SlotText(record.ExtraText2));
+
+    ChangeAlertPacket packet;
+    std::memset(&packet, 0xEE, sizeof packet);
+    BuildChangeAlert(record, szId, packet);
+    ASSERT_EQ(std::memcmp(&packet, &expected, sizeof packet), 0) << "terminators at " << place;
+  }
 }
 
 TEST(ForwardChangeAlert, WritesTheWholePacketAndSendsIt) {

@@ -5,6 +5,7 @@
 // the wait for the server has let go cold, and costs several times as much.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,14 @@
 #include "platform/Com.h"
 #include "saclient/SAClient.h"
 #include "tools/host/AlertJson.h"
+#include "tools/host/AlertWriter.h"
+#include "tools/host/Console.h"
+#include "tools/host/HostObjects.h"
 
 namespace {
 
 constexpr size_t kRecords = 1024;
+constexpr char kNullDevice[] = "/dev/null"; // the benchmark is built for POSIX hosts only
 
 const std::vector<CRecordBody>& Records() {
   static const std::vector<CRecordBody> records = bench::GenerateRecords(kRecords, 4126);
@@ -127,6 +132,31 @@ void AlertLine(benchmark::State& state) {
   }
 }
 
+// The alert's whole way on the worker's thread as the reference host runs it:
+// built, forwarded through the host's packet factory and connect manager, and
+// its line added to the thread's alert buffer (flushed to the null device).
+void AlertDelivery(benchmark::State& state) {
+  std::FILE* pOutput = std::fopen(kNullDevice, "wb");
+  if (!pOutput) {
+    state.SkipWithError("the null device cannot be opened");
+    return;
+  }
+  {
+    CAlertWriter writer(pOutput);
+    CConsole console(false);
+    CHostServer server(writer, console);
+    CAlertWriter::CThreadBuffer buffer(writer);
+    size_t i = 0;
+    const char16_t szId[] = u"6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    for (auto _ : state) {
+      ChangeAlertPacket packet;
+      BuildChangeAlert(RecordFor(i++), szId, packet);
+      ForwardChangeAlert(server.serverObject, packet);
+    }
+  }
+  std::fclose(pOutput);
+}
+
 } // namespace
 
 BENCHMARK(Extraction)->Name("message_cpu/extraction")->Setup(MakeRecords);
@@ -136,5 +166,6 @@ BENCHMARK(Rendering)->Name("message_cpu/rendering")->Setup(MakeRecords);
 BENCHMARK(Alert)->Name("message_cpu/alert")->Setup(MakeRecords);
 BENCHMARK(Parameters)->Name("message_cpu/parameters")->Setup(MakeRecords);
 BENCHMARK(AlertLine)->Name("message_cpu/alert_line")->Setup(MakeRecords);
+BENCHMARK(AlertDelivery)->Name("message_cpu/alert_delivery")->Setup(MakeRecords);
 
 BENCHMARK_MAIN();

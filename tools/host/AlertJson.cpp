@@ -1,10 +1,14 @@
 #include "tools/host/AlertJson.h"
 
+#include <bit>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string_view>
+#include <type_traits>
 
-#include "module/FixedText.h"
 #include "platform/Compiler.h"
 #include "platform/Utf.h"
 
@@ -23,116 +27,140 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-// Written as it stands: printable ASCII other than the quote and the backslash.
-bool IsPlainAscii(char16_t unit) { return unit >= 0x20 && unit < 0x80 && unit != u'"' && unit != u'\\'; }
+bool NeedsEscape(char16_t unit) { return unit < 0x20 || unit == u'"' || unit == u'\\'; }
 
-// How many of the units from `begin` on, up to `end`, are plain ASCII, copied
-// as bytes to `bytes` on the way: eight at a time while whole blocks of eight
-// are plain, then one at a time.
-size_t CopyPlainRun(const char16_t* begin, const char16_t* end, char* bytes) {
-  const char16_t* unit = begin;
-#if defined(QV_VECTOR_SSE2)
-  // Signed compares: units from U+8000 up are negative and fail the first.
-  const __m128i space = _mm_set1_epi16(0x20);
-  const __m128i last = _mm_set1_epi16(0x7F);
-  const __m128i quote = _mm_set1_epi16(u'"');
-  const __m128i backslash = _mm_set1_epi16(u'\\');
-  while (end - unit >= 8) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(unit));
-    const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(block, space), _mm_cmpgt_epi16(block, last)),
-                                     _mm_or_si128(_mm_cmpeq_epi16(block, quote), _mm_cmpeq_epi16(block, backslash)));
-    if (_mm_movemask_epi8(bad) != 0) break;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + (unit - begin)), _mm_packus_epi16(block, block));
-    unit += 8;
-  }
-#endif
-  for (; unit != end && IsPlainAscii(*unit); ++unit) bytes[unit - begin] = static_cast<char>(*unit);
-  return static_cast<size_t>(unit - begin);
+// The line is assembled in UTF-16, names, escapes and texts alike, and handed
+// to the one converter in a single call: its fixed cost is paid once a line,
+// not once a text, a surrogate pair stays together and a lone surrogate
+// becomes U+FFFD as everywhere else. Each text stands between ASCII quotes, so
+// no pair forms across two of them.
+struct TextField {
+  std::u16string_view prefix; // the punctuation and name before the text
+  size_t offset;
+  size_t width;
+};
+
+constexpr std::u16string_view kHead = uR"({"ExtraValue":)";
+constexpr std::u16string_view kSecond = uR"(,"LogGrade":)";
+constexpr std::u16string_view kTail = u"\"}\n";
+constexpr size_t kIntegerUnits = 11; // "-2147483648"
+constexpr size_t kEscapeUnits = 6;   // "\u001f", the longest form of one unit
+
+using Packet = ChangeAlertPacket;
+constexpr TextField kTextFields[] = {
+    {uR"(,"Id":")", offsetof(Packet, Id), std::extent_v<decltype(Packet::Id)>},
+    {uR"(","AddTime":")", offsetof(Packet, AddTime), std::extent_v<decltype(Packet::AddTime)>},
+    {uR"(","MachineIP":")", offsetof(Packet, MachineIP), std::extent_v<decltype(Packet::MachineIP)>},
+    {uR"(","MachineID":")", offsetof(Packet, MachineID), std::extent_v<decltype(Packet::MachineID)>},
+    {uR"(","ExtraText1":")", offsetof(Packet, ExtraText1), std::extent_v<decltype(Packet::ExtraText1)>},
+    {uR"(","MachineGroupID":")", offsetof(Packet, MachineGroupID), std::extent_v<decltype(Packet::MachineGroupID)>},
+    {uR"(","UserId":")", offsetof(Packet, UserId), std::extent_v<decltype(Packet::UserId)>},
+    {uR"(","UserGroupId":")", offsetof(Packet, UserGroupId), std::extent_v<decltype(Packet::UserGroupId)>},
+    {uR"(","ExtraText2":")", offsetof(Packet, ExtraText2), std::extent_v<decltype(Packet::ExtraText2)>},
+};
+
+// The longest line: both integers at their longest, every text full and every
+// unit of it escaped.
+constexpr size_t MaxLineUnits() {
+  size_t units = kHead.size() + kSecond.size() + 2 * kIntegerUnits + kTail.size();
+  for (const TextField& field : kTextFields) units += field.prefix.size() + kEscapeUnits * (field.width - 1);
+  return units;
 }
 
-void AppendEscapedAscii(std::string& out, char16_t unit) {
+char16_t* Append(char16_t* at, std::u16string_view text) {
+  std::memcpy(at, text.data(), text.size() * sizeof(char16_t));
+  return at + text.size();
+}
+
+char16_t* AppendInteger(char16_t* at, int32_t value) {
+  char digits[kIntegerUnits];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  for (const char* digit = digits; digit != result.ptr; ++digit) *at++ = static_cast<char16_t>(*digit);
+  return at;
+}
+
+char16_t* AppendEscape(char16_t* at, char16_t unit) {
+  *at++ = u'\\';
   switch (unit) {
-  case u'"': out += "\\\""; return;
-  case u'\\': out += "\\\\"; return;
-  case u'\b': out += "\\b"; return;
-  case u'\f': out += "\\f"; return;
-  case u'\n': out += "\\n"; return;
-  case u'\r': out += "\\r"; return;
-  case u'\t': out += "\\t"; return;
+  case u'"': *at++ = u'"'; return at;
+  case u'\\': *at++ = u'\\'; return at;
+  case u'\b': *at++ = u'b'; return at;
+  case u'\f': *at++ = u'f'; return at;
+  case u'\n': *at++ = u'n'; return at;
+  case u'\r': *at++ = u'r'; return at;
+  case u'\t': *at++ = u't'; return at;
   default: break;
   }
-  if (unit < 0x20) {
-    const char escape[] = {'\\', 'u', '0', '0', kHexDigits[unit >> 4], kHexDigits[unit & 0xF]};
-    out.append(escape, sizeof escape);
-  } else {
-    out.push_back(static_cast<char>(unit));
-  }
+  const char16_t rest[] = {u'u', u'0', u'0', static_cast<char16_t>(kHexDigits[unit >> 4]),
+                           static_cast<char16_t>(kHexDigits[unit & 0xF])};
+  return Append(at, std::u16string_view(rest, std::size(rest)));
 }
 
-// Non-ASCII runs go through the one converter as a whole, so a surrogate pair
-// stays together and a lone surrogate becomes U+FFFD as everywhere else.
-void AppendString(std::string& out, std::u16string_view text) {
-  out.push_back('"');
-  size_t done = 0;
-  while (done < text.size()) {
-    size_t end = done;
-    while (end < text.size() && text[end] >= 0x80) ++end;
-    if (end != done) {
-      platform::AppendUtf8(out, text.substr(done, end - done));
-      done = end;
+// Appends the text of a slot of `width` units, escaped, read up to its
+// terminator or its last unit (which counts as one). The vector path reads and
+// stores whole blocks of the slot: a block's units after the text or before an
+// escape are written again by what follows them, within the room the line
+// keeps for this text.
+char16_t* AppendSlotText(char16_t* at, const char16_t* slot, size_t width) {
+  size_t place = 0;
+#if defined(QV_VECTOR_SSE2)
+  // A unit is below U+0020 when taking 0x1F from it, saturating, leaves zero.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i below = _mm_set1_epi16(0x1F);
+  const __m128i quote = _mm_set1_epi16(u'"');
+  const __m128i backslash = _mm_set1_epi16(u'\\');
+  while (place + 8 <= width) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot + place));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), block);
+    auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero)));
+    if (place + 8 == width) ends |= 0xC000u;
+    const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(block, below), zero);
+    const __m128i escaped =
+        _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi16(block, quote), _mm_cmpeq_epi16(block, backslash)));
+    const unsigned stops = ends | static_cast<unsigned>(_mm_movemask_epi8(escaped));
+    if (stops == 0) {
+      at += 8;
+      place += 8;
       continue;
     }
-    if (IsPlainAscii(text[done])) {
-      // Room for the rest of the text, then the plain run copied in one pass.
-      const size_t start = out.size();
-      out.resize(start + (text.size() - done));
-      const size_t copied = CopyPlainRun(text.data() + done, text.data() + text.size(), out.data() + start);
-      out.resize(start + copied);
-      done += copied;
-      continue;
-    }
-    AppendEscapedAscii(out, text[done]);
-    ++done;
+    const auto count = static_cast<unsigned>(std::countr_zero(stops)) / 2;
+    at += count;
+    if ((ends >> (2 * count)) & 1u) return at;
+    at = AppendEscape(at, slot[place + count]);
+    place += count + 1;
   }
-  out.push_back('"');
-}
-
-void AppendName(std::string& out, std::string_view name, bool first) {
-  if (!first) out.push_back(',');
-  out.push_back('"');
-  out.append(name);
-  out += "\":";
-}
-
-void AppendInteger(std::string& out, int32_t value) {
-  char digits[16];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
+#endif
+  for (; place + 1 < width && slot[place] != 0; ++place) {
+    const char16_t unit = slot[place];
+    if (NeedsEscape(unit)) {
+      at = AppendEscape(at, unit);
+    } else {
+      *at++ = unit;
+    }
+  }
+  return at;
 }
 
 } // namespace
 
+void AppendAlertJsonLine(std::string& out, const ChangeAlertPacket& packet) {
+  char16_t units[MaxLineUnits()];
+  char16_t* at = Append(units, kHead);
+  at = AppendInteger(at, packet.ExtraValue);
+  at = Append(at, kSecond);
+  at = AppendInteger(at, packet.LogGrade);
+  const auto* pBytes = reinterpret_cast<const unsigned char*>(&packet);
+  for (const TextField& field : kTextFields) {
+    at = Append(at, field.prefix);
+    at = AppendSlotText(at, reinterpret_cast<const char16_t*>(pBytes + field.offset), field.width);
+  }
+  at = Append(at, kTail);
+  platform::AppendUtf8(out, std::u16string_view(units, static_cast<size_t>(at - units)));
+}
+
 std::string AlertToJsonLine(const ChangeAlertPacket& packet) {
   std::string line;
   line.reserve(512);
-  line.push_back('{');
-  AppendName(line, "ExtraValue", true);
-  AppendInteger(line, packet.ExtraValue);
-  AppendName(line, "LogGrade", false);
-  AppendInteger(line, packet.LogGrade);
-  const auto text = [&line](std::string_view name, std::u16string_view value) {
-    AppendName(line, name, false);
-    AppendString(line, value);
-  };
-  text("Id", SlotText(packet.Id));
-  text("AddTime", SlotText(packet.AddTime));
-  text("MachineIP", SlotText(packet.MachineIP));
-  text("MachineID", SlotText(packet.MachineID));
-  text("ExtraText1", SlotText(packet.ExtraText1));
-  text("MachineGroupID", SlotText(packet.MachineGroupID));
-  text("UserId", SlotText(packet.UserId));
-  text("UserGroupId", SlotText(packet.UserGroupId));
-  text("ExtraText2", SlotText(packet.ExtraText2));
-  line += "}\n";
+  AppendAlertJsonLine(line, packet);
   return line;
 }

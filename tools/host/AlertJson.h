@@ -9,3 +9,6 @@
 // read up to their terminator or slot width and written as UTF-8 (a lone
 // surrogate becomes U+FFFD).
 std::string AlertToJsonLine(const ChangeAlertPacket& packet);
+
+// The same line appended to `out`, which keeps what it holds.
+void AppendAlertJsonLine(std::string& out, const ChangeAlertPacket& packet);

@@ -118,10 +118,36 @@ TEST(AlertJson, WritesTheBytesAJsonLibraryWrites) {
   }
 }
 
+// Every slot full to its width with units of every kind, pairs and lone
+// surrogates cut at every place by the slot's end, escapes next to them; the
+// pattern's length is prime, so each slot starts and ends it elsewhere.
+TEST(AlertJson, EverySlotFullOfMixedUnits) {
+  const std::u16string pattern = {u'a', 0x01, u'"', 0xD83D, 0xDE00, u'\\', 0xDC00, 0x4E2D, u'\n',
+                                  0xD800, u'\\', 0x7F, 0x80, 0x1F, u' ', 0xFFFF, 0xDBFF, 0xDFFF, u'z'};
+  for (size_t shift = 0; shift < pattern.size(); ++shift) {
+    ChangeAlertPacket packet;
+    std::memset(&packet, 0, sizeof packet);
+    size_t next = shift;
+    const auto fill = [&](auto& slot) {
+      for (char16_t& unit : slot) unit = pattern[next++ % pattern.size()];
+    };
+    fill(packet.Id);
+    fill(packet.AddTime);
+    fill(packet.MachineIP);
+    fill(packet.MachineID);
+    fill(packet.ExtraText1);
+    fill(packet.MachineGroupID);
+    fill(packet.UserId);
+    fill(packet.UserGroupId);
+    fill(packet.ExtraText2);
+    ASSERT_EQ(AlertToJsonLine(packet), LibraryLine(packet)) << "pattern from " << shift;
+  }
+}
+
 // Plain runs are copied in blocks of eight: a unit that needs escaping or
 // encoding at every place of a long run, and runs of every length.
 TEST(AlertJson, EveryPlaceInAPlainRunIsChecked) {
-  const char16_t specials[] = {u'"', u'\\', 0x1F, 0x7F, 0x80, 0x5F20, 0xFFFF, 0xD800};
+  const char16_t specials[] = {u'"', u'\\', 0x01, 0x1F, u' ', 0x7F, 0x80, 0x5F20, 0x8000, 0xFFFF, 0xD800, 0xDC00};
   for (const char16_t special : specials) {
     for (size_t place = 0; place < 40; ++place) {
       std::u16string text(40, u'a');

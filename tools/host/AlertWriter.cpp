@@ -1,22 +1,42 @@
 #include "tools/host/AlertWriter.h"
 
+#include "tools/host/AlertJson.h"
+
 namespace {
 
 thread_local CAlertWriter::CThreadBuffer* t_pBuffer = nullptr;
 
 } // namespace
 
-void CAlertWriter::Write(std::string_view line) {
+CAlertWriter::CThreadBuffer* CAlertWriter::OwnBuffer() const {
   CThreadBuffer* pBuffer = t_pBuffer;
-  if (pBuffer && &pBuffer->m_writer == this) {
-    pBuffer->m_strPending.append(line);
-    if (pBuffer->m_strPending.size() >= kFlushSize) {
-      WriteLocked(pBuffer->m_strPending);
-      pBuffer->m_strPending.clear();
-    }
+  return pBuffer && &pBuffer->m_writer == this ? pBuffer : nullptr;
+}
+
+void CAlertWriter::FlushIfFull(CThreadBuffer& buffer) {
+  if (buffer.m_strPending.size() < kFlushSize) return;
+  WriteLocked(buffer.m_strPending);
+  buffer.m_strPending.clear();
+}
+
+void CAlertWriter::Write(std::string_view line) {
+  CThreadBuffer* pBuffer = OwnBuffer();
+  if (!pBuffer) {
+    WriteLocked(line);
     return;
   }
-  WriteLocked(line);
+  pBuffer->m_strPending.append(line);
+  FlushIfFull(*pBuffer);
+}
+
+void CAlertWriter::WriteAlert(const ChangeAlertPacket& packet) {
+  CThreadBuffer* pBuffer = OwnBuffer();
+  if (!pBuffer) {
+    WriteLocked(AlertToJsonLine(packet));
+    return;
+  }
+  AppendAlertJsonLine(pBuffer->m_strPending, packet);
+  FlushIfFull(*pBuffer);
 }
 
 void CAlertWriter::WriteLocked(std::string_view text) {
@@ -31,7 +51,7 @@ bool CAlertWriter::Finish() {
 }
 
 CAlertWriter::CThreadBuffer::CThreadBuffer(CAlertWriter& writer) : m_writer(writer) {
-  m_strPending.reserve(kFlushSize + 4096);
+  m_strPending.reserve(kFlushSize + kLineRoom);
   t_pBuffer = this;
 }
 

@@ -12,12 +12,18 @@
 #include <string>
 #include <string_view>
 
+#include "module/ChangeRecords.h"
+
 class CAlertWriter {
 public:
   // Writes to `pOutput`, which the caller keeps open until the writer is gone.
   explicit CAlertWriter(std::FILE* pOutput) : m_pOutput(pOutput) {}
 
   void Write(std::string_view line);
+
+  // Writes the packet's JSON line (AlertToJsonLine), made in place in the
+  // thread's buffer when there is one.
+  void WriteAlert(const ChangeAlertPacket& packet);
 
   // Flushes the output stream; false when anything failed to be written.
   bool Finish();
@@ -39,7 +45,14 @@ public:
 
 private:
   static constexpr size_t kFlushSize = 64 * 1024;
+  // Room past the flush size, so that the line of an ordinary alert (well under
+  // 1 KiB) never grows the buffer; only a line of texts full of escapes and
+  // wide characters can, once, to what the longest line needs.
+  static constexpr size_t kLineRoom = 8 * 1024;
 
+  // The calling thread's buffer when it is bound to this writer, else null.
+  CThreadBuffer* OwnBuffer() const;
+  void FlushIfFull(CThreadBuffer& buffer);
   void WriteLocked(std::string_view text);
 
   std::FILE* m_pOutput;

@@ -1,8 +1,12 @@
 #include "tools/host/AlertWriter.h"
 
+#include "module/FixedText.h"
+#include "tools/host/AlertJson.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
@@ -78,6 +82,34 @@ TEST(AlertWriter, ABufferIsFlushedWhenItsThreadEnds) {
   }
   ASSERT_TRUE(writer.Finish());
   EXPECT_EQ(ReadAll(pFile), "one\n");
+  std::fclose(pFile);
+}
+
+// Alerts become exactly their JSON lines, made in a thread's buffer (enough of
+// them to flush it several times) or written directly without one.
+TEST(AlertWriter, AnAlertIsWrittenAsItsJsonLine) {
+  std::FILE* pFile = std::tmpfile();
+  ASSERT_NE(pFile, nullptr);
+  CAlertWriter writer(pFile);
+  std::string expected;
+  ChangeAlertPacket packet;
+  std::memset(&packet, 0, sizeof packet);
+  packet.LogGrade = 2;
+  CopyToSlot(packet.UserId, u"CORP\\\u5F20\u4F1F");
+  writer.WriteAlert(packet);
+  expected += AlertToJsonLine(packet);
+  {
+    CAlertWriter::CThreadBuffer buffer(writer);
+    for (int32_t number = 0; number < 1000; ++number) {
+      packet.ExtraValue = number;
+      CopyToSlot(packet.ExtraText2, std::u16string(static_cast<size_t>(number % 500), u'\x01'));
+      writer.Write("plain\n");
+      writer.WriteAlert(packet);
+      expected += "plain\n" + AlertToJsonLine(packet);
+    }
+  }
+  ASSERT_TRUE(writer.Finish());
+  EXPECT_EQ(ReadAll(pFile), expected);
   std::fclose(pFile);
 }
 

@@ -4,8 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "module/ChangeRecords.h"
-#include "tools/host/AlertJson.h"
 #include "tools/host/Console.h"
 
 int32_t CHostMessageManager::RegisterCommand(int32_t commandId, CClientCommand* handler) {
@@ -33,24 +31,33 @@ void CHostMessage::GetMessageBody(MessageBodyInfo* pBodyInfo) {
 
 int32_t CHostPacket::WriteData(const void* pData, int32_t length) {
   if (length < 0 || (!pData && length > 0)) return -1;
-  const auto* pBytes = static_cast<const unsigned char*>(pData);
-  m_content.assign(pBytes, pBytes + length);
+  m_bAlert = static_cast<size_t>(length) == sizeof m_alert;
+  if (m_bAlert) {
+    std::memcpy(&m_alert, pData, sizeof m_alert);
+    m_other.clear();
+  } else {
+    const auto* pBytes = static_cast<const unsigned char*>(pData);
+    m_other.assign(pBytes, pBytes + length);
+  }
   return length;
+}
+
+std::span<const unsigned char> CHostPacket::Content() const {
+  if (m_bAlert) return {reinterpret_cast<const unsigned char*>(&m_alert), sizeof m_alert};
+  return m_other;
 }
 
 PacketBuffer* CHostPacketFactory::CreatePacket() {
   m_nCreated.fetch_add(1, std::memory_order_relaxed);
-  return new CHostPacket();
+  return new CHostPacket;
 }
 
 int32_t CHostConnectManager::SendPacket(PacketBuffer* pPacket) {
   // Every PacketBuffer the module can hold came from CHostPacketFactory.
   const std::unique_ptr<CHostPacket> packet(static_cast<CHostPacket*>(pPacket));
   if (packet) m_nReturned.fetch_add(1, std::memory_order_relaxed);
-  if (packet && packet->Content().size() == sizeof(ChangeAlertPacket)) {
-    ChangeAlertPacket alert;
-    std::memcpy(&alert, packet->Content().data(), sizeof alert);
-    m_writer.Write(AlertToJsonLine(alert));
+  if (packet && packet->Alert()) {
+    m_writer.WriteAlert(*packet->Alert());
     m_nDelivered.fetch_add(1, std::memory_order_relaxed);
     return 0;
   }

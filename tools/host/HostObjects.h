@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "host/HostApi.h"
+#include "module/ChangeRecords.h"
 #include "tools/host/AlertWriter.h"
 #include "tools/host/RecordBody.h"
 
@@ -38,14 +40,23 @@ private:
   const CRecordBody& m_body;
 };
 
+// Content of exactly an alert's size is kept in the packet itself, so that an
+// alert costs one allocation, the packet's own.
 class CHostPacket final : public PacketBuffer {
 public:
+  // Leaves the alert's bytes unset: they are only read once written.
+  CHostPacket() {}
+
   // Replaces the content; -1 for a null pointer with a length or a negative length.
   int32_t WriteData(const void* pData, int32_t length) override;
-  const std::vector<unsigned char>& Content() const { return m_content; }
+  std::span<const unsigned char> Content() const;
+  // The content when it is exactly one alert packet, else null.
+  const ChangeAlertPacket* Alert() const { return m_bAlert ? &m_alert : nullptr; }
 
 private:
-  std::vector<unsigned char> m_content;
+  ChangeAlertPacket m_alert;
+  bool m_bAlert = false;
+  std::vector<unsigned char> m_other; // content of any other size
 };
 
 // Packets belong to the host: the connect manager frees each one it is handed.

@@ -53,20 +53,24 @@ TEST_F(HostServerTest, AnAlertPacketIsDeliveredAsOneJsonLine) {
   EXPECT_EQ(m_server.packetFactory.Created(), 1u);
 }
 
+// Sizes on either side of an alert's, and an alert's content replaced by a
+// shorter one: only what the packet holds last counts.
 TEST_F(HostServerTest, APacketOfAnotherSizeIsCountedNotDelivered) {
-  const unsigned char bytes[2055] = {};
-  for (size_t length : {size_t{0}, sizeof bytes}) {
+  const unsigned char bytes[sizeof(ChangeAlertPacket) + 1] = {};
+  for (size_t length : {size_t{0}, sizeof bytes - 2, sizeof bytes}) {
     PacketBuffer* pPacket = m_server.serverObject.m_pPacketFactory->CreatePacket();
-    pPacket->WriteData(bytes, static_cast<int32_t>(length));
+    pPacket->WriteData(bytes, static_cast<int32_t>(sizeof bytes - 1));
+    EXPECT_EQ(pPacket->WriteData(bytes, static_cast<int32_t>(length)), static_cast<int32_t>(length));
+    EXPECT_EQ(static_cast<CHostPacket*>(pPacket)->Content().size(), length);
     m_server.serverObject.m_pConnectManager->SendPacket(pPacket);
   }
   m_server.serverObject.m_pConnectManager->SendPacket(nullptr);
   ASSERT_TRUE(m_writer.Finish());
   EXPECT_EQ(ReadAll(m_pFile), "");
   EXPECT_EQ(m_server.connectManager.Delivered(), 0u);
-  EXPECT_EQ(m_server.connectManager.Malformed(), 3u);
-  EXPECT_EQ(m_server.connectManager.Returned(), 2u);
-  EXPECT_EQ(m_server.packetFactory.Created(), 2u);
+  EXPECT_EQ(m_server.connectManager.Malformed(), 4u);
+  EXPECT_EQ(m_server.connectManager.Returned(), 3u);
+  EXPECT_EQ(m_server.packetFactory.Created(), 3u);
 }
 
 TEST_F(HostServerTest, TheMessageManagerKnowsTheRegisteredHandler) {
