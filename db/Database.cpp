@@ -30,6 +30,11 @@ void BindParams(SACommand& command, std::span<const SqlParam> params) {
   for (size_t i = 0; i < params.size(); ++i) std::visit(ParamBinder{command, i + 1}, params[i]);
 }
 
+void SetStatement(SACommand& command, std::u16string_view statement, std::span<const SqlParam> params) {
+  command.setCommandText(statement, SA_CmdUnknown);
+  BindParams(command, params);
+}
+
 int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_t* user, const char16_t* pass,
                   int32_t port, const char16_t* tls, const char16_t* ca) {
   if (!pConnection) return 0;
@@ -82,8 +87,7 @@ int32_t ExecuteSql(SACommand* pCommand, std::u16string_view statement, std::span
     } else if (pUsed->Connection() != pConnection) {
       pUsed->setConnection(pConnection);
     }
-    pUsed->setCommandText(statement, SA_CmdUnknown);
-    BindParams(*pUsed, params);
+    SetStatement(*pUsed, statement, params);
     pUsed->Execute();
     pConnection->Commit();
   } catch (const SAException&) {
