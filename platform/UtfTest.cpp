@@ -48,6 +48,40 @@ TEST(Utf, AppendUtf8KeepsEveryUnitAroundAsciiBlocks) {
   EXPECT_EQ(platform::Utf16ToUtf8(wide + ascii16), wideBytes + ascii8);
 }
 
+// EncodeUtf8 writes into a caller's buffer of MaxUtf8Length bytes: at every
+// length (short texts take other blocks than long ones) and with a wide unit
+// at every position, it gives the bytes the text's own characters give and
+// touches nothing past that bound.
+TEST(Utf, EncodeUtf8StaysWithinItsBound) {
+  const std::u16string ascii16 = u"0123456789abcdefghijklmnopqrstuvwxyzABCDEF";
+  const std::string ascii8 = "0123456789abcdefghijklmnopqrstuvwxyzABCDEF";
+  const struct {
+    std::u16string units;
+    std::string bytes;
+  } specials[] = {
+      {u"", ""},
+      {u"\u00E9", "\xC3\xA9"},
+      {u"\u4E2D", "\xE4\xB8\xAD"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {std::u16string(1, char16_t(0xDBFF)), "\xEF\xBF\xBD"},
+  };
+  constexpr char kGuard = '#';
+  for (const auto& special : specials) {
+    for (size_t length = 0; length <= ascii16.size(); ++length) {
+      for (size_t at = 0; at <= length; ++at) {
+        const std::u16string text = ascii16.substr(0, at) + special.units + ascii16.substr(at, length - at);
+        const std::string expected = ascii8.substr(0, at) + special.bytes + ascii8.substr(at, length - at);
+        const size_t bound = platform::MaxUtf8Length(text.size());
+        std::string buffer(bound + 16, kGuard);
+        const size_t written = platform::EncodeUtf8(text, buffer.data());
+        ASSERT_EQ(buffer.substr(0, written), expected) << "length " << length << ", at " << at;
+        EXPECT_EQ(buffer.find_first_not_of(kGuard, bound), std::string::npos) << "length " << length;
+        EXPECT_EQ(platform::Utf16ToUtf8(text), expected);
+      }
+    }
+  }
+}
+
 TEST(Utf, Utf8ToUtf16RoundTripsAndReplacesIllFormedInput) {
   const std::u16string text = u"x\u00E9\u4E2D\U0001F600";
   EXPECT_EQ(platform::Utf8ToUtf16(platform::Utf16ToUtf8(text)), text);
