@@ -112,10 +112,13 @@ size_t EncodeUtf8(std::u16string_view text, char* out) {
       at = EncodeCodePoint(at, IsHighSurrogate(unit) || IsLowSurrogate(unit) ? kReplacement : char32_t(unit));
       ++i;
     }
-    // At most three bytes were written for each unit read, so the run's
-    // bytes stay inside MaxUtf8Length(count).
+    written = static_cast<size_t>(at - out);
+    // Wide units tend to come in runs (a name in a CJK script): the ASCII
+    // search starts only where ASCII does. At most three bytes were written
+    // for each unit read, so its bytes stay inside MaxUtf8Length(count).
+    if (i < count && units[i] >= 0x80) continue;
     const size_t run = CopyAsciiRun(units + i, count - i, at);
-    written = static_cast<size_t>(at - out) + run;
+    written += run;
     i += run;
   }
   return written;

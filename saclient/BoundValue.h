@@ -8,8 +8,8 @@
 
 #include "saclient/InlineBuffer.h"
 
-// No member initialisers: a command's unused inline values stay unwritten.
-// BoundValue{} is an unset value.
+// No member initialisers: a command's unused inline values stay unwritten,
+// and a value's fields other than its kind are written only for its kind.
 struct BoundValue {
   enum class Kind { Unset, Text, Int32, UInt32 };
   Kind kind;
@@ -37,7 +37,16 @@ public:
 
   // The value at `position` (from 1), with every unset position before it
   // added first.
-  BoundValue& At(size_t position);
+  BoundValue& At(size_t position) {
+    const size_t count = m_values.Size();
+    if (position > count) {
+      // Only the kind of an unset value is ever read.
+      BoundValue* const added = m_values.Extend(position - count);
+      for (size_t i = 0; i < position - count; ++i) added[i].kind = BoundValue::Kind::Unset;
+      m_values.Add(position - count);
+    }
+    return m_values.Data()[position - 1];
+  }
   // Makes `value` the text `text`, sent as UTF-8.
   void SetText(BoundValue& value, std::u16string_view text);
 

@@ -13,6 +13,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "platform/Compiler.h"
+
 template <typename T, size_t N>
 class CInlineBuffer {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
@@ -37,7 +39,8 @@ public:
   void Clear() { m_nSize = 0; }
 
 private:
-  void Grow(size_t extra) {
+  // Out of line, so that Extend's common case saves no registers.
+  QV_NOINLINE void Grow(size_t extra) {
     const size_t capacity = std::max(2 * m_nCapacity, m_nSize + extra);
     std::unique_ptr<T[]> heap = std::make_unique_for_overwrite<T[]>(capacity);
     if (m_nSize != 0) std::memcpy(heap.get(), m_pData, m_nSize * sizeof(T));

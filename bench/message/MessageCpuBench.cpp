@@ -92,21 +92,23 @@ void Alert(benchmark::State& state) {
 
 // The client layer's part of ExecuteSql before the server is involved, as the
 // row writer runs it: a command made for the row, then its statement set and
-// its twelve values bound by the same function ExecuteSql calls.
+// its twelve values bound by the same function ExecuteSql calls. The row's
+// texts are measured before the clock, as the row writer has them measured
+// before this step.
 void Parameters(benchmark::State& state) {
-  size_t i = 0;
   SAConnection connection; // never opened: nothing here talks to the server
-  const char16_t szId[] = u"6F9619FF-8B86-D011-B42D-00C04FC964FF";
-  // The row writer has the details measured by the extraction, before this.
-  std::vector<std::u16string_view> details;
-  for (size_t n = 0; n < kRecords; ++n) details.emplace_back(ModDetailsOf(&RecordFor(n)));
+  static const char16_t szId[] = u"6F9619FF-8B86-D011-B42D-00C04FC964FF";
+  std::vector<SecLogRow> rows;
+  for (size_t n = 0; n < kRecords; ++n) {
+    const ChangeLogRecord& record = RecordFor(n);
+    rows.push_back(SecLogRow{szId, SlotText(record.MachineID), SlotText(record.MachineGroupID),
+                             SlotText(record.MachineIP), 167772161, SlotText(record.UserId),
+                             SlotText(record.UserGroupId), 7, 2, ModDetailsOf(&record), record.LogGrade,
+                             SlotText(record.AddTime)});
+  }
+  size_t i = 0;
   for (auto _ : state) {
-    const std::u16string_view modDetails = details[i % kRecords];
-    const ChangeLogRecord& record = RecordFor(i++);
-    const SecLogRow row{szId,           SlotText(record.MachineID), SlotText(record.MachineGroupID),
-                        SlotText(record.MachineIP), 167772161, SlotText(record.UserId),
-                        SlotText(record.UserGroupId), 7, 2, modDetails, record.LogGrade, SlotText(record.AddTime)};
-    const std::array<SqlParam, 12> params = SecLogParams(row);
+    const std::array<SqlParam, 12> params = SecLogParams(rows[i++ % kRecords]);
     SACommand command(&connection, SAString(), SA_CmdUnknown);
     SetStatement(command, kInsertSecLogText, params);
     benchmark::DoNotOptimize(&command);
