@@ -1,7 +1,5 @@
 #include "db/Database.h"
 
-#include <optional>
-
 #include "saclient/SAException.h"
 #include "saclient/SAString.h"
 
@@ -23,6 +21,21 @@ struct ParamBinder {
   void operator()(int32_t value) const { command.SetParamInt32(position, value); }
   void operator()(uint32_t value) const { command.SetParamUInt32(position, value); }
 };
+
+// ExecuteSql's steps on the command it chose.
+int32_t ExecuteOn(SACommand& command, std::u16string_view statement, std::span<const SqlParam> params,
+                  SAConnection& connection) {
+  try {
+    if (command.Connection() != &connection) command.setConnection(&connection);
+    SetStatement(command, statement, params);
+    command.Execute();
+    connection.Commit();
+  } catch (const SAException&) {
+    RollbackIgnoringErrors(connection);
+    return -1;
+  }
+  return 1;
+}
 
 } // namespace
 
@@ -75,24 +88,12 @@ int32_t ExecuteSql(SACommand* pCommand, const char16_t* statement, std::span<con
 int32_t ExecuteSql(SACommand* pCommand, std::u16string_view statement, std::span<const SqlParam> params,
                    SAConnection* pConnection) {
   if (!pConnection || statement.empty()) return -1;
-
-  // Made only when no command is given: the row writer always brings one.
-  std::optional<SACommand> localCommand;
-  try {
-    SACommand* pUsed = pCommand;
-    if (!pUsed) {
-      localCommand.emplace();
-      localCommand->setConnection(pConnection);
-      pUsed = &*localCommand;
-    } else if (pUsed->Connection() != pConnection) {
-      pUsed->setConnection(pConnection);
-    }
-    SetStatement(*pUsed, statement, params);
-    pUsed->Execute();
-    pConnection->Commit();
-  } catch (const SAException&) {
-    RollbackIgnoringErrors(*pConnection);
-    return -1;
+  if (!pCommand) {
+    // Made only when no command is given: the row writer always brings one.
+    // Not a std::optional, which would clear the command's whole inline
+    // storage on every call.
+    SACommand localCommand(pConnection);
+    return ExecuteOn(localCommand, statement, params, *pConnection);
   }
-  return 1;
+  return ExecuteOn(*pCommand, statement, params, *pConnection);
 }

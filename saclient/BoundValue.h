@@ -39,13 +39,8 @@ public:
   // added first.
   BoundValue& At(size_t position) {
     const size_t count = m_values.Size();
-    if (position > count) {
-      // Only the kind of an unset value is ever read.
-      BoundValue* const added = m_values.Extend(position - count);
-      for (size_t i = 0; i < position - count; ++i) added[i].kind = BoundValue::Kind::Unset;
-      m_values.Add(position - count);
-    }
-    return m_values.Data()[position - 1];
+    if (position <= count) return m_values.Data()[position - 1];
+    return AddUpTo(position);
   }
   // Makes `value` the text `text`, sent as UTF-8.
   void SetText(BoundValue& value, std::u16string_view text);
@@ -56,6 +51,8 @@ public:
   }
 
 private:
+  BoundValue& AddUpTo(size_t position);
+
   CInlineBuffer<BoundValue, kInlineValues> m_values;
   CInlineBuffer<char, kInlineTextBytes> m_texts;
 };
