@@ -1,7 +1,5 @@
 #include "db/Database.h"
 
-#include <optional>
-
 #include "saclient/SAException.h"
 #include "saclient/SAString.h"
 
@@ -24,10 +22,30 @@ struct ParamBinder {
   void operator()(uint32_t value) const { command.SetParamUInt32(position, value); }
 };
 
+// ExecuteSql's steps on the command it chose.
+int32_t ExecuteOn(SACommand& command, std::u16string_view statement, std::span<const SqlParam> params,
+                  SAConnection& connection) {
+  try {
+    if (command.Connection() != &connection) command.setConnection(&connection);
+    SetStatement(command, statement, params);
+    command.Execute();
+    connection.Commit();
+  } catch (const SAException&) {
+    RollbackIgnoringErrors(connection);
+    return -1;
+  }
+  return 1;
+}
+
 } // namespace
 
 void BindParams(SACommand& command, std::span<const SqlParam> params) {
   for (size_t i = 0; i < params.size(); ++i) std::visit(ParamBinder{command, i + 1}, params[i]);
+}
+
+void SetStatement(SACommand& command, std::u16string_view statement, std::span<const SqlParam> params) {
+  command.setCommandText(statement, SA_CmdUnknown);
+  BindParams(command, params);
 }
 
 int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_t* user, const char16_t* pass,
@@ -70,25 +88,12 @@ int32_t ExecuteSql(SACommand* pCommand, const char16_t* statement, std::span<con
 int32_t ExecuteSql(SACommand* pCommand, std::u16string_view statement, std::span<const SqlParam> params,
                    SAConnection* pConnection) {
   if (!pConnection || statement.empty()) return -1;
-
-  // Made only when no command is given: the row writer always brings one.
-  std::optional<SACommand> localCommand;
-  try {
-    SACommand* pUsed = pCommand;
-    if (!pUsed) {
-      localCommand.emplace();
-      localCommand->setConnection(pConnection);
-      pUsed = &*localCommand;
-    } else if (pUsed->Connection() != pConnection) {
-      pUsed->setConnection(pConnection);
-    }
-    pUsed->setCommandText(statement, SA_CmdUnknown);
-    BindParams(*pUsed, params);
-    pUsed->Execute();
-    pConnection->Commit();
-  } catch (const SAException&) {
-    RollbackIgnoringErrors(*pConnection);
-    return -1;
+  if (!pCommand) {
+    // Made only when no command is given: the row writer always brings one.
+    // Not a std::optional, which would clear the command's whole inline
+    // storage on every call.
+    SACommand localCommand(pConnection);
+    return ExecuteOn(localCommand, statement, params, *pConnection);
   }
-  return 1;
+  return ExecuteOn(*pCommand, statement, params, *pConnection);
 }

@@ -31,6 +31,11 @@ int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_
 // from 1. Throws SAException as the command's setters do.
 void BindParams(SACommand& command, std::span<const SqlParam> params);
 
+// Sets `statement` as `command`'s text and binds `params` to it: the steps of
+// ExecuteSql between choosing the command and executing it. Throws
+// SAException as the command's setters do.
+void SetStatement(SACommand& command, std::u16string_view statement, std::span<const SqlParam> params);
+
 // Runs `statement` with `params` bound to its placeholders in order, on
 // `pConnection`, and commits. `pCommand` may be null (a local command is used);
 // a command bound to another connection is bound to `pConnection` first.

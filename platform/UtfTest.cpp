@@ -4,6 +4,20 @@
 
 namespace {
 
+// Units that end an ASCII run, each with its UTF-8 bytes.
+const struct {
+  std::u16string units;
+  std::string bytes;
+} kSpecials[] = {
+    {u"\u00E9", "\xC3\xA9"},
+    {u"\u4E2D", "\xE4\xB8\xAD"},
+    {u"\U0001F600", "\xF0\x9F\x98\x80"},
+    {std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"},
+    {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"},
+    {u"\u007F", "\x7F"},
+    {u"\u0080", "\xC2\x80"},
+};
+
 TEST(Utf, Utf16ToUtf8ConvertsAndReplacesLoneSurrogates) {
   EXPECT_EQ(platform::Utf16ToUtf8(u"abc"), "abc");
   EXPECT_EQ(platform::Utf16ToUtf8(u"\u00E9\u4E2D"), "\xC3\xA9\xE4\xB8\xAD");
@@ -19,21 +33,9 @@ TEST(Utf, Utf16ToUtf8ConvertsAndReplacesLoneSurrogates) {
 // surrogate at every offset of a block, and one straddling two blocks, must
 // come out as in a short text, and what `out` held before must stay.
 TEST(Utf, AppendUtf8KeepsEveryUnitAroundAsciiBlocks) {
-  const struct {
-    std::u16string units;
-    std::string bytes;
-  } specials[] = {
-      {u"\u00E9", "\xC3\xA9"},
-      {u"\u4E2D", "\xE4\xB8\xAD"},
-      {u"\U0001F600", "\xF0\x9F\x98\x80"},
-      {std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"},
-      {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"},
-      {u"\u007F", "\x7F"},
-      {u"\u0080", "\xC2\x80"},
-  };
   const std::u16string ascii16 = u"The quick brown fox jumps over the lazy dog";
   const std::string ascii8 = "The quick brown fox jumps over the lazy dog";
-  for (const auto& special : specials) {
+  for (const auto& special : kSpecials) {
     for (size_t at = 0; at <= 20; ++at) {
       const std::u16string text = ascii16.substr(0, at) + special.units + ascii16.substr(at) + special.units;
       const std::string expected = "head:" + ascii8.substr(0, at) + special.bytes + ascii8.substr(at) + special.bytes;
@@ -46,6 +48,36 @@ TEST(Utf, AppendUtf8KeepsEveryUnitAroundAsciiBlocks) {
   std::string wideBytes;
   for (size_t i = 0; i < wide.size(); ++i) wideBytes += "\xE4\xB8\xAD";
   EXPECT_EQ(platform::Utf16ToUtf8(wide + ascii16), wideBytes + ascii8);
+}
+
+// EncodeUtf8 writes into a caller's buffer of MaxUtf8Length bytes: at every
+// length (short texts take other blocks than long ones) and with a wide unit
+// at every position, it gives the bytes the text's own characters give and
+// touches nothing past that bound.
+TEST(Utf, EncodeUtf8StaysWithinItsBound) {
+  const std::u16string ascii16 = u"0123456789abcdefghijklmnopqrstuvwxyzABCDEF";
+  const std::string ascii8 = "0123456789abcdefghijklmnopqrstuvwxyzABCDEF";
+  constexpr char kGuard = '#';
+  const auto check = [&](const std::u16string& text, const std::string& expected) {
+    const size_t bound = platform::MaxUtf8Length(text.size());
+    std::string buffer(bound + 16, kGuard);
+    const size_t written = platform::EncodeUtf8(text, buffer.data());
+    EXPECT_EQ(buffer.substr(0, written), expected) << text.size() << " units";
+    EXPECT_EQ(buffer.find_first_not_of(kGuard, bound), std::string::npos) << text.size() << " units";
+    EXPECT_EQ(platform::Utf16ToUtf8(text), expected);
+  };
+  for (size_t length = 0; length <= ascii16.size(); ++length) {
+    check(ascii16.substr(0, length), ascii8.substr(0, length));
+  }
+  for (const auto& special : kSpecials) {
+    for (size_t length = 0; length <= ascii16.size(); ++length) {
+      for (size_t at = 0; at <= length; ++at) {
+        const std::u16string text = ascii16.substr(0, at) + special.units + ascii16.substr(at, length - at);
+        const std::string expected = ascii8.substr(0, at) + special.bytes + ascii8.substr(at, length - at);
+        check(text, expected);
+      }
+    }
+  }
 }
 
 TEST(Utf, Utf8ToUtf16RoundTripsAndReplacesIllFormedInput) {

@@ -4,31 +4,55 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
+#include "saclient/InlineBuffer.h"
+
+// No member initialisers: a command's unused inline values stay unwritten,
+// and a value's fields other than its kind are written only for its kind.
 struct BoundValue {
   enum class Kind { Unset, Text, Int32, UInt32 };
-  Kind kind = Kind::Unset;
-  size_t textOffset = 0; // Text: where its UTF-8 bytes start in BoundValues::texts
-  size_t textLength = 0;
-  int32_t int32 = 0;
-  uint32_t uint32 = 0;
+  Kind kind;
+  size_t textOffset; // Text: where its UTF-8 bytes start in the values' texts
+  size_t textLength;
+  int32_t int32;
+  uint32_t uint32;
 };
 
-// The texts of all values share one buffer, so that setting a row's values
-// costs one allocation rather than one per text. A text set again for the
-// same position is appended anew; the buffer is emptied with the values.
-struct BoundValues {
-  std::vector<BoundValue> values; // index 0 is position 1
-  std::string texts;              // UTF-8
+// The texts of all values share one buffer. A row's values (up to
+// kInlineValues, and up to kInlineTextBytes of UTF-8 texts counted at three
+// bytes a unit while one is converted) live in the object itself and cost no
+// allocation. A text set again for the same position is appended anew; the
+// buffers are emptied with the values.
+class BoundValues {
+public:
+  static constexpr size_t kInlineValues = 16;
+  static constexpr size_t kInlineTextBytes = 1024;
 
+  size_t Count() const { return m_values.Size(); }
+  const BoundValue& operator[](size_t index) const { return m_values.Data()[index]; }
   std::string_view TextOf(const BoundValue& value) const {
-    return std::string_view(texts).substr(value.textOffset, value.textLength);
+    return std::string_view(m_texts.Data() + value.textOffset, value.textLength);
   }
+
+  // The value at `position` (from 1), with every unset position before it
+  // added first.
+  BoundValue& At(size_t position) {
+    const size_t count = m_values.Size();
+    if (position <= count) return m_values.Data()[position - 1];
+    return AddUpTo(position);
+  }
+  // Makes `value` the text `text`, sent as UTF-8.
+  void SetText(BoundValue& value, std::u16string_view text);
+
   void Clear() {
-    values.clear();
-    texts.clear();
+    m_values.Clear();
+    m_texts.Clear();
   }
+
+private:
+  BoundValue& AddUpTo(size_t position);
+
+  CInlineBuffer<BoundValue, kInlineValues> m_values;
+  CInlineBuffer<char, kInlineTextBytes> m_texts;
 };

@@ -108,12 +108,12 @@ void ApplyTlsOptions(MYSQL* mysql, std::u16string_view mode, std::u16string_view
 // Binds `values` to the placeholders of `statement` and runs it. Returns false
 // when the client or server reports an error (read it from the statement);
 // throws SAException when the values do not match the placeholders.
-bool RunStatement(MYSQL_STMT* statement, const BoundValues& boundValues) {
-  const std::vector<BoundValue>& values = boundValues.values;
+bool RunStatement(MYSQL_STMT* statement, const BoundValues& values) {
+  const size_t count = values.Count();
   const unsigned long placeholders = mysql_stmt_param_count(statement);
-  if (placeholders != values.size()) {
+  if (placeholders != count) {
     throw LayerError(SAString().Format(u"SACommand::Execute: the statement has %lu placeholders, %lu values are set",
-                                       placeholders, static_cast<unsigned long>(values.size())));
+                                       placeholders, static_cast<unsigned long>(count)));
   }
   // A statement's binds live on the stack up to kStackBinds values; more are
   // rare and take the heap.
@@ -124,14 +124,14 @@ bool RunStatement(MYSQL_STMT* statement, const BoundValues& boundValues) {
   std::vector<unsigned long> heapLengths;
   MYSQL_BIND* binds = stackBinds;
   unsigned long* lengths = stackLengths;
-  if (values.size() > kStackBinds) {
-    heapBinds.resize(values.size());
-    heapLengths.resize(values.size());
+  if (count > kStackBinds) {
+    heapBinds.resize(count);
+    heapLengths.resize(count);
     binds = heapBinds.data();
     lengths = heapLengths.data();
   }
-  std::memset(binds, 0, values.size() * sizeof(MYSQL_BIND));
-  for (size_t i = 0; i < values.size(); ++i) {
+  std::memset(binds, 0, count * sizeof(MYSQL_BIND));
+  for (size_t i = 0; i < count; ++i) {
     const BoundValue& value = values[i];
     MYSQL_BIND& bind = binds[i];
     // Connector/C only reads input buffers; its field is not const.
@@ -140,7 +140,7 @@ bool RunStatement(MYSQL_STMT* statement, const BoundValues& boundValues) {
       throw LayerError(SAString().Format(u"SACommand::Execute: parameter %lu has no value",
                                          static_cast<unsigned long>(i + 1)));
     case BoundValue::Kind::Text: {
-      const std::string_view text = boundValues.TextOf(value);
+      const std::string_view text = values.TextOf(value);
       lengths[i] = text.size();
       bind.buffer_type = MYSQL_TYPE_STRING;
       bind.buffer = const_cast<char*>(text.data());
@@ -159,7 +159,7 @@ bool RunStatement(MYSQL_STMT* statement, const BoundValues& boundValues) {
       break;
     }
   }
-  if (!values.empty() && mysql_stmt_bind_param(statement, binds)) return false;
+  if (count != 0 && mysql_stmt_bind_param(statement, binds)) return false;
   if (mysql_stmt_execute(statement)) return false;
   if (mysql_stmt_field_count(statement) > 0) {
     if (mysql_stmt_store_result(statement)) return false;

@@ -1,23 +1,10 @@
 #include "saclient/SACommand.h"
 
-#include <string>
-#include <utility>
-#include <vector>
+#include <algorithm>
 
-#include "platform/Utf.h"
 #include "saclient/ConnectionState.h"
 #include "saclient/SAConnection.h"
 #include "saclient/SAException.h"
-
-namespace {
-
-// Room for this many values, and for this many bytes of their texts, once the
-// first is set: setting a row's values one by one then neither moves the
-// earlier ones nor grows the text buffer again and again.
-constexpr size_t kTypicalParameters = 16;
-constexpr size_t kTypicalTextBytes = 1024;
-
-} // namespace
 
 SACommand::SACommand() = default;
 
@@ -32,36 +19,33 @@ SAConnection* SACommand::Connection() const { return m_pConnection; }
 
 void SACommand::setConnection(SAConnection* pConnection) { m_pConnection = pConnection; }
 
-void SACommand::setCommandText(SAString commandText, SACommandType_t commandType) {
+void SACommand::setCommandText(std::u16string_view commandText, SACommandType_t commandType) {
   if (commandType != SA_CmdUnknown && commandType != SA_CmdSQLStmt) {
     throw SAException(SAException::kClientLayerError, u"SACommand: only SQL statements are supported");
   }
-  m_strCommandText = std::move(commandText);
+  m_commandText.Clear();
+  std::copy(commandText.begin(), commandText.end(), m_commandText.Extend(commandText.size()));
+  m_commandText.Add(commandText.size());
   m_values.Clear();
 }
 
-const SAString& SACommand::CommandText() const { return m_strCommandText; }
+void SACommand::setCommandText(const char16_t* commandText, SACommandType_t commandType) {
+  setCommandText(commandText ? std::u16string_view(commandText) : std::u16string_view(), commandType);
+}
+
+std::u16string_view SACommand::CommandText() const {
+  return std::u16string_view(m_commandText.Data(), m_commandText.Size());
+}
 
 BoundValue& SACommand::ValueAt(size_t position) {
   if (position == 0) {
     throw SAException(SAException::kClientLayerError, u"SACommand: parameter positions start at 1");
   }
-  std::vector<BoundValue>& values = m_values.values;
-  if (values.capacity() == 0) values.reserve(kTypicalParameters);
-  // Values are set one position after another: one in place, not a resize.
-  while (values.size() < position) values.emplace_back();
-  return values[position - 1];
+  return m_values.At(position);
 }
 
 void SACommand::SetParamText(size_t position, std::u16string_view value) {
-  BoundValue& bound = ValueAt(position);
-  std::string& texts = m_values.texts;
-  if (texts.capacity() < kTypicalTextBytes) texts.reserve(kTypicalTextBytes);
-  const size_t start = texts.size();
-  platform::AppendUtf8(texts, value);
-  bound.kind = BoundValue::Kind::Text;
-  bound.textOffset = start;
-  bound.textLength = texts.size() - start;
+  m_values.SetText(ValueAt(position), value);
 }
 
 void SACommand::SetParamInt32(size_t position, int32_t value) {
@@ -80,5 +64,5 @@ void SACommand::Execute() {
   if (!m_pConnection) {
     throw SAException(SAException::kClientLayerError, u"SACommand::Execute: no connection is bound");
   }
-  m_pConnection->m_pState->Execute(m_strCommandText.View(), m_values);
+  m_pConnection->m_pState->Execute(CommandText(), m_values);
 }

@@ -10,7 +10,8 @@
 //
 // The command does not own its connection; the connection must outlive every
 // Execute. Not thread-safe. A command keeps its statement and values until it
-// is destroyed; nothing of it outlives it.
+// is destroyed; nothing of it outlives it. A typical statement and row of
+// values are held in the object itself (about 2 KiB), longer ones on the heap.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,7 @@
 
 #include "saclient/BoundValue.h"
 #include "saclient/Export.h"
+#include "saclient/InlineBuffer.h"
 #include "saclient/SAString.h"
 
 class SAConnection;
@@ -41,10 +43,12 @@ public:
   SAConnection* Connection() const;
   void setConnection(SAConnection* pConnection);
 
-  // Sets the statement and clears every parameter value. Throws SAException
-  // for a command type other than the two above.
-  void setCommandText(SAString commandText, SACommandType_t commandType = SA_CmdUnknown);
-  const SAString& CommandText() const;
+  // Sets the statement (a copy; null is the empty text) and clears every
+  // parameter value. Throws SAException for a command type other than the
+  // two above.
+  void setCommandText(std::u16string_view commandText, SACommandType_t commandType = SA_CmdUnknown);
+  void setCommandText(const char16_t* commandText, SACommandType_t commandType = SA_CmdUnknown);
+  std::u16string_view CommandText() const;
 
   // Set the value of parameter `position` (1 for the first '?'). Throw
   // SAException for position 0.
@@ -61,7 +65,11 @@ public:
 private:
   BoundValue& ValueAt(size_t position);
 
+  // Room in the object for a typical statement, as BoundValues has for a
+  // typical row's values: a command made for one row allocates nothing.
+  static constexpr size_t kInlineTextUnits = 256;
+
   SAConnection* m_pConnection = nullptr;
-  SAString m_strCommandText;
+  CInlineBuffer<char16_t, kInlineTextUnits> m_commandText;
   BoundValues m_values;
 };

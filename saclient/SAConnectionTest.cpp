@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Utf.h"
 #include "saclient/SAClient.h"
 #include "tests/support/TestDatabase.h"
 
@@ -102,6 +103,42 @@ TEST_F(SAConnectionTest, ValuesMustMatchThePlaceholders) {
   command.Execute();
   connection.Commit();
   EXPECT_EQ(StoredIds(), std::vector<std::string>{"a"});
+}
+
+// More values and longer texts than a command holds in itself: the ones set
+// before it grew must reach the server unchanged, as must the ones after.
+TEST_F(SAConnectionTest, ValuesBeyondTheCommandsOwnRoomAreAllSent) {
+  m_raw.Query("ALTER TABLE `" + m_table + "` MODIFY Value MEDIUMTEXT");
+  SAConnection connection;
+  Open(connection);
+  constexpr size_t kIdParts = 20;
+  std::u16string sql = u"INSERT INTO `" + Utf16(m_table) + u"` (Id, Value) VALUES (CONCAT(?";
+  for (size_t i = 1; i < kIdParts; ++i) sql += u", ?";
+  sql += u"), CONCAT(?, ?, ?))";
+  SACommand command(&connection, sql.c_str());
+  std::string expectedId;
+  for (size_t i = 1; i <= kIdParts; ++i) {
+    if (i % 2 == 0) {
+      command.SetParamInt32(i, -static_cast<int32_t>(i));
+      expectedId += std::to_string(-static_cast<int32_t>(i));
+    } else {
+      command.SetParamText(i, std::u16string(1, static_cast<char16_t>(u'a' + i)) + u"\u00E9");
+      expectedId += std::string(1, static_cast<char>('a' + i)) + "\xC3\xA9";
+    }
+  }
+  std::u16string cjk;
+  std::u16string pairs;
+  for (size_t i = 0; i < 3000; ++i) cjk += u"\u53D8";
+  for (size_t i = 0; i < 2000; ++i) pairs += u"\U0001F600";
+  command.SetParamText(kIdParts + 1, cjk);
+  command.SetParamText(kIdParts + 2, u"-");
+  command.SetParamText(kIdParts + 3, pairs);
+  command.Execute();
+  connection.Commit();
+  const auto rows = m_raw.Query("SELECT Id, Value FROM `" + m_table + "`");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(*rows[0][0], expectedId);
+  EXPECT_EQ(*rows[0][1], platform::Utf16ToUtf8(cjk + u"-" + pairs));
 }
 
 TEST_F(SAConnectionTest, ServerErrorsCarryTheirNumberAndMessage) {

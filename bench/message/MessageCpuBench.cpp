@@ -5,6 +5,7 @@
 // the wait for the server has let go cold, and costs several times as much.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -94,28 +95,27 @@ void Alert(benchmark::State& state) {
   }
 }
 
-// The client layer's part of ExecuteSql before the server is involved: a
-// command made for the row, its statement set and its twelve values bound.
+// The client layer's part of ExecuteSql before the server is involved, as the
+// row writer runs it: a command made for the row, then its statement set and
+// its twelve values bound by the same function ExecuteSql calls. The row's
+// texts are measured before the clock, as the row writer has them measured
+// before this step.
 void Parameters(benchmark::State& state) {
-  size_t i = 0;
   SAConnection connection; // never opened: nothing here talks to the server
-  const char16_t szId[] = u"6F9619FF-8B86-D011-B42D-00C04FC964FF";
+  static const char16_t szId[] = u"6F9619FF-8B86-D011-B42D-00C04FC964FF";
+  std::vector<SecLogRow> rows;
+  for (size_t n = 0; n < kRecords; ++n) {
+    const ChangeLogRecord& record = RecordFor(n);
+    rows.push_back(SecLogRow{szId, SlotText(record.MachineID), SlotText(record.MachineGroupID),
+                             SlotText(record.MachineIP), 167772161, SlotText(record.UserId),
+                             SlotText(record.UserGroupId), 7, 2, ModDetailsOf(&record), record.LogGrade,
+                             SlotText(record.AddTime)});
+  }
+  size_t i = 0;
   for (auto _ : state) {
-    const ChangeLogRecord& record = RecordFor(i++);
+    const std::array<SqlParam, 12> params = SecLogParams(rows[i++ % kRecords]);
     SACommand command(&connection, SAString(), SA_CmdUnknown);
-    command.setCommandText(kInsertSecLogStatement, SA_CmdUnknown);
-    command.SetParamText(1, szId);
-    command.SetParamText(2, SlotText(record.MachineID));
-    command.SetParamText(3, SlotText(record.MachineGroupID));
-    command.SetParamText(4, SlotText(record.MachineIP));
-    command.SetParamUInt32(5, 167772161u);
-    command.SetParamText(6, SlotText(record.UserId));
-    command.SetParamText(7, SlotText(record.UserGroupId));
-    command.SetParamInt32(8, 7);
-    command.SetParamInt32(9, 2);
-    command.SetParamText(10, ModDetailsOf(&record));
-    command.SetParamInt32(11, record.LogGrade);
-    command.SetParamText(12, SlotText(record.AddTime));
+    SetStatement(command, kInsertSecLogText, params);
     benchmark::DoNotOptimize(&command);
   }
 }
