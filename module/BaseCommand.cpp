@@ -7,8 +7,36 @@
 #include "module/InsertLog.h"
 #include "module/Trace.h"
 #include "platform/Com.h"
+#include "platform/Compiler.h"
+
+#if defined(QV_VECTOR_SSE2)
+#include <xmmintrin.h>
+#endif
 
 CBaseCommand::~CBaseCommand() { platform::CoUninitialize(); }
+
+namespace {
+
+// The record's fixed part and the first kilobyte of its details, which every
+// message reads.
+constexpr size_t kPrefetchedBytes = kChangeLogFixedSize + 1024;
+
+// After each wait for the server the record is usually out of the cache. Its
+// lines are asked for at once, so that their misses overlap rather than come
+// one by one as each step first reads its part. A prefetch never faults and
+// reads nothing the program sees, so lines past a short record cost nothing.
+void PrefetchRecord(const void* pRecord) {
+#if defined(QV_VECTOR_SSE2)
+  const auto address = reinterpret_cast<uintptr_t>(pRecord);
+  for (size_t offset = 0; offset < kPrefetchedBytes; offset += 64) {
+    _mm_prefetch(reinterpret_cast<const char*>(address + offset), _MM_HINT_T0);
+  }
+#else
+  (void)pRecord;
+#endif
+}
+
+} // namespace
 
 int32_t CBaseCommand::DoMessage(Message* pMessage, uintptr_t /*context*/, SAConnection* pConnection) {
   if (!m_pServerObject) {
@@ -34,6 +62,8 @@ int32_t CBaseCommand::DoMessage(Message* pMessage, uintptr_t /*context*/, SAConn
     QV_TRACE(LM_ERROR, "[CBaseCommand::DoMessage] pMessageBody is NULL.\n");
     return 0;
   }
+
+  PrefetchRecord(pRecord);
 
   platform::GUID guid = {};
   char16_t szId[64] = {};
