@@ -31,26 +31,29 @@ void DropBlockInChild() {
 
 const bool g_bForkHandlersSet = pthread_atfork(&LockForFork, &UnlockInParent, &DropBlockInChild) == 0;
 
-bool FillBlock() {
+// Fills `bytes` from the kernel; false when it gives none.
+bool ReadKernelRandom(unsigned char* bytes, size_t count) {
   size_t filled = 0;
-  while (filled < kBlockBytes) {
-    const ssize_t got = getrandom(g_block + filled, kBlockBytes - filled, 0);
+  while (filled < count) {
+    const ssize_t got = getrandom(bytes + filled, count - filled, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     filled += static_cast<size_t>(got);
   }
-  g_nUsed = 0;
   return true;
 }
 
 // Sixteen bytes never handed out before; false when the kernel gives none.
 bool TakeRandomBytes(unsigned char* out) {
+  // Without the fork handlers a block could be shared with a child.
+  if (!g_bForkHandlersSet) return ReadKernelRandom(out, sizeof(GUID));
   const std::lock_guard lock(g_blockMutex);
-  // Without the fork handlers a block could be shared with a child: ask afresh each time.
-  if (!g_bForkHandlersSet) g_nUsed = kBlockBytes;
-  if (g_nUsed + sizeof(GUID) > kBlockBytes && !FillBlock()) return false;
+  if (g_nUsed + sizeof(GUID) > kBlockBytes) {
+    if (!ReadKernelRandom(g_block, kBlockBytes)) return false;
+    g_nUsed = 0;
+  }
   std::memcpy(out, g_block + g_nUsed, sizeof(GUID));
   std::memset(g_block + g_nUsed, 0, sizeof(GUID));
   g_nUsed += sizeof(GUID);
