@@ -164,6 +164,24 @@ def limit_text(limit, at_most, unit="×"):
     return ("≤ " if at_most else "≥ ") + f"{limit:.2f}{unit}"
 
 
+class Pairs:
+    """The target ratios timed pair by pair in turn (bench_xml_pairs), by their two rows."""
+
+    def __init__(self, run):
+        self.rounds = run["rounds"] if run else 0
+        self.batch_ms = run["batch_ms"] if run else 0
+        self.by_rows = {(p["first"], p["second"]): p for p in (run["pairs"] if run else [])}
+
+    def get(self, first, second):
+        return self.by_rows.get((first, second))
+
+    def median(self, first, second, inverse=False):
+        pair = self.get(first, second)
+        if not pair:
+            return None
+        return 1 / pair["ratio_median"] if inverse else pair["ratio_median"]
+
+
 def xml_time(rows, document, parser):
     row = rows.get(f"xml/{document}/{parser}")
     return seconds(row) if row else None
@@ -298,7 +316,37 @@ plot for [i=2:{len(forms) + 1}] '{data_path}' using i:xtic(1) title columnheader
     return plot_name if run_gnuplot(script) else None
 
 
-def xml_sections(out, rows, targets, peaks, memory_header, heap, check_line):
+PAIRED = ", paired per round"
+
+
+def xml_target(targets, pairs, name, first, second, fallback, limit, at_most=True, inverse=False):
+    """A target from its paired rounds when the run has them, else from the two rows' medians."""
+    paired = pairs.median(first, second, inverse)
+    if paired is None:
+        targets.add(name, fallback, limit, at_most)
+    else:
+        targets.add(name + PAIRED, paired, limit, at_most)
+
+
+def pairs_section(out, rows, pairs):
+    if not pairs.by_rows:
+        return
+    out.append("### The target ratios, paired\n")
+    out.append(f"Each ratio of the targets timed as its own pair of rows, taken in turn ({pairs.rounds} rounds; "
+               f"each row a batch of jobs of about {pairs.batch_ms} ms, the order swapped every round), so that "
+               "a change in the machine's speed during the run falls on both rows of a round. The median and "
+               "quartiles are over the rounds' ratios; the last column is the ratio of the two rows' medians in "
+               "the tables above, timed minutes apart.\n")
+    out.append("| first row | second row | first / second, paired | quartiles | from the medians above |")
+    out.append("|---|---|---:|---:|---:|")
+    for (first, second), pair in pairs.by_rows.items():
+        unpaired = ratio(xml_time(rows, *first.rsplit("/", 1)), xml_time(rows, *second.rsplit("/", 1)))
+        out.append(f"| {first} | {second} | {fmt_ratio(pair['ratio_median'])} | "
+                   f"{pair['ratio_q1']:.2f}–{pair['ratio_q3']:.2f} | {fmt_ratio(unpaired)} |")
+    out.append("")
+
+
+def xml_sections(out, rows, targets, pairs, peaks, memory_header, heap, check_line):
     out.append("## XML: the module's job against peer parsers\n")
     out.append("Each row runs the whole job: parse the details, find the top-level `Item`, read `ChangType` and "
                "`ChangProject`, convert both to int. Ours is the row writer's own step, `ParseChangeDetails` on the "
@@ -337,14 +385,14 @@ def xml_sections(out, rows, targets, peaks, memory_header, heap, check_line):
     out.append("")
     out.append("The last two columns give the peer's time over ours: above 1 the peer is slower.\n")
 
-    targets.add("typical: our step's time / RapidXML time (UTF-8 for free)",
-                ratio(ours_typical, xml_time(rows, "typical", "rapidxml")), 1.0)
-    targets.add("typical: our step's time / pugixml default time (UTF-8 for free)",
-                ratio(ours_typical, xml_time(rows, "typical", "pugixml")), 0.8)
-    targets.add("tiny: our step's time / pugixml default time (UTF-8 for free)",
-                ratio(ours_tiny, xml_time(rows, "tiny", "pugixml")), 1.0)
-    targets.add("typical: our step's time / pugixml default time given the UTF-16 text",
-                ratio(ours_typical, xml_time(rows, "typical", "pugixml_utf16")), 0.35)
+    for document, peer, label, limit in [("typical", "rapidxml", "RapidXML time (UTF-8 for free)", 1.0),
+                                         ("typical", "pugixml", "pugixml default time (UTF-8 for free)", 0.8),
+                                         ("tiny", "pugixml", "pugixml default time (UTF-8 for free)", 1.0),
+                                         ("typical", "pugixml_utf16",
+                                          "pugixml default time given the UTF-16 text", 0.35)]:
+        xml_target(targets, pairs, f"{document}: our step's time / {label}", f"{document}/quarvelin",
+                   f"{document}/{peer}",
+                   ratio(xml_time(rows, document, "quarvelin"), xml_time(rows, document, peer)), limit)
 
     out.append("### Large documents (MB/s)\n")
     out.append("| parser | " + " | ".join(LARGE_SIZES) + " |")
@@ -358,9 +406,10 @@ def xml_sections(out, rows, targets, peaks, memory_header, heap, check_line):
         out.append(f"| {label} | " + " | ".join(cells) + " |")
     out.append("")
     for size in ["1MiB", "16MiB"]:
-        targets.add(f"large {size}: our step's throughput / pugixml default throughput (UTF-8 for free)",
-                    ratio(xml_time(rows, f"large/{size}", "pugixml"), xml_time(rows, f"large/{size}", "quarvelin")),
-                    1.1, at_most=False)
+        xml_target(targets, pairs, f"large {size}: our step's throughput / pugixml default throughput (UTF-8 for free)",
+                   f"large/{size}/quarvelin", f"large/{size}/pugixml",
+                   ratio(xml_time(rows, f"large/{size}", "pugixml"), xml_time(rows, f"large/{size}", "quarvelin")),
+                   1.1, at_most=False, inverse=True)
 
     out.append("### Peak memory of one 16 MiB parse\n")
     if memory_header:
@@ -409,7 +458,8 @@ def xml_sections(out, rows, targets, peaks, memory_header, heap, check_line):
             worst_growth = growth if worst_growth is None else max(worst_growth, growth)
         out.append(f"| {shape}: {description} | " + " | ".join(fmt_time(t) for t in times) +
                    f" | {fmt_ratio(against)} | {'—' if growth is None else f'{growth:.2f}'} |")
-        targets.add(f"hostile {shape} 1 MiB / well-formed 1 MiB", against, 3.0)
+        xml_target(targets, pairs, f"hostile {shape} 1 MiB / well-formed 1 MiB", f"hostile/{shape}/1MiB/quarvelin",
+                   "large/1MiB/quarvelin", against, 3.0)
     out.append("")
     floor_rows = [(shape, xml_time(rows, f"hostile/{shape}/1MiB", "record_floor"),
                    xml_time(rows, f"hostile/{shape}/1MiB", "quarvelin"),
@@ -662,7 +712,9 @@ def main():
     context = xml_run["context"] if xml_run else {}
     targets = Targets()
     body = []
-    xml_sections(body, rows, targets, peaks, memory_header, heap, check_line)
+    pairs = Pairs(load_json(os.path.join(args.results, "xml-pairs.json")))
+    xml_sections(body, rows, targets, pairs, peaks, memory_header, heap, check_line)
+    pairs_section(body, rows, pairs)
     instructions_section(body, rows, targets, load_instructions(os.path.join(args.results, "instructions.txt")))
     report_section(body, report_rows)
     message_section(body, message, cpu_rows, targets, soak)
