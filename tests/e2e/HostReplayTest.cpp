@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "module/ChangeRecords.h"
@@ -197,8 +199,26 @@ public:
     const std::string fixtureDirectory = std::filesystem::path(fixtureFile).parent_path().string();
     m_strDirectory = fixtureDirectory + "/more/e2e-default-port-" + std::to_string(getpid());
     std::filesystem::create_directories(m_strDirectory);
-    const ProcessResult started = RunToEnd(QUARVELIN_DB_SCRIPT, {"start", "--fresh", m_strDirectory, std::to_string(kPort)});
-    if (started.status != 0) throw std::runtime_error("scripts/db start failed: " + started.err);
+    // The port lies in Linux's range for outgoing connections, so a client
+    // anywhere on the machine may hold it as its local port while its
+    // connection lasts, and for a minute after it closed first (TIME_WAIT,
+    // which the server's bind does not pass). A start refused for that is
+    // tried again until that minute is over; only then does the port count
+    // as taken.
+    const auto giveUpAt = std::chrono::steady_clock::now() + kPortWait;
+    for (;;) {
+      const ProcessResult started =
+          RunToEnd(QUARVELIN_DB_SCRIPT, {"start", "--fresh", m_strDirectory, std::to_string(kPort)});
+      if (started.status == 0) break;
+      if (started.err.find("is in use") == std::string::npos) {
+        throw std::runtime_error("scripts/db start failed: " + started.err);
+      }
+      if (std::chrono::steady_clock::now() >= giveUpAt) {
+        m_bPortTaken = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::seconds(5));
+    }
     m_settings = testdb::ReadSettingsFile(m_strDirectory + "/connection");
   }
   ~CDefaultPortServer() {
@@ -207,10 +227,15 @@ public:
     std::filesystem::remove_all(m_strDirectory, ignored);
   }
   const testdb::TestDbSettings& Settings() const { return m_settings; }
+  // True when no server could be started because the port stayed in use.
+  bool PortTaken() const { return m_bPortTaken; }
 
 private:
+  static constexpr std::chrono::seconds kPortWait{70};
+
   std::string m_strDirectory;
   testdb::TestDbSettings m_settings;
+  bool m_bPortTaken = false;
 };
 
 // No settings file at all: the built-in address and port and the
@@ -221,6 +246,9 @@ TEST(HostReplay, WithoutASettingsFileEveryValueFallsBack) {
     GTEST_SKIP() << "127.0.0.1:" << CDefaultPortServer::kPort << " is taken by another program";
   }
   CDefaultPortServer server;
+  if (server.PortTaken()) {
+    GTEST_SKIP() << "127.0.0.1:" << CDefaultPortServer::kPort << " stayed in use by another socket";
+  }
   CHostTree deployment;
   deployment.RemoveSettings();
   const std::map<std::string, std::string> credentials = {{"QUARVELIN_DB_USER", server.Settings().user},
