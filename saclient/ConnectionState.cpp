@@ -165,10 +165,7 @@ void CConnectionState::Remember(const SAException& error) {
   m_strLastErrorText = error.ErrorMessage();
 }
 
-std::string CConnectionState::TlsCipher() const {
-  const char* cipher = m_pMysql ? mysql_get_ssl_cipher(m_pMysql) : nullptr;
-  return cipher ? cipher : "";
-}
+std::string CConnectionState::TlsCipher() const { return SessionCipher(m_pMysql); }
 
 void CConnectionState::Open(std::u16string_view connectionText, const SAString& user, const SAString& password) {
   if (m_bOpen) throw LayerError(u"SAConnection::Connect: the connection is already open");

@@ -127,7 +127,8 @@ public:
   SAString LastErrorText() const;
 
   // The cipher of the open session (as the server's Ssl_cipher shows it);
-  // empty when the session is not encrypted or the connection is closed.
+  // empty when the session is not encrypted or the connection is closed. Asks
+  // the server when the client library does not name the cipher.
   SAString TlsCipher() const;
 
 private:

@@ -65,6 +65,21 @@ bool IsEncryptedAsAsked(MYSQL* mysql, std::u16string_view mode) {
   return IsOff(mode) || mysql_get_ssl_cipher(mysql) != nullptr;
 }
 
+std::string SessionCipher(MYSQL* mysql) {
+  const char* cipher = mysql ? mysql_get_ssl_cipher(mysql) : nullptr;
+  if (!cipher) return {};
+  if (*cipher) return cipher;
+  std::string named = "unnamed";
+  if (mysql_query(mysql, "SHOW SESSION STATUS LIKE 'Ssl_cipher'") == 0) {
+    if (MYSQL_RES* result = mysql_store_result(mysql)) {
+      const MYSQL_ROW row = mysql_fetch_row(result);
+      if (row && row[1] && *row[1]) named = row[1];
+      mysql_free_result(result);
+    }
+  }
+  return named;
+}
+
 SAException UnencryptedSessionError(std::u16string_view mode) {
   return SAException(CR_SSL_CONNECTION_ERROR, UnencryptedSessionText(mode));
 }

@@ -23,6 +23,7 @@
 // TLS as done even when the server offered none.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 class SAException;
@@ -37,6 +38,13 @@ void ApplyTlsOptions(st_mysql* mysql, std::u16string_view mode, std::u16string_v
 // session is not encrypted. The rules above refuse such a server before the
 // login; this holds the session back if they ever did not.
 bool IsEncryptedAsAsked(st_mysql* mysql, std::u16string_view mode);
+
+// The cipher of the session on `mysql` (null: none) as the server's
+// Ssl_cipher shows it; empty when the session is not encrypted. The client
+// library's name for it when it has one; otherwise (the Windows build's names
+// only some suites) the server is asked, and "unnamed" stands when it does not
+// answer.
+std::string SessionCipher(st_mysql* mysql);
 
 // The SAException of a session made unencrypted although `mode` asked for TLS.
 SAException UnencryptedSessionError(std::u16string_view mode);

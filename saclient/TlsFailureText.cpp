@@ -22,6 +22,11 @@ constexpr std::u16string_view kUntrustedChain[] = {
 // ... and that the server's certificate is its own issuer.
 constexpr std::u16string_view kSelfSigned[] = {u": self-signed certificate", u": self signed certificate"};
 
+// ... that the CA file cannot be read (the system's text for it), or holds no
+// certificate.
+constexpr std::u16string_view kUnreadableFile[] = {u"No such file or directory", u"Permission denied"};
+constexpr std::u16string_view kNoCertificateInFile = u"no certificate or crl found";
+
 // The client library's text when the server offers no TLS and TLS is required.
 constexpr std::u16string_view kServerWithoutTls = u"SSL is required, but the server does not support it";
 // ... and when the certificate does not name the host connected to.
@@ -49,6 +54,16 @@ std::u16string ExplainTlsFailure(unsigned int error, std::u16string_view library
   if (Contains(libraryText, kServerWithoutTls)) {
     return u"the server does not offer TLS, which this connection requires (TLS " + std::u16string(mode) +
            u"): refused before anything of the login was sent";
+  }
+  if (!caFile.empty()) {
+    for (const std::u16string_view unreadable : kUnreadableFile) {
+      if (Contains(libraryText, unreadable)) {
+        return WithLibraryText(u"the CA file " + std::u16string(caFile) + u" cannot be read", libraryText);
+      }
+    }
+    if (Contains(libraryText, kNoCertificateInFile)) {
+      return WithLibraryText(u"the CA file " + std::u16string(caFile) + u" holds no certificate (PEM)", libraryText);
+    }
   }
   for (const std::u16string_view untrusted : kUntrustedChain) {
     if (Contains(libraryText, untrusted)) {

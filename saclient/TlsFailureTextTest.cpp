@@ -42,6 +42,12 @@ TEST(TlsFailureText, SaysWhatTheFailureMeans) {
        "the server asked for a login method that would reveal the password (clear text, a question for it, or "
        "encryption with a key of the server's choosing), and the session is not encrypted: refused, the password "
        "was not sent"},
+      {2026, u"TLS/SSL error: No such file or directory (2)", u"verify", u"/etc/q/ca.pem",
+       "the CA file /etc/q/ca.pem cannot be read (the TLS library said: TLS/SSL error: No such file or directory "
+       "(2))"},
+      {2026, u"TLS/SSL error: no certificate or crl found", u"verify", u"/etc/q/ca.pem",
+       "the CA file /etc/q/ca.pem holds no certificate (PEM) (the TLS library said: TLS/SSL error: no certificate "
+       "or crl found)"},
       // Texts that say what happened already.
       {2026, u"TLS/SSL error: certificate has expired", u"verify", u"/ca.pem", ""},
       {2026, u"TLS/SSL error: Server certificate validation failed. The certificate chain was issued by an "

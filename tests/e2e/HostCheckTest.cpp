@@ -195,6 +195,8 @@ TEST(HostTls, VerifyStoresRowsEncryptedAndRefusesAServerItCannotTrust) {
        }(),
        "error 2026: the server's certificate does not name the host connected to (",
        "addr must be a name or address that the certificate holds"},
+      {KeysFor(settings, testdb::kTlsUser, {{"tls", "verify"}, {"ca", settings.ca + ".missing"}}),
+       "error 2026: the CA file " + settings.ca + ".missing cannot be read (", "ca must name the CA file (PEM)"},
   };
   for (const Refusal& refusal : refused) {
     SCOPED_TRACE(refusal.reason);
