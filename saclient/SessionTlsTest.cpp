@@ -18,10 +18,10 @@ using testdb::LoginScript;
 constexpr char kUser[] = "listener_user";
 constexpr const char* kPassword = testdb::kListenerPassword;
 
-// A password method answered in the clear, and the same asked for in a switch.
+// The clear-text method named in the greeting, and asked for in a switch.
 const LoginScript kClearTextAtOnce{"mysql_clear_password", "", ""};
 const LoginScript kClearTextInASwitch{"mysql_native_password", "mysql_clear_password", ""};
-// A question for the password (type 2, the last one), as PAM logins ask it.
+// A question for the password (type 2, marked as the last), as PAM logins ask it.
 const LoginScript kPasswordQuestion{"mysql_native_password", "dialog", "\x05Password: "};
 // The RSA path of these methods takes the key from the server: one that
 // impersonates the server reads the password.
