@@ -15,6 +15,7 @@
 #include "saclient/ConnectionText.h"
 #include "saclient/SAConnection.h"
 #include "saclient/SAException.h"
+#include "saclient/SessionTls.h"
 
 namespace {
 
@@ -83,26 +84,6 @@ int WaitForIo(my_socket socket, my_bool isRead, int timeoutMs) {
 
 void SetClientOption(MYSQL* mysql, mysql_option option, const void* value) {
   if (mysql_optionsv(mysql, option, value) != 0) throw ClientError(mysql);
-}
-
-// TLS as the options "TLS" (off, on or verify; empty is off) and "TLSCA" ask.
-// "on" refuses a server that cannot encrypt; "verify" also refuses one whose
-// certificate the CA file (or, without one, the system's store) did not sign
-// or does not name the host connected to.
-void ApplyTlsOptions(MYSQL* mysql, std::u16string_view mode, std::u16string_view caFile) {
-  if (mode.empty() || EqualsAsciiNoCase(mode, u"off")) return;
-  const bool verify = EqualsAsciiNoCase(mode, u"verify");
-  if (!verify && !EqualsAsciiNoCase(mode, u"on")) {
-    throw LayerError(u"SAConnection::Connect: the TLS option must be off, on or verify");
-  }
-  const my_bool enforce = 1;
-  const my_bool verifyCertificate = verify ? 1 : 0;
-  SetClientOption(mysql, MYSQL_OPT_SSL_ENFORCE, &enforce);
-  SetClientOption(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verifyCertificate);
-  if (verify && !caFile.empty()) {
-    const std::string path = platform::Utf16ToUtf8(caFile);
-    SetClientOption(mysql, MYSQL_OPT_SSL_CA, path.c_str());
-  }
 }
 
 // Binds `values` to the placeholders of `statement` and runs it. Returns false
@@ -184,10 +165,7 @@ void CConnectionState::Remember(const SAException& error) {
   m_strLastErrorText = error.ErrorMessage();
 }
 
-std::string CConnectionState::TlsCipher() const {
-  const char* cipher = m_pMysql ? mysql_get_ssl_cipher(m_pMysql) : nullptr;
-  return cipher ? cipher : "";
-}
+std::string CConnectionState::TlsCipher() const { return SessionCipher(m_pMysql); }
 
 void CConnectionState::Open(std::u16string_view connectionText, const SAString& user, const SAString& password) {
   if (m_bOpen) throw LayerError(u"SAConnection::Connect: the connection is already open");
@@ -263,12 +241,13 @@ void CConnectionState::MakeSession() {
                            m_strSecret.c_str(), m_target.database.empty() ? nullptr : m_target.database.c_str(),
                            server.port, nullptr, 0) != nullptr;
     t_bConnecting = false;
-    if (connected) {
+    if (connected && IsEncryptedAsAsked(mysql.get(), m_strTlsMode)) {
       m_pacing.Succeeded();
       m_pMysql = mysql.release();
       return;
     }
-    lastError = ClientError(mysql.get());
+    lastError =
+        connected ? UnencryptedSessionError(m_strTlsMode) : ConnectFailure(mysql.get(), m_strTlsMode, m_strTlsCa);
   }
   m_pacing.Failed(CConnectPacing::Clock::now());
   throw *lastError;

@@ -27,13 +27,21 @@
 //                           without a session has nothing to end.
 //   "PreparedStatementCache" "false" or "0": prepare every statement anew on
 //                           each execution instead of keeping it prepared.
-//   "TLS"                   "off" (or unset): no encryption. "on": the session
-//                           is encrypted, or Connect fails; the certificate is
-//                           not checked. "verify": as "on", and Connect fails
-//                           unless the server's certificate is signed by the CA
-//                           of "TLSCA" (the system's store without one) and
-//                           names the host connected to. Another value makes
-//                           Connect fail.
+//   "TLS"                   "off" (or unset): no encryption, and only login
+//                           methods that do not hand over the password are
+//                           answered (mysql_native_password, client_ed25519);
+//                           a server asking for another (clear text, PAM's
+//                           question, an RSA key of its own) is refused before
+//                           the password is sent. "on": the session is
+//                           encrypted before anything of the login is sent, or
+//                           Connect fails; the certificate is not checked.
+//                           "verify": as "on", and Connect fails unless the
+//                           server's certificate is signed by the CA of "TLSCA"
+//                           (the system's store without one) and names the host
+//                           connected to. Another value makes Connect fail.
+//                           Failures say what happened: a server without TLS,
+//                           a certificate the CA did not sign, a wrong name, a
+//                           refused login method (saclient/SessionTls.h).
 //   "TLSCA"                 a CA certificate file (PEM) for "verify".
 // Other names are kept and ignored.
 //
@@ -119,7 +127,8 @@ public:
   SAString LastErrorText() const;
 
   // The cipher of the open session (as the server's Ssl_cipher shows it);
-  // empty when the session is not encrypted or the connection is closed.
+  // empty when the session is not encrypted or the connection is closed. Asks
+  // the server when the client library does not name the cipher.
   SAString TlsCipher() const;
 
 private:

@@ -7,6 +7,7 @@
 
 #include "platform/Utf.h"
 #include "saclient/SAClient.h"
+#include "tests/support/LoginListener.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -369,6 +370,26 @@ TEST(SAConnectionTls, TheOptionsChooseAndCheckTheEncryption) {
       EXPECT_FALSE(connection.isConnected());
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+// A server without TLS at the head of the list is passed over like one that
+// does not answer: it gets nothing of the login, and the session is made on
+// the next server, encrypted.
+TEST(SAConnectionTls, AServerWithoutTlsInTheListIsPassedOver) {
+  const testdb::TestDbSettings& settings = FixtureSettings();
+  testdb::CLoginListener impostor({"mysql_clear_password", "", ""});
+  SAConnection connection;
+  connection.setOption(u"TLS") = u"on";
+  connection.Connect(Utf16("127.0.0.1:" + std::to_string(impostor.Port()) + "," + settings.host + ":" +
+                           std::to_string(settings.port) + "@seclog"),
+                     Utf16(settings.user), Utf16(settings.password), SA_MySQL_Client);
+  EXPECT_FALSE(connection.TlsCipher().View().empty());
+  EXPECT_TRUE(impostor.Received().empty());
+  EXPECT_TRUE(impostor.ClientCame());
 }
 
 } // namespace

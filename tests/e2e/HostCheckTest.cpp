@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/HostTree.h"
+#include "tests/support/LoginListener.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/HostOutput.h"
 #include "tests/support/TestDatabase.h"
@@ -175,22 +176,113 @@ TEST(HostTls, VerifyStoresRowsEncryptedAndRefusesAServerItCannotTrust) {
   EXPECT_EQ(ParseSummary(run.err).connectFailures, records) << run.err;
   EXPECT_EQ(raw.QueryValue("SELECT COUNT(*) FROM SecLog011103"), std::to_string(records));
 
-  const std::pair<Keys, const char*> refused[] = {
-      {KeysFor(settings, testdb::kTlsUser, {{"tls", "verify"}, {"ca", settings.otherCa}}), "another CA"},
+  // The server sends its CA with its certificate, so the chain checked
+  // against another CA ends at a self-signed certificate the client does not
+  // trust: the reason is the CA, not a self-signed server certificate.
+  struct Refusal {
+    Keys keys;
+    std::string reason;
+    const char* hint;
+  };
+  const Refusal refused[] = {
+      {KeysFor(settings, testdb::kTlsUser, {{"tls", "verify"}, {"ca", settings.otherCa}}),
+       "error 2026: the server's certificate is not signed by the CA in " + settings.otherCa + " (",
+       "ca must name the CA file (PEM) that signed the server's certificate"},
       {[&] {
          Keys keys = KeysFor(settings, testdb::kTlsUser, {{"tls", "verify"}, {"ca", settings.ca}});
          keys[0].second = "localhost"; // the certificate names 127.0.0.1 only
          return keys;
        }(),
-       "a name the certificate does not hold"},
+       "error 2026: the server's certificate does not name the host connected to (",
+       "addr must be a name or address that the certificate holds"},
+      {KeysFor(settings, testdb::kTlsUser, {{"tls", "verify"}, {"ca", settings.ca + ".missing"}}),
+       "error 2026: the CA file " + settings.ca + ".missing cannot be read (", "ca must name the CA file (PEM)"},
   };
-  for (const auto& [keys, what] : refused) {
-    SCOPED_TRACE(what);
-    deployment.WriteSettings(keys);
+  for (const Refusal& refusal : refused) {
+    SCOPED_TRACE(refusal.reason);
+    deployment.WriteSettings(refusal.keys);
     check = deployment.Run({"check"});
     EXPECT_EQ(check.status, 1) << check.out;
-    EXPECT_NE(check.out.find(": failed: error 2026: "), std::string::npos) << check.out;
-    EXPECT_NE(check.out.find("the TLS handshake failed"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find(": failed: " + refusal.reason), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find(refusal.hint), std::string::npos) << check.out;
+  }
+}
+
+// A server without TLS. With tls=on or verify, check fails with the reason
+// and run stores nothing; with tls off the same server takes the rows, in the
+// clear, which check says.
+TEST(HostTls, OnAndVerifyRefuseAServerWithoutTls) {
+  testdb::CScratchServer server("e2e-check-plain", nullptr, testdb::ServerTls::None);
+  const testdb::TestDbSettings& settings = server.Settings();
+  CHostTree deployment;
+  const std::string samples = QUARVELIN_SAMPLES;
+  const size_t records = JsonLines(ReadFile(samples)).size();
+  testdb::CRawConnection raw(settings);
+
+  for (const char* tls : {"on", "verify"}) {
+    SCOPED_TRACE(tls);
+    deployment.WriteSettings(KeysFor(settings, testdb::kWriterUser, {{"tls", tls}, {"ca", settings.ca}}));
+    const ProcessResult check = deployment.Run({"check"});
+    EXPECT_EQ(check.status, 1) << check.out;
+    EXPECT_NE(check.out.find(": failed: error 2026: the server does not offer TLS, which this connection requires "
+                             "(TLS " +
+                             std::string(tls) + "): refused before anything of the login was sent\n"),
+              std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("hint           tls=on and verify need a server that offers TLS"), std::string::npos)
+        << check.out;
+    EXPECT_EQ(check.out.find("encryption"), std::string::npos) << check.out;
+    ExpectNoPassword(check, settings.password);
+
+    const ProcessResult run = deployment.Run({"run", "--alerts", deployment.Scratch("alerts.jsonl"), samples});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const RunSummary summary = ParseSummary(run.err);
+    EXPECT_EQ(summary.connectFailures, records) << run.err;
+    EXPECT_EQ(summary.stored, 0u) << run.err;
+    EXPECT_NE(run.err.find("reason: error 2026: the server does not offer TLS"), std::string::npos) << run.err;
+    EXPECT_EQ(raw.QueryValue("SELECT COUNT(*) FROM SecLog011103"), "0");
+  }
+
+  deployment.WriteSettings(KeysFor(settings, testdb::kWriterUser, {{"tls", "off"}}));
+  const ProcessResult check = deployment.Run({"check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("encryption     none"), std::string::npos) << check.out;
+  const ProcessResult run = deployment.Run({"run", "--alerts", deployment.Scratch("alerts.jsonl"), samples});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(raw.QueryValue("SELECT COUNT(*) FROM SecLog011103"), std::to_string(records));
+}
+
+// The deployed host and module against a listener that offers no TLS and asks
+// for the clear-text login method: neither check nor run hands the password
+// over, with tls unset (the method is refused) or on (nothing is sent).
+TEST(HostTls, TheClearTextMethodGetsNoPassword) {
+  const std::string password = testdb::kListenerPassword;
+  CHostTree deployment;
+  const std::string oneRecord = deployment.Scratch("one.jsonl");
+  {
+    const std::string samples = ReadFile(QUARVELIN_SAMPLES);
+    std::ofstream(oneRecord) << samples.substr(0, samples.find('\n') + 1);
+  }
+  const std::pair<Keys, const char*> cases[] = {
+      {{{"user", "listener_user"}, {"pass", password}}, "error 5010: the server asked for a login method"},
+      {{{"user", "listener_user"}, {"pass", password}, {"tls", "on"}}, "error 2026: the server does not offer TLS"},
+  };
+  for (const auto& [keys, reason] : cases) {
+    SCOPED_TRACE(reason);
+    for (const char* command : {"check", "run"}) {
+      SCOPED_TRACE(command);
+      testdb::CLoginListener listener({"mysql_native_password", "mysql_clear_password", ""});
+      Keys settings = keys;
+      settings.insert(settings.begin(), {{"addr", "127.0.0.1"}, {"port", std::to_string(listener.Port())}});
+      deployment.WriteSettings(settings);
+      const ProcessResult result = command == std::string("check") ? deployment.Run({"check"})
+                                                                    : deployment.Run({"run", oneRecord});
+      EXPECT_EQ(result.status, 1) << result.out << result.err;
+      EXPECT_NE((result.out + result.err).find(reason), std::string::npos) << result.out << result.err;
+      EXPECT_EQ(listener.Received().find(password), std::string::npos);
+      EXPECT_TRUE(listener.ClientCame());
+      ExpectNoPassword(result, password);
+    }
   }
 }
 

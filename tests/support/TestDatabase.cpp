@@ -235,16 +235,16 @@ std::string TableForCurrentTest(const std::string& suffix) {
   return name.substr(0, kMaxTableName - suffix.size()) + suffix;
 }
 
-CScratchServer::CScratchServer(const std::string& name, const CScratchServer* sharingAccountOf) {
+CScratchServer::CScratchServer(const std::string& name, const CScratchServer* sharingAccountOf, ServerTls tls) {
   const char* fixtureFile = std::getenv("QUARVELIN_TEST_DB");
   if (!fixtureFile || !*fixtureFile) FixtureSettings(); // fails with the hint
   const std::filesystem::path fixtureDirectory = std::filesystem::path(fixtureFile).parent_path();
   m_strDirectory = (fixtureDirectory / "more" / (name + "-" + std::to_string(getpid()))).string();
-  if (sharingAccountOf) {
-    RunDbScript({"start", "--fresh", "--password-of", sharingAccountOf->m_strDirectory, m_strDirectory, "0"});
-  } else {
-    RunDbScript({"start", "--fresh", m_strDirectory, "0"});
-  }
+  std::vector<std::string> arguments{"start", "--fresh"};
+  if (sharingAccountOf) arguments.insert(arguments.end(), {"--password-of", sharingAccountOf->m_strDirectory});
+  if (tls == ServerTls::None) arguments.push_back("--no-tls");
+  arguments.insert(arguments.end(), {m_strDirectory, "0"});
+  RunDbScript(arguments);
   m_settings = ReadSettingsFile(m_strDirectory + "/connection");
 }
 

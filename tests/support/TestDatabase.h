@@ -98,10 +98,13 @@ std::string TableForCurrentTest(const std::string& suffix = "");
 // A MariaDB server of the test's own, in the fixture's directory under
 // more/<name>-<pid> (so the fixture's cleanup stops it even after a crash).
 // Started by the constructor on a free port, stopped by the destructor.
-// `sharingAccountOf` gives it the user and password of another scratch server.
+// `sharingAccountOf` gives it the user and password of another scratch server;
+// with ServerTls::None it offers no TLS, in every start.
+enum class ServerTls { Offered, None };
 class CScratchServer {
 public:
-  explicit CScratchServer(const std::string& name, const CScratchServer* sharingAccountOf = nullptr);
+  explicit CScratchServer(const std::string& name, const CScratchServer* sharingAccountOf = nullptr,
+                          ServerTls tls = ServerTls::Offered);
   ~CScratchServer();
   CScratchServer(const CScratchServer&) = delete;
   CScratchServer& operator=(const CScratchServer&) = delete;

@@ -33,8 +33,12 @@ const Hint kHints[] = {
     {2005, "the host name in addr is unknown"},
     {2006, kServerClosed},
     {2013, kServerClosed},
-    {2026, "the TLS handshake failed: with tls=verify the server's certificate must be signed by the CA file and "
-           "name the host in addr; with tls=on the server must have TLS enabled"},
+    {2026, "tls=on and verify need a server that offers TLS (ssl_cert and ssl_key in its settings; SHOW VARIABLES "
+           "LIKE 'have_ssl' says YES); with tls=verify, ca must name the CA file (PEM) that signed the server's "
+           "certificate, and addr must be a name or address that the certificate holds"},
+    {5010, "the server asks this user to log in with a method that hands over the password (mysql_clear_password, "
+           "PAM's dialog, sha256_password or caching_sha2_password without TLS): set tls=verify with ca, or let the "
+           "user log in with mysql_native_password or ed25519"},
 };
 
 } // namespace
