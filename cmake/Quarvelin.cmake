@@ -42,6 +42,16 @@ elseif(NOT QUARVELIN_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QUARVELIN_SANITIZE must be empty, address or thread")
 endif()
 
+# The Linux binaries are hardened as Debian builds its packages: the C
+# library's checked forms of the string and memory functions where a size is
+# known at compile time (they need optimisation), and every symbol bound at load
+# with the relocations made read-only afterwards. The sanitizer builds go
+# without: their own interceptors stand in for the checked functions.
+if(QUARVELIN_GNU_LIKE_COMPILER AND NOT WIN32 AND QUARVELIN_SANITIZE STREQUAL "")
+  add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
+endif()
+
 # Warnings for a target of our own, in the compiler's own spelling: g++ and
 # clang++ share one set; MSVC gets its nearest level (untested here); another
 # compiler gets its defaults.
