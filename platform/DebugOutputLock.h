@@ -2,10 +2,11 @@
 // once, or the one installer that replaces it. Internal to the platform
 // library.
 //
-// Windows uses the system's slim reader/writer lock: the MinGW-w64 run-time's
-// std::shared_mutex (its POSIX-threads emulation) once let a writer into the
-// old sink after the installer had been given the lock exclusively and had
-// returned. Elsewhere it is std::shared_mutex.
+// Windows uses the system's slim reader/writer lock rather than the MinGW-w64
+// run-time's std::shared_mutex, which that run-time builds out of its POSIX
+// threads emulation (two mutexes and a condition variable, its reader's unlock
+// choosing its path from a counter read without a lock). Elsewhere it is
+// std::shared_mutex.
 //
 // Neither form may be taken twice by one thread, in either mode.
 #pragma once
