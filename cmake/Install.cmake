@@ -65,7 +65,7 @@ string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 file(WRITE ${PROJECT_BINARY_DIR}/packaging/changelog
   "quarvelin (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
   "  * Release ${PROJECT_VERSION}; what changed is in\n"
-  "    /opt/quarvelin/share/doc/quarvelin/CHANGELOG.md.\n\n"
+  "    /usr/share/doc/quarvelin/CHANGELOG.md.\n\n"
   " -- ${QUARVELIN_PACKAGE_MAINTAINER}  ${changelog_date}\n")
 
 set(CPACK_PACKAGE_NAME quarvelin)

@@ -43,8 +43,9 @@ The schema of the table \fBseclog.SecLog011103\fR.
 .I /opt/quarvelin/share/quarvelin/samples/changes.jsonl
 Sample records.
 .TP
-.I /opt/quarvelin/share/doc/quarvelin/README.md
-Deploying, the settings, the spool, the record format.
+.I /usr/share/doc/quarvelin/README.md
+Deploying, the settings, the spool, the record format
+(\fIshare/doc/quarvelin\fR under the prefix of a tree that \fBcmake \-\-install\fR made).
 .SH ENVIRONMENT
 .TP
 .B QUARVELIN_DB_USER\fR, \fBQUARVELIN_DB_PASSWORD
