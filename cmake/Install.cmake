@@ -8,6 +8,10 @@
 #   PREFIX/share/quarvelin/sql/seclog.sql   the schema
 #   PREFIX/share/quarvelin/samples/         sample records
 #   PREFIX/share/doc/quarvelin/             README, CHANGELOG, LICENSE, docs
+#   PREFIX/share/man/man1/quarvelin-host.1  the host's manual page
+#
+# The package moves the documents and the manual page to /usr/share and adds
+# /usr/bin/quarvelin-host (packaging/DebianFiles.cmake).
 #
 # Every binary finds the libraries beside itself (RUNPATH $ORIGIN), so the tree
 # works wherever it is put. It is meant to have a prefix of its own (the
@@ -32,18 +36,21 @@ install(FILES packaging/sqlconn.ini.example DESTINATION Config)
 install(FILES sql/seclog.sql DESTINATION share/quarvelin/sql)
 install(FILES samples/changes.jsonl DESTINATION share/quarvelin/samples)
 # The manual page of the host, made from its own --help when it is built (and
-# moved to /usr/share/man by the package).
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-string(TIMESTAMP QUARVELIN_RELEASE_DATE "%Y-%m-%d" UTC)
-set(QUARVELIN_MANPAGE ${PROJECT_BINARY_DIR}/man/quarvelin-host.1)
-add_custom_command(OUTPUT ${QUARVELIN_MANPAGE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/packaging/make-manpage.py --host $<TARGET_FILE:quarvelin-host>
-          --version ${PROJECT_VERSION} --date ${QUARVELIN_RELEASE_DATE} --out ${QUARVELIN_MANPAGE}
-  DEPENDS quarvelin-host Quarvelin ${PROJECT_SOURCE_DIR}/packaging/make-manpage.py
-  COMMENT "Writing the manual page of quarvelin-host from its --help")
-add_custom_target(quarvelin_manpage ALL DEPENDS ${QUARVELIN_MANPAGE})
-install(FILES ${QUARVELIN_MANPAGE} DESTINATION share/man/man1)
+# moved to /usr/share/man by the package). Not in the sanitizer builds, which
+# install nothing and whose host would run under the sanitizer at build time.
+if(QUARVELIN_SANITIZE STREQUAL "")
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  string(TIMESTAMP QUARVELIN_RELEASE_DATE "%Y-%m-%d" UTC)
+  set(QUARVELIN_MANPAGE ${PROJECT_BINARY_DIR}/man/quarvelin-host.1)
+  add_custom_command(OUTPUT ${QUARVELIN_MANPAGE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/packaging/make-manpage.py --host $<TARGET_FILE:quarvelin-host>
+            --version ${PROJECT_VERSION} --date ${QUARVELIN_RELEASE_DATE} --out ${QUARVELIN_MANPAGE}
+    DEPENDS quarvelin-host Quarvelin ${PROJECT_SOURCE_DIR}/packaging/make-manpage.py
+    COMMENT "Writing the manual page of quarvelin-host from its --help")
+  add_custom_target(quarvelin_manpage ALL DEPENDS ${QUARVELIN_MANPAGE})
+  install(FILES ${QUARVELIN_MANPAGE} DESTINATION share/man/man1)
+endif()
 # The plots sit beside performance.md, which shows them by their file names.
 install(FILES README.md CHANGELOG.md LICENSE docs/reliability.md docs/performance.md docs/memory.md
               docs/performance-throughput.png docs/performance-message-path.png
