@@ -29,7 +29,7 @@ PARSER_LABELS = {
     "expat": "expat (to first start element, 4 KiB chunks)",
 }
 PEER_PACKAGES = ["libpugixml-dev", "librapidxml-dev", "libtinyxml2-dev", "libxml2-dev", "libexpat1-dev",
-                 "libbenchmark-dev", "libmariadb-dev", "mariadb-server", "g++", "gnuplot-nox"]
+                 "libbenchmark-dev", "libmariadb-dev", "mariadb-server-core", "g++", "gnuplot-nox"]
 HOSTILE_SHAPES = [
     ("unclosed", "`<a>` repeated, none closed"),
     ("lone_end_tags", "`<a>` × k, then `</z>` × k"),
@@ -246,11 +246,26 @@ def run_gnuplot(script):
     return True
 
 
+# One colour per line or bar, far apart in hue and in lightness, none pale: each
+# stays visible beside its neighbours and against the dashed 1.0 line.
+PLOT_COLOURS = ["#1f4e9c", "#d1495b", "#2a9d3f", "#7b3fa0", "#e07b00", "#00838f", "#5d4037", "#c2185b"]
+
+
+def binary_size(value):
+    """A size in bytes as a tick label in binary units: 38 B, 1.5 KiB, 16 KiB, 1 MiB."""
+    for unit, scale in (("MiB", 2**20), ("KiB", 2**10)):
+        if value >= scale:
+            amount = value / scale
+            return f"{amount:.0f} {unit}" if abs(amount - round(amount)) < 0.05 else f"{amount:.1f} {unit}"
+    return f"{value:.0f} B"
+
+
 def write_plot(rows, docs_dir, work_dir):
     """Each comparable parser's throughput over pugixml's (default) at the same
     document size, against the size (gnuplot)."""
     documents = ["tiny", "typical"] + [f"large/{size}" for size in LARGE_SIZES]
     data_path = os.path.join(work_dir, "throughput.dat")
+    sizes = []
     with open(data_path, "w", encoding="utf-8") as data:
         for parser in PLOTTED_PARSERS:
             data.write(f'"{PARSER_LABELS[parser]}"\n')
@@ -259,59 +274,88 @@ def write_plot(rows, docs_dir, work_dir):
                 baseline = rows.get(f"xml/{document}/{PLOT_BASELINE}")
                 if row and baseline and baseline["bytes_per_second"] > 0:
                     data.write(f'{row["doc_bytes"]:.0f} {row["bytes_per_second"] / baseline["bytes_per_second"]:.4f}\n')
+                    if row["doc_bytes"] not in sizes:
+                        sizes.append(row["doc_bytes"])
             data.write("\n\n")
     plot_name = "performance-throughput.png"
-    tics = ", ".join(f'"{label}" {size}' for label, size in
-                     [("38 B", 38), ("1.5 KB", 1500), ("16 KiB", 2**14), ("64 KiB", 2**16), ("256 KiB", 2**18),
-                      ("1 MiB", 2**20), ("4 MiB", 2**22), ("16 MiB", 2**24)])
+    # A tick closer than half a decade to the one before it takes the second
+    # line, so that neighbours such as 256 KiB and 512 KiB do not overlap.
+    tic_list = []
+    previous = None
+    for size in sorted(sizes):
+        crowded = previous is not None and math.log10(size / previous) < 0.5 and not tic_list[-1][1]
+        tic_list.append((size, crowded))
+        previous = size
+    tics = ", ".join(f'"{chr(92) + "n" if crowded else ""}{binary_size(size)}" {size:.0f}' for size, crowded in tic_list)
+    styles = "\n".join(f"set linetype {i + 1} linecolor rgb '{colour}' linewidth 2 pointtype {i + 4} pointsize 1.2"
+                       for i, colour in enumerate(PLOT_COLOURS))
     script = f"""
-set terminal pngcairo size 960,640 noenhanced font 'sans,10'
+set terminal pngcairo size 1000,680 noenhanced font 'sans,10'
 set output '{os.path.join(docs_dir, plot_name)}'
 set title 'The module XML job: throughput relative to pugixml (default) at each document size'
+{styles}
 set logscale x
 set xrange [25:3e7]
 set yrange [0:*]
 set xtics ({tics})
 set xlabel 'document size (UTF-8, log scale)'
 set ylabel 'throughput / pugixml default throughput (above 1: faster)'
-set key below maxrows 3
+set key below maxrows 4 height 1.5
 set grid
-plot for [i=0:{len(PLOTTED_PARSERS) - 1}] '{data_path}' index i using 1:2 with linespoints title columnheader(1), \\
-     1 with lines dashtype 2 linecolor 'gray' notitle
+plot for [i=0:{len(PLOTTED_PARSERS) - 1}] '{data_path}' index i using 1:2 with linespoints linetype i + 1 title columnheader(1), \\
+     1 with lines dashtype 2 linewidth 1.5 linecolor rgb '#333333' notitle
 """
     return plot_name if run_gnuplot(script) else None
 
 
 def write_message_plot(message, docs_dir, work_dir):
-    """Rows per second of each form of the message path at 1 and 8 threads."""
+    """Rows per second of each form of the message path at 1 and 8 threads, as
+    bars in clusters by thread count; each bar carries its rate and its paired
+    ratio to the prepare-once loop, and the legend lists the forms in the order
+    of the bars."""
     if message is None:
         return None
     forms = []
     for row in message["rows"]:
         if row["label"] not in forms:
             forms.append(row["label"])
-    by_key = {(row["label"], row["threads"]): row["rows_per_second"] for row in message["rows"]}
+    by_key = {(row["label"], row["threads"]): row for row in message["rows"]}
     threads = sorted({row["threads"] for row in message["rows"]})
+    cluster_width = len(forms) + 1.5
     data_path = os.path.join(work_dir, "message.dat")
     with open(data_path, "w", encoding="utf-8") as data:
-        data.write("threads " + " ".join(f'"{form}"' for form in forms) + "\n")
-        for count in threads:
-            data.write(f'"{count} thread{"s" if count > 1 else ""}" ' +
-                       " ".join(f"{by_key.get((form, count), 0):.0f}" for form in forms) + "\n")
+        for index, form in enumerate(forms):
+            data.write(f'"{form}"\n')
+            for cluster, count in enumerate(threads):
+                row = by_key.get((form, count))
+                if not row:
+                    continue
+                x = cluster * cluster_width + index - (len(forms) - 1) / 2
+                versus = row.get("paired_ratio_to_prepare_once")
+                ratio = f"{versus:.2f}×" if versus is not None else ""
+                data.write(f'{x:.3f} {row["rows_per_second"]:.0f} "{row["rows_per_second"]:,.0f}" "{ratio}"\n')
+            data.write("\n\n")
+    tics = ", ".join(f'"{count} thread{"s" if count > 1 else ""}" {cluster * cluster_width:.3f}'
+                     for cluster, count in enumerate(threads))
+    styles = "\n".join(f"set linetype {i + 1} linecolor rgb '{colour}'" for i, colour in enumerate(PLOT_COLOURS))
     plot_name = "performance-message-path.png"
     script = f"""
-set terminal pngcairo size 960,560 noenhanced font 'sans,10'
+set terminal pngcairo size 1000,680 noenhanced font 'sans,10'
 set output '{os.path.join(docs_dir, plot_name)}'
-set title 'The message path: rows stored per second (median of the cycles)'
-set style data histograms
-set style histogram clustered gap 1
-set style fill solid 0.8 border -1
+set title 'The message path: rows stored per second (median of the cycles), and each form over prepare-once, paired per turn'
+{styles}
+set style fill solid 0.85 border rgb '#222222'
 set boxwidth 0.9
+set xrange [{-cluster_width / 2:.3f}:{(len(threads) - 0.5) * cluster_width:.3f}]
 set yrange [0:*]
+set offsets 0, 0, graph 0.12, 0
+set xtics ({tics}) scale 0
 set ylabel 'rows per second'
-set key below
+set key below vertical maxcols 1 left
 set grid ytics
-plot for [i=2:{len(forms) + 1}] '{data_path}' using i:xtic(1) title columnheader(i)
+plot for [i=0:{len(forms) - 1}] '{data_path}' index i using 1:2 with boxes linetype i + 1 title columnheader(1), \\
+     for [i=0:{len(forms) - 1}] '{data_path}' index i using 1:2:3 with labels offset 0,1.9 font 'sans,9' notitle, \\
+     for [i=0:{len(forms) - 1}] '{data_path}' index i using 1:2:4 with labels offset 0,0.8 font 'sans,9' notitle
 """
     return plot_name if run_gnuplot(script) else None
 
@@ -684,14 +728,93 @@ def load_soak(results):
             "failures": int(found["failures"].group(1)), "drift": drift, "table": table}
 
 
+def markdown_table(lines, heading):
+    """The first table after the line `heading`: its header cells and its rows of cells."""
+    start = lines.index(heading)
+    table = []
+    for line in lines[start + 1:]:
+        if line.startswith("|"):
+            table.append([cell.strip() for cell in line.strip().strip("|").split("|")])
+        elif table:
+            break
+    if len(table) < 3:
+        sys.exit(f"render_performance: no table after {heading!r}")
+    return table[0], table[2:]
+
+
+def parse_duration(text):
+    number, unit = text.split()
+    return float(number.replace(",", "")) * {"ns": 1e-9, "µs": 1e-6, "us": 1e-6, "ms": 1e-3, "s": 1.0}[unit]
+
+
+def parse_bytes(text):
+    number, unit = text.split()
+    return float(number) * {"B": 1, "KB": 1000, "KiB": 1024, "MB": 1e6, "MiB": 2**20}[unit]
+
+
+def figures_from_markdown(path):
+    """The XML rows and the message path's rows that the plots need, read back
+    from the tables of a performance.md this script wrote; sizes are the
+    documents' nominal ones, as the tables give them."""
+    with open(path, encoding="utf-8") as handle:
+        lines = [line.rstrip("\n") for line in handle]
+    by_label = {label: parser for parser, label in PARSER_LABELS.items()}
+    rows = {}
+    header, table = markdown_table(lines, "### Small documents")
+    sizes = [parse_bytes(re.search(r"\((.*)\)", cell).group(1)) for cell in header[1:3]]
+    for cells in table:
+        parser = by_label.get(cells[0])
+        for document, size, cell in zip(["tiny", "typical"], sizes, cells[1:3]):
+            if parser:
+                rows[f"xml/{document}/{parser}"] = {"doc_bytes": size, "bytes_per_second": size / parse_duration(cell)}
+    header, table = markdown_table(lines, "### Large documents (MB/s)")
+    for cells in table:
+        parser = by_label.get(cells[0])
+        for size_name, cell in zip(header[1:], cells[1:]):
+            if parser:
+                size = parse_bytes(re.sub(r"(KiB|MiB)$", r" \1", size_name))
+                rows[f"xml/large/{size_name}/{parser}"] = {"doc_bytes": size,
+                                                           "bytes_per_second": float(cell.replace(",", "")) * 1e6}
+    header, table = markdown_table(lines, "## Message path at the database's limit")
+    column = {name: index for index, name in enumerate(header)}
+    message_rows = []
+    for cells in table:
+        ratio = cells[column["vs prepare-once, paired"]].rstrip("×")
+        message_rows.append({"label": cells[column["form"]], "threads": int(cells[column["threads"]]),
+                             "rows_per_second": float(cells[column["rows/s (median)"]].replace(",", "")),
+                             "paired_ratio_to_prepare_once": float(ratio) if ratio not in ("", "—") else None})
+    return rows, {"rows": message_rows}
+
+
+def redraw_plots(markdown, docs_dir):
+    """Draws the two plots again from the figures in `markdown`, into docs_dir."""
+    rows, message = figures_from_markdown(markdown)
+    work_dir = os.path.join(docs_dir, ".plot-data")
+    os.makedirs(work_dir, exist_ok=True)
+    try:
+        if not write_plot(rows, docs_dir, work_dir) or not write_message_plot(message, docs_dir, work_dir):
+            sys.exit("render_performance: gnuplot failed")
+    finally:
+        for name in os.listdir(work_dir):
+            os.remove(os.path.join(work_dir, name))
+        os.rmdir(work_dir)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--results", required=True, help="folder holding the run's outputs")
+    parser.add_argument("--results", help="folder holding the run's outputs")
     parser.add_argument("--docs", required=True, help="docs folder to write performance.md into")
+    parser.add_argument("--plots-from", metavar="PERFORMANCE_MD",
+                        help="only draw the two plots again, from the tables of this performance.md")
     parser.add_argument("--notes", help="hand-written notes to include (where the time goes)")
     parser.add_argument("--revision", default="", help="the revision of the tree measured")
     parser.add_argument("--quick", action="store_true", help="say that the figures come from a quick run")
     args = parser.parse_args()
+    if args.plots_from:
+        redraw_plots(args.plots_from, args.docs)
+        return
+    if not args.results:
+        parser.error("--results is required")
 
     xml_run = load_json(os.path.join(args.results, "xml.json"))
     rows = medians(xml_run)

@@ -1,9 +1,8 @@
 #include "platform/DebugOutput.h"
 
-#include <mutex>
-#include <shared_mutex>
 #include <string>
 
+#include "platform/DebugOutputLock.h"
 #include "platform/SystemDebugOutput.h"
 
 namespace platform {
@@ -11,9 +10,22 @@ namespace {
 
 // Writers hold the lock shared for as long as they are inside the sink, so the
 // installer, which takes it exclusively, returns only once the old sink is left.
-std::shared_mutex g_sinkMutex;
-DebugOutputSink g_pfnSink = nullptr; // guarded by g_sinkMutex
-void* g_pSinkContext = nullptr;      // guarded by g_sinkMutex
+DebugOutputSink g_pfnSink = nullptr; // guarded by the debug-output lock
+void* g_pSinkContext = nullptr;      // guarded by the debug-output lock
+
+struct CSharedHold {
+  CSharedHold() { LockDebugOutputShared(); }
+  ~CSharedHold() { UnlockDebugOutputShared(); }
+  CSharedHold(const CSharedHold&) = delete;
+  CSharedHold& operator=(const CSharedHold&) = delete;
+};
+
+struct CExclusiveHold {
+  CExclusiveHold() { LockDebugOutputExclusive(); }
+  ~CExclusiveHold() { UnlockDebugOutputExclusive(); }
+  CExclusiveHold(const CExclusiveHold&) = delete;
+  CExclusiveHold& operator=(const CExclusiveHold&) = delete;
+};
 
 // Non-zero while the thread is inside the sink and so already holds the lock
 // shared. A text written from there reuses that hold: taking the lock a second
@@ -41,7 +53,7 @@ void OutputDebugString(std::u16string_view view) {
     return;
   }
   {
-    const std::shared_lock lock(g_sinkMutex);
+    const CSharedHold hold;
     if (g_pfnSink) {
       CallSink(view);
       return;
@@ -51,7 +63,7 @@ void OutputDebugString(std::u16string_view view) {
 }
 
 void SetDebugOutputSink(DebugOutputSink sink, void* context) {
-  const std::unique_lock lock(g_sinkMutex);
+  const CExclusiveHold hold;
   g_pfnSink = sink;
   g_pSinkContext = context;
 }

@@ -1,10 +1,12 @@
 #include "bench/message/TurnRunner.h"
 
 #include <algorithm>
-#include <barrier>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #if defined(_WIN32)
@@ -14,6 +16,37 @@
 #endif
 
 namespace bench {
+namespace {
+
+// A reusable meeting point of a fixed number of threads. A mutex and a
+// condition variable rather than std::barrier: the MinGW run-time's atomic
+// waits, which std::barrier uses, lose wake-ups under Wine.
+class CMeeting {
+public:
+  explicit CMeeting(size_t nThreads) : m_nThreads(nThreads) {}
+
+  // Returns once all m_nThreads threads have arrived in this round.
+  void ArriveAndWait() {
+    std::unique_lock lock(m_mutex);
+    const uint64_t nRound = m_nRound;
+    if (++m_nArrived == m_nThreads) {
+      m_nArrived = 0;
+      ++m_nRound;
+      m_allArrived.notify_all();
+      return;
+    }
+    m_allArrived.wait(lock, [&] { return m_nRound != nRound; });
+  }
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable m_allArrived;
+  const size_t m_nThreads;
+  size_t m_nArrived = 0; // guarded by m_mutex
+  uint64_t m_nRound = 0; // guarded by m_mutex
+};
+
+} // namespace
 
 std::vector<TurnTiming> RunTurns(unsigned nThreads, const std::vector<unsigned>& turnForms, size_t nRowsPerTurn,
                                  size_t nWarmup, const std::vector<WriterFactory>& factories) {
@@ -23,7 +56,7 @@ std::vector<TurnTiming> RunTurns(unsigned nThreads, const std::vector<unsigned>&
   // The workers and this thread meet before and after every turn; this thread
   // reads the clock between the meetings, so a turn's time runs from its
   // common start to the end of its slowest thread.
-  std::barrier meeting(static_cast<std::ptrdiff_t>(nThreads) + 1);
+  CMeeting meeting(static_cast<size_t>(nThreads) + 1);
   std::vector<std::vector<std::vector<double>>> latencies(nThreads, std::vector<std::vector<double>>(nTurns));
   std::vector<std::vector<double>> cpuSeconds(nThreads, std::vector<double>(nTurns));
   std::vector<std::exception_ptr> failures(nThreads);
@@ -43,7 +76,7 @@ std::vector<TurnTiming> RunTurns(unsigned nThreads, const std::vector<unsigned>&
       }
       // A thread that failed keeps meeting the others, storing nothing.
       for (size_t nTurn = 0; nTurn < nTurns; ++nTurn) {
-        meeting.arrive_and_wait();
+        meeting.ArriveAndWait();
         if (!failures[nThread]) {
           const size_t nBase = nTurn * nRowsPerTurn;
           const size_t nFirst = nBase + nRowsPerTurn * nThread / nThreads;
@@ -63,16 +96,16 @@ std::vector<TurnTiming> RunTurns(unsigned nThreads, const std::vector<unsigned>&
           }
           cpuSeconds[nThread][nTurn] = ThreadCpuSeconds() - dCpuBefore;
         }
-        meeting.arrive_and_wait();
+        meeting.ArriveAndWait();
       }
     });
   }
 
   std::vector<TurnTiming> timings(nTurns);
   for (size_t nTurn = 0; nTurn < nTurns; ++nTurn) {
-    meeting.arrive_and_wait();
+    meeting.ArriveAndWait();
     const auto began = Clock::now();
-    meeting.arrive_and_wait();
+    meeting.ArriveAndWait();
     const auto ended = Clock::now();
     timings[nTurn].m_nForm = turnForms[nTurn];
     timings[nTurn].m_dSeconds = std::chrono::duration<double>(ended - began).count();

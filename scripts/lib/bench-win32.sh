@@ -3,7 +3,8 @@
 #   bench_win32  the Windows build's figures, into <build>/results-win32
 #
 # The caller has configured the Linux benchmark build in $build, and defines
-# say, $quick (an array, empty or --quick), $allocator and $revision.
+# say, watched (a benchmark process under a watchdog), $quick (an array, empty
+# or --quick), $allocator and $revision.
 #
 # Two figures. The XML job: bench_xml_job, the same self-timing harness built
 # for Linux (in $build) and for Windows (i686, in build/bench-win32, or
@@ -57,8 +58,8 @@ bench_win32() {
   cpu=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
   say "XML job, Linux and Windows builds, $rounds rounds on CPU $cpu"
   local timing=(--batches "$batches" --batch-ms 30 "${documents[@]}")
-  local linux=(taskset -c "$cpu" env GLIBC_TUNABLES="$allocator" "$build/bench/xml/bench_xml_job" "${timing[@]}")
-  local windows=(taskset -c "$cpu" "${wine[@]}" "$root/bin/x/bench_xml_job.exe" "${timing[@]}")
+  local linux=(watched 600 taskset -c "$cpu" env GLIBC_TUNABLES="$allocator" "$build/bench/xml/bench_xml_job" "${timing[@]}")
+  local windows=(watched 600 taskset -c "$cpu" "${wine[@]}" "$root/bin/x/bench_xml_job.exe" "${timing[@]}")
   # Wine's own server outlives a program by a few seconds and keeps the CPUs
   # of the program that started it: the XML runs start one on their CPU, the
   # message path one on all.
@@ -84,7 +85,7 @@ bench_win32() {
   trap 'scripts/db stop "$win32_dbdir"' EXIT
   printf '[sqlconn]\r\naddr=%s\r\nport=%s\r\n' "$(sed -n 's/^host=//p' "$dbdir/connection")" \
     "$(sed -n 's/^port=//p' "$dbdir/connection")" >"$root/Config/sqlconn.ini"
-  "${wine[@]}" "$root/bin/x/bench_message.exe" --connection "$(windows_path "$dbdir/connection")" \
+  watched 1800 "${wine[@]}" "$root/bin/x/bench_message.exe" --connection "$(windows_path "$dbdir/connection")" \
     --forms prepare_once,module "${message_args[@]}" --out "$(windows_path "$results/message-windows.json")"
   WINEPREFIX="$prefix" wineserver -w
 
