@@ -91,6 +91,25 @@ std::array<SqlParam, 12> SecLogParams(const SecLogRow& row) {
           row.UserGroupId, row.ModProject, row.ModType, row.ModDetails, row.LogGrade, row.AddTime};
 }
 
+static_assert(kStatementPieces[0].back() == u'(' && kStatementPieces[kParameters] == u")",
+              "the statement ends with its one group of placeholders");
+
+std::u16string_view SecLogBatchStatement(size_t rows) {
+  static const std::array<std::u16string, kMaxBatchRows + 1> statements = [] {
+    std::array<std::u16string, kMaxBatchRows + 1> texts;
+    // "(?, ?, ... ?)": the statement from the parenthesis before its first
+    // placeholder to its end.
+    const std::u16string_view values = kInsertSecLogText.substr(kStatementPieces[0].size() - 1);
+    for (size_t count = 1; count <= kMaxBatchRows; ++count) {
+      std::u16string& text = texts[count];
+      text.assign(kInsertSecLogText);
+      for (size_t row = 1; row < count; ++row) text.append(u", ").append(values);
+    }
+    return texts;
+  }();
+  return statements.at(rows);
+}
+
 CSecLogInsertText::CSecLogInsertText(const SecLogRow& row) {
   const CDecimal intIp(row.IntIP);
   const CDecimal modProject(row.ModProject);
