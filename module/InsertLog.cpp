@@ -71,7 +71,10 @@ int32_t InsertLogTexts(const LogTexts& texts, int32_t LogGrade, SAConnection* pC
   // on, and counts as stored; one it refused does not.
   if (!connected) return SpoolRow(row) ? 1 : 0;
 
-  if (g_dbSettings.groupCommit) {
+  // A connection whose session is lost leads no batch: its next statement
+  // has to make a session first, or is refused while it waits to try, and
+  // the rows of other calls must not depend on that.
+  if (g_dbSettings.groupCommit && !pConnection->isLost()) {
     const GroupedRow grouped = StoreInGroup(row, *pConnection);
     if (grouped.outcome != RowOutcome::NotTried) return ReportGroupedRow(row, grouped);
   }
