@@ -587,6 +587,33 @@ def spool_section(out, message, targets):
                     at_most=False)
 
 
+def load_message_instructions(path):
+    """form -> instructions per row, from scripts/bench's "form total rows" lines."""
+    if not os.path.exists(path):
+        return {}
+    counts = {}
+    with open(path, encoding="utf-8") as handle:
+        for line in handle:
+            parts = line.split()
+            if len(parts) == 3 and int(parts[2]) > 0:
+                counts[parts[0]] = int(parts[1]) / int(parts[2])
+    return counts
+
+
+def message_instructions_section(out, counts, targets):
+    """The module's DoMessage against the prepare-once loop's row, in instructions (callgrind)."""
+    name = "message path: DoMessage instructions a row above the prepare-once loop's row (callgrind)"
+    if "module" not in counts or "loop" not in counts:
+        targets.add(name, None, 4000, required="≤ 4,000")
+        return
+    above = counts["module"] - counts["loop"]
+    out.append("Instructions a row under callgrind, group commit off, one thread (`bench_message --forms "
+               "prepare_once,module --rows-1 1000 --rows-8 0 --cycles 1`, warm-up rows included): "
+               f"`DoMessage` {counts['module']:,.0f}, the prepare-once loop's row {counts['loop']:,.0f}, "
+               f"{above:,.0f} above it.\n")
+    targets.add(name, above, 4000, shown=f"{above:,.0f}", required="≤ 4,000")
+
+
 def group_commit_section(out, message, targets):
     """The message path with group commit on, against both single-row loops."""
     out.append("### With group commit on\n")
@@ -785,6 +812,8 @@ def main():
     report_section(body, report_rows)
     message_section(body, message, cpu_rows, targets, soak)
     spool_section(body, message_spool, targets)
+    message_instructions_section(body, load_message_instructions(os.path.join(args.results, "message-instructions.txt")),
+                                 targets)
     group_commit_section(body, message_group, targets)
     limits_section(body, limits)
     plot = write_plot(rows, args.docs, args.results)
