@@ -13,21 +13,21 @@ namespace {
 
 // One call's row while it waits, on that call's stack.
 struct CWaitingRow {
-  const SecLogRow* pRow;
-  CWaitingRow* pNext = nullptr;
-  bool bDone = false; // under the queue's mutex
-  GroupedRow result{RowOutcome::NotTried, {}};
+  const SecLogRow* m_pRow;
+  CWaitingRow* m_pNext = nullptr;
+  bool m_bDone = false; // under the queue's mutex
+  GroupedRow m_result{RowOutcome::NotTried, {}};
 };
 
 // The calls waiting for a leader, oldest first, and whether a leader is
 // storing a batch now.
 struct CQueue {
-  std::mutex mutex;
-  std::condition_variable done;
-  CWaitingRow* pHead = nullptr;
-  CWaitingRow* pTail = nullptr;
-  size_t nWaiting = 0;
-  bool bLeading = false;
+  std::mutex m_mutex;
+  std::condition_variable m_done;
+  CWaitingRow* m_pHead = nullptr;
+  CWaitingRow* m_pTail = nullptr;
+  size_t m_nWaiting = 0;
+  bool m_bLeading = false;
 };
 
 CQueue g_queue;
@@ -54,47 +54,47 @@ void SetFailure(GroupedRow& result, const SAConnection& connection) {
 void StoreOneByOne(CWaitingRow* const* rows, size_t count, SAConnection& connection) {
   SACommand command(&connection, SAString(), SA_CmdUnknown);
   for (size_t i = 0; i < count; ++i) {
-    const std::array<SqlParam, 12> params = SecLogParams(*rows[i]->pRow);
+    const std::array<SqlParam, 12> params = SecLogParams(*rows[i]->m_pRow);
     if (ExecuteSql(&command, kInsertSecLogText, params, &connection) == 1) {
-      rows[i]->result.outcome = RowOutcome::Stored;
+      rows[i]->m_result.outcome = RowOutcome::Stored;
     } else {
-      SetFailure(rows[i]->result, connection);
+      SetFailure(rows[i]->m_result, connection);
     }
   }
 }
 
 // Gives every row of the batch its outcome (written to the rows, outside the
-// queue's mutex: their owners read them only after bDone).
+// queue's mutex: their owners read them only after m_bDone).
 void StoreBatch(CWaitingRow* const* rows, size_t count, SAConnection& connection) {
   if (count == 1) return StoreOneByOne(rows, count, connection);
   std::array<SqlParam, 12 * kMaxBatchRows> params;
   for (size_t i = 0; i < count; ++i) {
-    const std::array<SqlParam, 12> row = SecLogParams(*rows[i]->pRow);
+    const std::array<SqlParam, 12> row = SecLogParams(*rows[i]->m_pRow);
     std::copy(row.begin(), row.end(), params.begin() + 12 * i);
   }
   SACommand command(&connection, SAString(), SA_CmdUnknown);
   const std::span<const SqlParam> bound(params.data(), 12 * count);
   if (ExecuteSql(&command, SecLogBatchStatement(count), bound, &connection) == 1) {
-    for (size_t i = 0; i < count; ++i) rows[i]->result.outcome = RowOutcome::Stored;
+    for (size_t i = 0; i < count; ++i) rows[i]->m_result.outcome = RowOutcome::Stored;
     return;
   }
   if (!connection.isLost()) return StoreOneByOne(rows, count, connection);
-  for (size_t i = 0; i < count; ++i) SetFailure(rows[i]->result, connection);
+  for (size_t i = 0; i < count; ++i) SetFailure(rows[i]->m_result, connection);
 }
 
 // Takes the batch from the queue's head. REQUIRES: the mutex is held.
 size_t TakeBatch(CWaitingRow** rows) {
   size_t count = 0;
   size_t units = 0;
-  while (g_queue.pHead && count < kMaxBatchRows) {
-    const size_t rowUnits = TextUnits(*g_queue.pHead->pRow);
+  while (g_queue.m_pHead && count < kMaxBatchRows) {
+    const size_t rowUnits = TextUnits(*g_queue.m_pHead->m_pRow);
     if (count > 0 && units + rowUnits > kBatchTextUnits) break;
     units += count > 0 ? rowUnits : 0;
-    rows[count++] = g_queue.pHead;
-    g_queue.pHead = g_queue.pHead->pNext;
+    rows[count++] = g_queue.m_pHead;
+    g_queue.m_pHead = g_queue.m_pHead->m_pNext;
   }
-  if (!g_queue.pHead) g_queue.pTail = nullptr;
-  g_queue.nWaiting -= count;
+  if (!g_queue.m_pHead) g_queue.m_pTail = nullptr;
+  g_queue.m_nWaiting -= count;
   return count;
 }
 
@@ -103,13 +103,13 @@ size_t TakeBatch(CWaitingRow** rows) {
 void Lead(std::unique_lock<std::mutex>& lock, SAConnection& connection) {
   CWaitingRow* rows[kMaxBatchRows];
   const size_t count = TakeBatch(rows);
-  g_queue.bLeading = true;
+  g_queue.m_bLeading = true;
   lock.unlock();
   const auto release = [&] {
     lock.lock();
-    for (size_t i = 0; i < count; ++i) rows[i]->bDone = true;
-    g_queue.bLeading = false;
-    g_queue.done.notify_all();
+    for (size_t i = 0; i < count; ++i) rows[i]->m_bDone = true;
+    g_queue.m_bLeading = false;
+    g_queue.m_done.notify_all();
   };
   try {
     StoreBatch(rows, count, connection);
@@ -128,21 +128,21 @@ void Lead(std::unique_lock<std::mutex>& lock, SAConnection& connection) {
 
 GroupedRow StoreInGroup(const SecLogRow& row, SAConnection& connection) {
   CWaitingRow me{&row};
-  std::unique_lock<std::mutex> lock(g_queue.mutex);
-  (g_queue.pTail ? g_queue.pTail->pNext : g_queue.pHead) = &me;
-  g_queue.pTail = &me;
-  ++g_queue.nWaiting;
-  while (!me.bDone) {
-    if (!g_queue.bLeading && g_queue.pHead == &me) {
+  std::unique_lock<std::mutex> lock(g_queue.m_mutex);
+  (g_queue.m_pTail ? g_queue.m_pTail->m_pNext : g_queue.m_pHead) = &me;
+  g_queue.m_pTail = &me;
+  ++g_queue.m_nWaiting;
+  while (!me.m_bDone) {
+    if (!g_queue.m_bLeading && g_queue.m_pHead == &me) {
       Lead(lock, connection);
     } else {
-      g_queue.done.wait(lock);
+      g_queue.m_done.wait(lock);
     }
   }
-  return std::move(me.result);
+  return std::move(me.m_result);
 }
 
 size_t GroupCommitWaitingRows() {
-  const std::lock_guard<std::mutex> lock(g_queue.mutex);
-  return g_queue.nWaiting;
+  const std::lock_guard<std::mutex> lock(g_queue.m_mutex);
+  return g_queue.m_nWaiting;
 }

@@ -63,8 +63,12 @@ struct TaggedRow {
 
 TaggedRow Tagged(int thread, int row) {
   std::string tag = "t" + std::to_string(thread) + "-" + std::to_string(row);
-  char id[37];
-  std::snprintf(id, sizeof id, "GC-%04d-%06d-000000000000000000000", thread, row);
+  const auto padded = [](int number, size_t width) {
+    std::string digits = std::to_string(number);
+    return std::string(width - std::min(width, digits.size()), '0') + digits;
+  };
+  std::string id = "GC-" + padded(thread, 4) + "-" + padded(row, 6) + "-";
+  id.append(36 - id.size(), '0');
   return {Utf16(tag), Utf16(id)};
 }
 
