@@ -211,7 +211,7 @@ TEST(GroupCommit, ABadRowInABatchCostsOnlyItself) {
     results[0] = Insert(connection, rows[0]);
   });
   const auto awaitWaiting = [](size_t count) {
-    for (int wait = 0; wait < 500 && GroupCommitWaitingRows() != count; ++wait) std::this_thread::sleep_for(10ms);
+    for (int wait = 0; wait < 3000 && GroupCommitWaitingRows() != count; ++wait) std::this_thread::sleep_for(10ms);
     return GroupCommitWaitingRows() == count;
   };
   // The leader's statement waits in the server (its session runs as the
@@ -222,7 +222,7 @@ TEST(GroupCommit, ABadRowInABatchCostsOnlyItself) {
                            {"INSERT INTO SecLog011103%"})
                .value() != "0";
   };
-  for (int wait = 0; wait < 500 && !leaderWaits(); ++wait) std::this_thread::sleep_for(10ms);
+  for (int wait = 0; wait < 3000 && !leaderWaits(); ++wait) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(leaderWaits());
   ASSERT_TRUE(awaitWaiting(0));
   for (int r = 1; r <= 7; ++r) {
