@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "platform/AnsiConversion.h"
@@ -59,17 +60,21 @@ private:
   std::u16string_view m_view;
 };
 
-// Appends parts into a fixed buffer, dropping whatever does not fit.
+// Appends parts into a fixed buffer, dropping whatever does not fit. Parts
+// are copied with memcpy, not std::copy_n: for a part of unknown length the
+// compiler's own loop spends more on the few units of a short part than a
+// call of the library's copy does.
 class CBoundedWriter {
 public:
   CBoundedWriter(char16_t* pBegin, size_t nCapacity) : m_pBegin(pBegin), m_pAt(pBegin), m_pEnd(pBegin + nCapacity) {}
   void Add(std::u16string_view part) {
     const size_t count = std::min(part.size(), static_cast<size_t>(m_pEnd - m_pAt));
-    m_pAt = std::copy_n(part.data(), count, m_pAt);
+    std::memcpy(m_pAt, part.data(), count * sizeof(char16_t));
+    m_pAt += count;
   }
   void Quoted(std::u16string_view text) {
     Quote();
-    Add(text);
+    if (!text.empty()) Add(text); // an empty view may have no address at all
     Quote();
   }
   size_t Length() const { return static_cast<size_t>(m_pAt - m_pBegin); }
