@@ -631,6 +631,97 @@ def spool_section(out, message, targets):
                     at_most=False)
 
 
+def load_message_instructions(path):
+    """form -> instructions per row, from scripts/bench's "form total rows" lines."""
+    if not os.path.exists(path):
+        return {}
+    counts = {}
+    with open(path, encoding="utf-8") as handle:
+        for line in handle:
+            parts = line.split()
+            if len(parts) == 3 and int(parts[2]) > 0:
+                counts[parts[0]] = int(parts[1]) / int(parts[2])
+    return counts
+
+
+def message_instructions_section(out, counts, targets):
+    """The module's DoMessage against the prepare-once loop's row, in instructions (callgrind)."""
+    name = "message path: DoMessage instructions a row above the prepare-once loop's row (callgrind)"
+    if "module" not in counts or "loop" not in counts:
+        targets.add(name, None, 4000, required="≤ 4,000")
+        return
+    above = counts["module"] - counts["loop"]
+    out.append("Instructions a row under callgrind, group commit off, one thread (`bench_message --forms "
+               "prepare_once,module --rows-1 1000 --rows-8 0 --cycles 1`, warm-up rows included): "
+               f"`DoMessage` {counts['module']:,.0f}, the prepare-once loop's row {counts['loop']:,.0f}, "
+               f"{above:,.0f} above it.\n")
+    targets.add(name, above, 4000, shown=f"{above:,.0f}", required="≤ 4,000")
+
+
+def group_commit_section(out, message, targets):
+    """The message path with group commit on, against both single-row loops."""
+    out.append("### With group commit on\n")
+    checks = [(1, "prepare-once", "paired_ratio_to_prepare_once", 0.97), (8, "prepare-once", "paired_ratio_to_prepare_once", 1.8),
+              (16, "prepare-once", "paired_ratio_to_prepare_once", 2.0), (8, "autocommit", "paired_ratio_to_autocommit", 1.5)]
+    def label(threads, peer):
+        return (f"group commit on, {threads} thread{'s' if threads > 1 else ''}: module rows/s / {peer} rows/s, "
+                "paired per turn")
+    p99_label = "group commit on, 8 threads: module p99 latency / prepare-once p99 latency"
+    if message is None:
+        out.append("Not measured in this run.\n")
+        for threads, peer, _, limit in checks:
+            targets.add(label(threads, peer), None, limit, at_most=False)
+        targets.add(p99_label, None, 1.0)
+        return
+    out.append("The same forms, the module loaded with `group_commit=on` in `[sqlconn]`: rows of messages that "
+               "arrive while a commit is in flight share the next transaction. Every cycle's table is checked "
+               "to hold exactly the rows stored.\n")
+    out.append("| form | threads | rows/s (median) | p50 | p99 | client CPU per row | vs prepare-once, paired | "
+               "its quartiles | vs autocommit, paired |")
+    out.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    by_key = {(row["form"], row["threads"]): row for row in message["rows"]}
+    for row in message["rows"]:
+        out.append(f"| {row['label']} | {row['threads']} | {row['rows_per_second']:,.0f} | "
+                   f"{fmt_time(row['p50_seconds'])} | {fmt_time(row['p99_seconds'])} | "
+                   f"{fmt_time(row.get('client_cpu_seconds_per_row'))} | "
+                   f"{fmt_ratio(row.get('paired_ratio_to_prepare_once'))} | {fmt_quartiles(row)} | "
+                   f"{fmt_ratio(row.get('paired_ratio_to_autocommit'))} |")
+    out.append("")
+    for threads, peer, key, limit in checks:
+        module = by_key.get(("module", threads))
+        targets.add(label(threads, peer), module.get(key) if module else None, limit, at_most=False)
+    module, loop = by_key.get(("module", 8)), by_key.get(("prepare_once", 8))
+    targets.add(p99_label, module["p99_seconds"] / loop["p99_seconds"] if module and loop else None, 1.0)
+
+
+def limits_section(out, limits):
+    """The server's own rows per second: the single-row loops with the log flushed at every commit and not."""
+    out.append("### The server's limits\n")
+    if not any(limits.values()):
+        out.append("Not measured in this run.\n")
+        return
+    out.append("The Connector/C loops alone on the same server, with `innodb_flush_log_at_trx_commit` 1 (the "
+               "log flushed to the disk at every commit, as in every run above) and 2 (written at every commit, "
+               "flushed once a second): what one row per transaction costs the server with and without the "
+               "wait for the disk, on 1 and 8 connections.\n")
+    out.append("| form | threads | rows/s, flush at commit (1) | rows/s, flush once a second (2) |")
+    out.append("|---|---:|---:|---:|")
+    keyed = {flush: {(row["form"], row["threads"]): row for row in run["rows"]} for flush, run in limits.items() if run}
+    keys = []
+    for run in limits.values():
+        for row in (run or {}).get("rows", []):
+            if (row["form"], row["threads"]) not in keys:
+                keys.append((row["form"], row["threads"]))
+    labels = {row["form"]: row["label"] for run in limits.values() for row in (run or {}).get("rows", [])}
+    for form, threads in keys:
+        cells = []
+        for flush in ("1", "2"):
+            row = keyed.get(flush, {}).get((form, threads))
+            cells.append(f"{row['rows_per_second']:,.0f}" if row else "—")
+        out.append(f"| {labels[form]} | {threads} | {cells[0]} | {cells[1]} |")
+    out.append("")
+
+
 def message_section(out, message, cpu_rows, targets, soak):
     out.append("## Message path at the database's limit\n")
     if message is None:
@@ -821,6 +912,8 @@ def main():
     report_rows = medians(load_json(os.path.join(args.results, "report.json")))
     message = load_json(os.path.join(args.results, "message.json"))
     message_spool = load_json(os.path.join(args.results, "message-spool.json"))
+    message_group = load_json(os.path.join(args.results, "message-group.json"))
+    limits = {flush: load_json(os.path.join(args.results, f"message-limit-flush{flush}.json")) for flush in ("1", "2")}
     cpu_rows = medians(load_json(os.path.join(args.results, "message-cpu.json")))
     soak = load_soak(args.results)
     peaks, memory_header, heap = parse_memory(os.path.join(args.results, "memory.txt"))
@@ -842,6 +935,10 @@ def main():
     report_section(body, report_rows)
     message_section(body, message, cpu_rows, targets, soak)
     spool_section(body, message_spool, targets)
+    message_instructions_section(body, load_message_instructions(os.path.join(args.results, "message-instructions.txt")),
+                                 targets)
+    group_commit_section(body, message_group, targets)
+    limits_section(body, limits)
     plot = write_plot(rows, args.docs, args.results)
     message_plot = write_message_plot(message, args.docs, args.results)
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "platform/AnsiConversion.h"
@@ -59,17 +60,21 @@ private:
   std::u16string_view m_view;
 };
 
-// Appends parts into a fixed buffer, dropping whatever does not fit.
+// Appends parts into a fixed buffer, dropping whatever does not fit. Parts
+// are copied with memcpy, not std::copy_n: for a part of unknown length the
+// compiler's own loop spends more on the few units of a short part than a
+// call of the library's copy does.
 class CBoundedWriter {
 public:
   CBoundedWriter(char16_t* pBegin, size_t nCapacity) : m_pBegin(pBegin), m_pAt(pBegin), m_pEnd(pBegin + nCapacity) {}
   void Add(std::u16string_view part) {
     const size_t count = std::min(part.size(), static_cast<size_t>(m_pEnd - m_pAt));
-    m_pAt = std::copy_n(part.data(), count, m_pAt);
+    std::memcpy(m_pAt, part.data(), count * sizeof(char16_t));
+    m_pAt += count;
   }
   void Quoted(std::u16string_view text) {
     Quote();
-    Add(text);
+    if (!text.empty()) Add(text); // an empty view may have no address at all
     Quote();
   }
   size_t Length() const { return static_cast<size_t>(m_pAt - m_pBegin); }
@@ -89,6 +94,25 @@ private:
 std::array<SqlParam, 12> SecLogParams(const SecLogRow& row) {
   return {row.Id,     row.MachineID, row.MachineGroupID, row.MachineIP,  row.IntIP,    row.UserId,
           row.UserGroupId, row.ModProject, row.ModType, row.ModDetails, row.LogGrade, row.AddTime};
+}
+
+static_assert(kStatementPieces[0].back() == u'(' && kStatementPieces[kParameters] == u")",
+              "the statement ends with its one group of placeholders");
+
+std::u16string_view SecLogBatchStatement(size_t rows) {
+  static const std::array<std::u16string, kMaxBatchRows + 1> statements = [] {
+    std::array<std::u16string, kMaxBatchRows + 1> texts;
+    // "(?, ?, ... ?)": the statement from the parenthesis before its first
+    // placeholder to its end.
+    const std::u16string_view values = kInsertSecLogText.substr(kStatementPieces[0].size() - 1);
+    for (size_t count = 1; count <= kMaxBatchRows; ++count) {
+      std::u16string& text = texts[count];
+      text.assign(kInsertSecLogText);
+      for (size_t row = 1; row < count; ++row) text.append(u", ").append(values);
+    }
+    return texts;
+  }();
+  return statements.at(rows);
 }
 
 CSecLogInsertText::CSecLogInsertText(const SecLogRow& row) {

@@ -37,6 +37,16 @@ struct SecLogRow {
 // stay borrowed from the row's owner.
 std::array<SqlParam, 12> SecLogParams(const SecLogRow& row);
 
+// The most rows one multi-row INSERT takes: the prepared statements of a
+// connection are kept up to SAConnection::kStatementCacheCapacity (32), and
+// each row count is a statement of its own.
+inline constexpr size_t kMaxBatchRows = 16;
+
+// The INSERT of kInsertSecLogStatement with `rows` groups of twelve
+// placeholders (1 to kMaxBatchRows; 1 is kInsertSecLogText itself). Made once
+// per process; the view stays valid until the process ends.
+std::u16string_view SecLogBatchStatement(size_t rows);
+
 // The rendering is for the debugger output only and is never executed.
 inline constexpr size_t kRenderingCapacity = 4096;
 

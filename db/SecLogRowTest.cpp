@@ -72,6 +72,25 @@ TEST(RenderSecLogInsert, PutsEachValueInThePlaceOfItsParameter) {
   EXPECT_NE(RenderSecLogInsert(row).find(u"'UG1', -2147483648, "), std::u16string::npos);
 }
 
+// Every short length of a value, each copied whole and nothing more.
+TEST(RenderSecLogInsert, CopiesValuesOfEveryShortLengthWhole) {
+  const std::u16string expected =
+      u"INSERT INTO SecLog011103 (Id, MachineID, MachineGroupID, MachineIP, IntIP, UserId, UserGroupId, "
+      u"ModProject, ModType, ModDetails, LogGrade, AddTime) VALUES ('ID', 'M1', 'G1', '10.0.0.1', 167772161, "
+      u"'U1', 'UG1', 7, -2, '<Item a='1'/>', 3, '2026-12-22 10:00:00')";
+  for (size_t length = 0; length <= 40; ++length) {
+    std::u16string value;
+    for (size_t i = 0; i < length; ++i) value += static_cast<char16_t>(u'a' + i % 26);
+    SecLogRow row = SampleRow();
+    row.MachineID = value;
+    row.ModDetails = value;
+    std::u16string uncut = expected;
+    uncut.replace(uncut.find(u"'<Item"), 15, u"'" + value + u"'");
+    uncut.replace(uncut.find(u"'M1'"), 4, u"'" + value + u"'");
+    EXPECT_EQ(RenderSecLogInsert(row), uncut) << length;
+  }
+}
+
 TEST(RenderSecLogInsert, FormatCharactersInValuesAreCopiedLiterally) {
   SecLogRow row = SampleRow();
   row.MachineID = u"%s%n%d%%";
@@ -97,6 +116,21 @@ TEST(RenderSecLogInsert, IsCutTo4095UnitsAndTerminated) {
     EXPECT_EQ(text.View().data()[text.View().size()], u'\0') << length;
     EXPECT_EQ(RenderSecLogInsert(row), text.View()) << length;
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SecLogBatchStatement, RepeatsTheGroupOfPlaceholdersOncePerRow) {
+  EXPECT_EQ(SecLogBatchStatement(1), kInsertSecLogText);
+  const std::u16string group = u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+  for (const size_t rows : {size_t(2), size_t(3), kMaxBatchRows}) {
+    std::u16string expected(kInsertSecLogText);
+    for (size_t row = 1; row < rows; ++row) expected += u", " + group;
+    EXPECT_EQ(SecLogBatchStatement(rows), expected) << rows;
+  }
+  EXPECT_THROW(SecLogBatchStatement(kMaxBatchRows + 1), std::out_of_range);
 }
 
 } // namespace

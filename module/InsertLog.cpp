@@ -6,6 +6,7 @@
 #include "db/FailureReason.h"
 #include "db/SecLogRow.h"
 #include "module/DbSettings.h"
+#include "module/GroupCommit.h"
 #include "module/ParseXml.h"
 #include "module/Spool.h"
 #include "platform/DebugOutput.h"
@@ -16,6 +17,22 @@ constexpr char16_t kConnectFailed[] = u"InsertLog SecLog011103 \u8FDE\u63A5\u657
 constexpr char16_t kInsertFailed[] = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
 
 std::u16string_view View(const char16_t* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
+
+// The texts and the result of a row stored with group commit, on the row's
+// own thread: the same as for a row stored alone, with the reason the
+// leader's connection gave when the row failed.
+int32_t ReportGroupedRow(const SecLogRow& row, const GroupedRow& grouped) {
+  const CSecLogInsertText rendering(row);
+  if (grouped.outcome == RowOutcome::Stored) {
+    platform::OutputDebugString(rendering.View());
+    return 1;
+  }
+  platform::OutputDebugString(kInsertFailed);
+  platform::OutputDebugString(rendering.View());
+  platform::OutputDebugString(rendering.View());
+  platform::OutputDebugString(grouped.reason.c_str());
+  return grouped.outcome == RowOutcome::Lost && SpoolRow(row) ? 1 : 0;
+}
 
 } // namespace
 
@@ -49,11 +66,20 @@ int32_t InsertLogTexts(const LogTexts& texts, int32_t LogGrade, SAConnection* pC
   const SecLogRow row{texts.Id,     texts.MachineID,   texts.MachineGroupID, texts.MachineIP,
                       MachineIpToInt(texts.MachineIP), texts.UserId, texts.UserGroupId, ModProject,
                       ModType,      details,           LogGrade,             texts.AddTime};
-  const std::array<SqlParam, 12> params = SecLogParams(row);
 
   // A row the server could not be reached for goes to the spool, when it is
   // on, and counts as stored; one it refused does not.
   if (!connected) return SpoolRow(row) ? 1 : 0;
+
+  // A connection whose session is lost leads no batch: its next statement
+  // has to make a session first, or is refused while it waits to try, and
+  // the rows of other calls must not depend on that.
+  if (g_dbSettings.groupCommit && !pConnection->isLost()) {
+    const GroupedRow grouped = StoreInGroup(row, *pConnection);
+    if (grouped.outcome != RowOutcome::NotTried) return ReportGroupedRow(row, grouped);
+  }
+
+  const std::array<SqlParam, 12> params = SecLogParams(row);
 
   SACommand command(pConnection, SAString(), SA_CmdUnknown);
   const CSecLogInsertText rendering(row);

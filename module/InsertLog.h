@@ -17,6 +17,9 @@ class SAConnection;
 // server could not be reached (a failed connect, or a session lost under the
 // insert) goes to the spool after those texts, and the spool writes what
 // became of it; a row the server refused is not spooled.
+// With group commit on (GroupCommit.h), the row may be stored in one
+// transaction with the rows of concurrent calls; its texts and its result are
+// the same, and it returns only after its own row's commit.
 // Returns 1 when the row was stored and committed or spooled, else 0.
 // Every text is NUL-terminated.
 int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConnection* pConnection,

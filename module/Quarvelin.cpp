@@ -33,6 +33,7 @@ struct ModuleAttach {
     platform::CoInitialize(nullptr);
     const CIniFile iniFile;
     LoadDbSettings(iniFile, ReadFallbackCredentials(), g_dbSettings);
+    LoadGroupCommitSetting(iniFile, g_dbSettings);
     LoadSpoolSettings(iniFile.Path(), g_spoolSettings);
   }
   // A replay thread still running here was not stopped by UnLoadModuleData;

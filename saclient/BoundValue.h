@@ -40,6 +40,13 @@ public:
   BoundValue& At(size_t position) {
     const size_t count = m_values.Size();
     if (position <= count) return m_values.Data()[position - 1];
+    // Values are set in order, one past the last, far more often than not.
+    if (position == count + 1) {
+      BoundValue* const added = m_values.Extend(1);
+      added->kind = BoundValue::Kind::Unset;
+      m_values.Add(1);
+      return *added;
+    }
     return AddUpTo(position);
   }
   // Makes `value` the text `text`, sent as UTF-8.

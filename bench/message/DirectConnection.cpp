@@ -56,11 +56,12 @@ bool ExecuteInsert(MYSQL_STMT* pStatement, const RowValues& values) {
 
 } // namespace
 
-CDirectConnection::CDirectConnection(const DbConnection& connection) {
+CDirectConnection::CDirectConnection(const DbConnection& connection, CommitUse commit) : m_commit(commit) {
   m_pMysql = mysql_init(nullptr);
   if (m_pMysql == nullptr) throw std::runtime_error("mysql_init failed");
   mysql_optionsv(m_pMysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-  mysql_optionsv(m_pMysql, MYSQL_INIT_COMMAND, "SET autocommit=0");
+  mysql_optionsv(m_pMysql, MYSQL_INIT_COMMAND,
+                 commit == CommitUse::Autocommit ? "SET autocommit=1" : "SET autocommit=0");
   mysql_optionsv(m_pMysql, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
   mysql_optionsv(m_pMysql, MYSQL_OPT_READ_TIMEOUT, &kReadWriteTimeoutSeconds);
   mysql_optionsv(m_pMysql, MYSQL_OPT_WRITE_TIMEOUT, &kReadWriteTimeoutSeconds);
@@ -104,7 +105,7 @@ void CDirectConnection::InsertRow(const RowValues& values, StatementUse use) {
     if (!bDone) FailStatement(pStatement, "prepare or execute");
     mysql_stmt_close(pStatement);
   }
-  if (mysql_commit(m_pMysql) != 0) Fail("commit");
+  if (m_commit == CommitUse::Explicit && mysql_commit(m_pMysql) != 0) Fail("commit");
 }
 
 void CDirectConnection::Execute(const char* pszStatement) {

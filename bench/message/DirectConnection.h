@@ -21,15 +21,21 @@ enum class StatementUse {
   PreparePerRow, // prepare, execute and close a statement for every row
 };
 
+enum class CommitUse {
+  Explicit,   // autocommit off, a COMMIT after every INSERT: two round trips a row
+  Autocommit, // the server commits each INSERT itself: one round trip a row
+};
+
 class CDirectConnection {
 public:
   // Throws std::runtime_error with the client's message when the connect fails.
-  explicit CDirectConnection(const DbConnection& connection);
+  explicit CDirectConnection(const DbConnection& connection, CommitUse commit = CommitUse::Explicit);
   ~CDirectConnection();
   CDirectConnection(const CDirectConnection&) = delete;
   CDirectConnection& operator=(const CDirectConnection&) = delete;
 
-  // One INSERT of `values` and a COMMIT. Throws on any client error.
+  // One INSERT of `values`, and a COMMIT unless the server commits it
+  // itself. Throws on any client error.
   void InsertRow(const RowValues& values, StatementUse use);
 
   // Runs a constant statement with no parameters (TRUNCATE, SET ...) and commits.
@@ -43,6 +49,7 @@ private:
 
   st_mysql* m_pMysql = nullptr;
   st_mysql_stmt* m_pPrepared = nullptr; // the PrepareOnce statement
+  CommitUse m_commit;
 };
 
 } // namespace bench

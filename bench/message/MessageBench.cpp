@@ -1,11 +1,14 @@
 // The message path at the database's limit: the loaded module behind the
 // reference host's objects against a hand-written Connector/C loop doing the
 // same INSERT + COMMIT of the same twelve values on the same server, in the
-// same run, on 1 thread and on 8 (one connection each).
+// same run, on 1 thread, on 8 and, when asked, on 16 (one connection each).
+// Beside it, the same loop with the server committing each INSERT itself
+// (autocommit: one round trip a row instead of two), the fastest a writer of
+// one row per transaction gets.
 //
 //   bench_message --connection FILE [--module PATH] [--rows-1 N] [--rows-8 N]
-//                 [--turn-rows-1 N] [--turn-rows-8 N] [--cycles C]
-//                 [--forms KEY,...] [--out FILE]
+//                 [--rows-16 N] [--turn-rows-1 N] [--turn-rows-8 N]
+//                 [--turn-rows-16 N] [--cycles C] [--forms KEY,...] [--out FILE]
 //
 // FILE is the connection file scripts/db writes. The module reads its
 // settings file (two folders above this program's folder, Config/sqlconn.ini)
@@ -24,8 +27,11 @@
 // reported no database failure, or the program stops.
 //
 // --forms runs only the named forms (prepare_once, prepare_once_again,
-// prepare_per_row, module), and --rows-1 0 or --rows-8 0 leaves that thread
-// count out, e.g. to profile one form; the paired ratios need prepare_once.
+// prepare_per_row, autocommit, module), and --rows-1 0 or --rows-8 0 leaves
+// that thread count out, e.g. to profile one form (16 threads run only with
+// --rows-16); the paired ratios need prepare_once, and those to autocommit
+// the autocommit form. The module runs with the settings file it reads, so
+// a run with group_commit=on there measures group commit.
 // prepare_once_again is the prepare-once loop a second time, paired with the
 // first as the module is: its ratio is what this machine's noise alone makes
 // of two identical forms.
@@ -56,10 +62,12 @@ struct Options {
   size_t m_nRowsEightThreads = 24000;
   size_t m_nTurnRowsOneThread = 100;
   size_t m_nTurnRowsEightThreads = 400;
+  size_t m_nRowsSixteenThreads = 0;
+  size_t m_nTurnRowsSixteenThreads = 800;
   unsigned m_nCycles = 5;
   size_t m_nWarmup = 20; // per thread and form
   std::string m_strOut;
-  std::string m_strForms = "prepare_once,prepare_once_again,prepare_per_row,module";
+  std::string m_strForms = "prepare_once,prepare_once_again,prepare_per_row,autocommit,module";
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -74,6 +82,8 @@ Options ParseOptions(int argc, char** argv) {
     else if (strName == "--rows-8") options.m_nRowsEightThreads = std::stoul(strValue);
     else if (strName == "--turn-rows-1") options.m_nTurnRowsOneThread = std::stoul(strValue);
     else if (strName == "--turn-rows-8") options.m_nTurnRowsEightThreads = std::stoul(strValue);
+    else if (strName == "--rows-16") options.m_nRowsSixteenThreads = std::stoul(strValue);
+    else if (strName == "--turn-rows-16") options.m_nTurnRowsSixteenThreads = std::stoul(strValue);
     else if (strName == "--cycles") options.m_nCycles = static_cast<unsigned>(std::stoul(strValue));
     else if (strName == "--out") options.m_strOut = strValue;
     else if (strName == "--forms") options.m_strForms = strValue;
@@ -81,12 +91,13 @@ Options ParseOptions(int argc, char** argv) {
   }
   if (options.m_strConnection.empty()) throw std::invalid_argument("--connection FILE is required");
   if (options.m_nCycles == 0) throw std::invalid_argument("--cycles must be at least 1");
-  if (options.m_nTurnRowsOneThread == 0 || options.m_nTurnRowsEightThreads < 8)
+  if (options.m_nTurnRowsOneThread == 0 || options.m_nTurnRowsEightThreads < 8 ||
+      options.m_nTurnRowsSixteenThreads < 16)
     throw std::invalid_argument("a turn needs at least one row per thread");
   return options;
 }
 
-enum class Form { PrepareOnce, PrepareOnceAgain, PreparePerRow, Module };
+enum class Form { PrepareOnce, PrepareOnceAgain, PreparePerRow, Autocommit, Module };
 
 struct FormInfo {
   Form m_form;
@@ -98,13 +109,20 @@ constexpr FormInfo kForms[] = {
     {Form::PrepareOnce, "prepare_once", "Connector/C, statement prepared once"},
     {Form::PrepareOnceAgain, "prepare_once_again", "Connector/C, statement prepared once, a second time"},
     {Form::PreparePerRow, "prepare_per_row", "Connector/C, statement prepared and closed per row"},
+    {Form::Autocommit, "autocommit", "Connector/C, statement prepared once, the server committing each INSERT"},
     {Form::Module, "module", "module through the reference host"},
 };
 constexpr unsigned kFormCount = sizeof kForms / sizeof kForms[0];
+constexpr unsigned kAutocommitForm = 3;
+static_assert(kForms[kAutocommitForm].m_form == Form::Autocommit);
+
+constexpr unsigned kThreadCounts[] = {1, 8, 16};
+constexpr unsigned kThreadCountsRun = sizeof kThreadCounts / sizeof kThreadCounts[0];
 
 struct FormResults {
   std::vector<double> m_rowsPerSecond; // one per cycle
   std::vector<double> m_ratios;        // one per group: this form's turn rate over prepare-once's
+  std::vector<double> m_autocommitRatios; // the same over the autocommit loop's
   std::vector<double> m_latencies;     // every timed row of every cycle
   double m_dCpuSeconds = 0;            // the storing threads' own CPU time, every timed turn's
   size_t m_nCpuRows = 0;               // the rows of those turns
@@ -115,19 +133,23 @@ public:
   CBenchmark(const Options& options, const DbConnection& connection, const std::vector<unsigned>& forms)
       : m_options(options), m_connection(connection), m_forms(forms), m_admin(connection),
         m_module(options.m_strModule) {
-    const size_t nTurnRows = std::max(RowsPerCycle(1), RowsPerCycle(8));
-    const size_t nMostRows = nTurnRows * forms.size() + forms.size() * 8 * options.m_nWarmup;
+    const size_t nTurnRows = std::max({RowsPerCycle(1), RowsPerCycle(8), RowsPerCycle(16)});
+    const size_t nMostRows = nTurnRows * forms.size() + forms.size() * 16 * options.m_nWarmup;
     m_records = GenerateRecords(nMostRows, 4126);
     m_values.reserve(m_records.size());
     for (const CRecordBody& body : m_records) m_values.push_back(ValuesOf(body));
   }
 
   size_t TurnRows(unsigned nThreads) const {
-    return nThreads == 1 ? m_options.m_nTurnRowsOneThread : m_options.m_nTurnRowsEightThreads;
+    return nThreads == 1   ? m_options.m_nTurnRowsOneThread
+           : nThreads == 8 ? m_options.m_nTurnRowsEightThreads
+                           : m_options.m_nTurnRowsSixteenThreads;
   }
   // Rows per form in one cycle, whole turns.
   size_t RowsPerCycle(unsigned nThreads) const {
-    const size_t nRows = nThreads == 1 ? m_options.m_nRowsOneThread : m_options.m_nRowsEightThreads;
+    const size_t nRows = nThreads == 1   ? m_options.m_nRowsOneThread
+                         : nThreads == 8 ? m_options.m_nRowsEightThreads
+                                         : m_options.m_nRowsSixteenThreads;
     return nRows - nRows % TurnRows(nThreads);
   }
 
@@ -174,8 +196,9 @@ private:
       };
     }
     const StatementUse use = form == Form::PreparePerRow ? StatementUse::PreparePerRow : StatementUse::PrepareOnce;
-    return [this, use](unsigned) -> RowWriter {
-      auto pConnection = std::make_shared<CDirectConnection>(m_connection);
+    const CommitUse commit = form == Form::Autocommit ? CommitUse::Autocommit : CommitUse::Explicit;
+    return [this, use, commit](unsigned) -> RowWriter {
+      auto pConnection = std::make_shared<CDirectConnection>(m_connection, commit);
       return [this, pConnection, use](size_t nRow) { pConnection->InsertRow(m_values[nRow], use); };
     };
   }
@@ -234,9 +257,10 @@ void AddCycle(const std::vector<TurnTiming>& turns, size_t nFormsRun, FormResult
       results[turn.m_nForm].m_dCpuSeconds += turn.m_dCpuSeconds;
       results[turn.m_nForm].m_nCpuRows += turn.m_nRows;
     }
-    if (rates[0] == 0) continue; // no prepare-once turn to pair with
     for (unsigned f = 0; f < kFormCount; ++f) {
-      if (rates[f] != 0) results[f].m_ratios.push_back(rates[f] / rates[0]);
+      if (rates[f] == 0) continue;
+      if (rates[0] != 0) results[f].m_ratios.push_back(rates[f] / rates[0]);
+      if (rates[kAutocommitForm] != 0) results[f].m_autocommitRatios.push_back(rates[f] / rates[kAutocommitForm]);
     }
   }
   for (unsigned f = 0; f < kFormCount; ++f) {
@@ -254,11 +278,10 @@ int Main(int argc, char** argv) {
   const std::vector<unsigned> forms = SelectedForms(options.m_strForms);
   CBenchmark benchmark(options, connection, forms);
   benchmark.Cycle(8, 1, 0);
-  const unsigned threadCounts[] = {1, 8};
-  FormResults results[2][kFormCount];
+  FormResults results[kThreadCountsRun][kFormCount];
   for (unsigned nCycle = 0; nCycle < options.m_nCycles; ++nCycle) {
-    for (unsigned t = 0; t < 2; ++t) {
-      const unsigned nThreads = threadCounts[t];
+    for (unsigned t = 0; t < kThreadCountsRun; ++t) {
+      const unsigned nThreads = kThreadCounts[t];
       const size_t nGroups = benchmark.RowsPerCycle(nThreads) / benchmark.TurnRows(nThreads);
       if (nGroups == 0) continue;
       const std::vector<TurnTiming> turns = benchmark.Cycle(nThreads, nGroups, nCycle);
@@ -274,8 +297,9 @@ int Main(int argc, char** argv) {
   output["description"] =
       "Each of " + std::to_string(options.m_nCycles) + " cycles stores " +
       std::to_string(benchmark.RowsPerCycle(1)) + " rows of every form on 1 thread and " +
-      std::to_string(benchmark.RowsPerCycle(8)) +
-      " on 8 threads (one connection each), into an emptied table, after " + std::to_string(options.m_nWarmup) +
+      std::to_string(benchmark.RowsPerCycle(8)) + " on 8 threads" +
+      (benchmark.RowsPerCycle(16) != 0 ? " and " + std::to_string(benchmark.RowsPerCycle(16)) + " on 16" : "") +
+      " (one connection each), into an emptied table, after " + std::to_string(options.m_nWarmup) +
       " untimed warm-up rows per thread and form, the forms taking turns of " +
       std::to_string(benchmark.TurnRows(1)) + " rows on 1 thread and " + std::to_string(benchmark.TurnRows(8)) +
       " on 8; one turn of each form makes a group, and each group starts with the next form. Rows per second "
@@ -284,13 +308,13 @@ int Main(int argc, char** argv) {
       "cycle. Client CPU per row is the storing threads' own CPU time over their timed rows. Records come from the reference host's generator; the Connector/C loops store the values the "
       "module derives from them.";
   output["rows"] = nlohmann::json::array();
-  for (unsigned t = 0; t < 2; ++t) {
+  for (unsigned t = 0; t < kThreadCountsRun; ++t) {
     for (const unsigned f : forms) {
       const FormResults& result = results[t][f];
       if (result.m_rowsPerSecond.empty()) continue;
       nlohmann::json row = {{"form", kForms[f].m_pszKey},
                             {"label", kForms[f].m_pszLabel},
-                            {"threads", threadCounts[t]},
+                            {"threads", kThreadCounts[t]},
                             {"rows_per_second", Median(result.m_rowsPerSecond)},
                             {"cycles_rows_per_second", result.m_rowsPerSecond},
                             {"p50_seconds", Quantile(result.m_latencies, 0.50)},
@@ -301,6 +325,11 @@ int Main(int argc, char** argv) {
         row["paired_ratio_to_prepare_once"] = Median(result.m_ratios);
         row["paired_ratio_quartiles"] = {Quantile(result.m_ratios, 0.25), Quantile(result.m_ratios, 0.75)};
         row["paired_groups"] = result.m_ratios.size();
+      }
+      if (!result.m_autocommitRatios.empty()) {
+        row["paired_ratio_to_autocommit"] = Median(result.m_autocommitRatios);
+        row["paired_ratio_to_autocommit_quartiles"] = {Quantile(result.m_autocommitRatios, 0.25),
+                                                       Quantile(result.m_autocommitRatios, 0.75)};
       }
       output["rows"].push_back(std::move(row));
     }
