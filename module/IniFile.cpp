@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "module/FixedText.h"
+#include "module/Trace.h"
+#include "platform/DebugOutput.h"
 #include "platform/ExecutablePath.h"
 #include "platform/ProfileReader.h"
 #include "platform/Utf.h"
@@ -95,4 +97,12 @@ void LoadDbSettings(const CIniFile& iniFile, const FallbackCredentials& fallback
   CopyToSlot(settings.tls, value);
   iniFile.ReadText(u"ca", u"", value, kValueCapacity);
   CopyToSlot(settings.ca, value);
+}
+
+void ReportUnreadableSettings(const CIniFile& iniFile) {
+  if (platform::GetProfileFileState(iniFile.Path()) != platform::ProfileFileState::Unreadable) return;
+  QV_TRACE(LM_ERROR, "[CIniFile] The settings file exists but may not be read: every setting is a fallback.\n");
+  std::u16string text(kSettingsUnreadableText);
+  text += iniFile.Path();
+  platform::OutputDebugString(text);
 }

@@ -34,6 +34,7 @@ struct ModuleAttach {
     const CIniFile iniFile;
     LoadDbSettings(iniFile, ReadFallbackCredentials(), g_dbSettings);
     LoadSpoolSettings(iniFile.Path(), g_spoolSettings);
+    ReportUnreadableSettings(iniFile);
   }
   // A replay thread still running here was not stopped by UnLoadModuleData;
   // a detach may only signal it.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -24,13 +25,39 @@ constexpr uint64_t kDefaultSeed = 4126;
 constexpr int kUsageError = 2;
 constexpr const char* kSubcommands[] = {"run", "generate", "check"};
 
-// Decimal digits only: CLI11 would take "-1" for an unsigned count as 2^64 - 1.
-const CLI::Validator kWholeNumber(
-    [](const std::string& text) {
-      const bool bDigits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-      return bDigits ? std::string() : "'" + text + "' is not a whole number of 0 or more";
-    },
-    "N");
+// The most records one generate writes: at about 500 bytes a record, 50 GB.
+// A count past it is a typo more often than a wish.
+constexpr uint64_t kMaxGenerateCount = 100'000'000;
+// A day: a longer wait for the spool is better served by leaving the rows in it.
+constexpr uint64_t kMaxDrainSeconds = 86'400;
+
+// A decimal number of digits only, from `least` to `most`. CLI11 alone would
+// take "-1" for an unsigned option as 2^64 - 1, wrap a number past 2^64, and
+// call a text that is no number "not in range".
+CLI::Validator DecimalIn(uint64_t least, uint64_t most) {
+  return CLI::Validator(
+      [least, most](const std::string& text) -> std::string {
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+          const bool bSigned = text.size() > 1 && (text[0] == '-' || text[0] == '+') &&
+                               text.find_first_not_of("0123456789", 1) == std::string::npos;
+          return bSigned ? "'" + text + "' is not a whole number of " + std::to_string(least) + " or more"
+                         : "'" + text + "' is not a number";
+        }
+        const size_t digits = text.size() - std::min(text.find_first_not_of('0'), text.size());
+        uint64_t value = 0;
+        bool bTooLarge = digits > 20;
+        for (size_t index = text.size() - digits; !bTooLarge && index < text.size(); ++index) {
+          const uint64_t digit = static_cast<uint64_t>(text[index] - '0');
+          bTooLarge = value > (UINT64_MAX - digit) / 10;
+          value = value * 10 + digit;
+        }
+        if (bTooLarge || value < least || value > most) {
+          return text + " lies outside " + std::to_string(least) + "-" + std::to_string(most);
+        }
+        return std::string();
+      },
+      "N");
+}
 
 int UsageError(const std::string& message) {
   std::cerr << "quarvelin-host: " << message << "\nRun with --help for more information.\n";
@@ -60,7 +87,8 @@ int ShowVersion(const std::string& modulePath) {
     std::cout << "module " << (name ? name : "") << " (key " << (key ? key : "") << ") from " << module->Path()
               << "\n";
   } catch (const CModuleError& error) {
-    std::cout << "module: " << error.what() << "\n";
+    std::cout.flush();
+    std::cerr << "quarvelin-host: " << error.what() << "\n";
     return 1;
   }
   return 0;
@@ -95,7 +123,7 @@ int RunCommandLine(int argc, char** argv) {
   runCommand->add_option("--module", run.modulePath, "The module library to load")->capture_default_str();
   runCommand
       ->add_option("--threads", run.threads, "Worker threads calling the module, each with its own connection")
-      ->check(CLI::Range(1u, kMaxThreads))
+      ->check(DecimalIn(1, kMaxThreads))
       ->capture_default_str();
   runCommand->add_option("--alerts", run.alertsPath, "Write alerts (JSON Lines) to this file, not standard output");
   runCommand->add_option("--trace-log", run.traceLogPath,
@@ -104,15 +132,21 @@ int RunCommandLine(int argc, char** argv) {
   runCommand
       ->add_option("--drain", run.drainSeconds,
                    "With the module's spool on: wait up to SECONDS for it to empty before unloading the module")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(DecimalIn(0, kMaxDrainSeconds));
   runCommand->add_option("FILE", run.inputs, "Records as JSON Lines; - is standard input")->required();
 
   uint64_t count = 0;
   uint64_t seed = kDefaultSeed;
   CLI::App* generateCommand =
       app.add_subcommand("generate", "Write synthetic records as JSON Lines to standard output");
-  generateCommand->add_option("--count", count, "How many records")->required()->check(kWholeNumber);
-  generateCommand->add_option("--seed", seed, "The same seed gives the same records")->capture_default_str();
+  generateCommand
+      ->add_option("--count", count, "How many records, at most " + std::to_string(kMaxGenerateCount))
+      ->required()
+      ->check(DecimalIn(0, kMaxGenerateCount));
+  generateCommand->add_option("--seed", seed, "The same seed gives the same records (0 to 2^64 - 1)")
+      ->capture_default_str()
+      ->check(DecimalIn(0, UINT64_MAX));
 
   CLI::App* checkCommand = app.add_subcommand(
       "check", "Show the settings the module will read, connect, and check the table seclog.SecLog011103");
@@ -136,6 +170,6 @@ int RunCommandLine(int argc, char** argv) {
     return RunRecords(run, console);
   }
   if (*generateCommand) return Generate(count, seed);
-  if (*checkCommand) return CheckSettings(std::cout);
+  if (*checkCommand) return CheckSettings(std::cout, std::cerr);
   return UsageError("a subcommand is required: run, generate or check");
 }
