@@ -24,6 +24,7 @@
 #include "tools/host/ModuleLibrary.h"
 #include "tools/host/Progress.h"
 #include "tools/host/RecordReader.h"
+#include "tools/host/ReopenOnHangUp.h"
 #include "tools/host/SpoolWatch.h"
 #include "tools/host/StopSignals.h"
 #include "tools/host/TraceLog.h"
@@ -125,14 +126,6 @@ bool Feed(const RunOptions& options, CBatchQueue& queue, CConsole& console, cons
   return true;
 }
 
-struct AlertOutput {
-  std::FILE* pFile = nullptr;
-  bool bOwned = false;
-  ~AlertOutput() {
-    if (bOwned) std::fclose(pFile);
-  }
-};
-
 } // namespace
 
 uint64_t RunCounts::Stored() const {
@@ -187,21 +180,11 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   if (!namedRecords) return 1;
   const bool bStandardInput = std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end();
 
-  AlertOutput alertOutput;
-  if (options.alertsPath.empty()) {
-    alertOutput.pFile = stdout;
-  } else {
-    alertOutput.pFile = std::fopen(options.alertsPath.c_str(), "w");
-    if (!alertOutput.pFile) {
-      console.Line(HostMessage("cannot write alerts to " + options.alertsPath + ": " + std::strerror(errno)));
-      return 1;
-    }
-    alertOutput.bOwned = true;
-  }
-  CAlertWriter alertWriter(alertOutput.pFile);
-
+  std::unique_ptr<CAlertWriter> pAlertWriter;
   std::unique_ptr<CTraceLog> traceLog;
   try {
+    pAlertWriter = options.alertsPath.empty() ? std::make_unique<CAlertWriter>(stdout)
+                                              : std::make_unique<CAlertWriter>(options.alertsPath);
     if (!options.traceLogPath.empty()) {
       traceLog = std::make_unique<CTraceLog>(options.traceLogPath);
       traceLog->CaptureTraces();
@@ -210,6 +193,8 @@ int RunRecords(const RunOptions& options, CConsole& console) {
     console.Line(HostMessage(error.what()));
     return 1;
   }
+  CAlertWriter& alertWriter = *pAlertWriter;
+  const CReopenOnHangUp reopenOnHangUp(signals, alertWriter, traceLog.get(), console);
   CDebugMonitor debugMonitor(console, traceLog.get());
 
   std::unique_ptr<CModuleLibrary> module;
