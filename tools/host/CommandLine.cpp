@@ -28,8 +28,9 @@ constexpr const char* kSubcommands[] = {"run", "generate", "check"};
 // The most records one generate writes: at about 500 bytes a record, 50 GB.
 // A count past it is a typo more often than a wish.
 constexpr uint64_t kMaxGenerateCount = 100'000'000;
-// A day: a longer wait for the spool is better served by leaving the rows in it.
-constexpr uint64_t kMaxDrainSeconds = 86'400;
+// The longest --drain and --stats interval: a longer wait for the spool is
+// better served by leaving the rows in it, a longer interval by the summary.
+constexpr uint64_t kDaySeconds = 86'400;
 
 // A decimal number of digits only, from `least` to `most`. CLI11 alone would
 // take "-1" for an unsigned option as 2^64 - 1, wrap a number past 2^64, and
@@ -133,7 +134,14 @@ int RunCommandLine(int argc, char** argv) {
       ->add_option("--drain", run.drainSeconds,
                    "With the module's spool on: wait up to SECONDS for it to empty before unloading the module")
       ->capture_default_str()
-      ->check(DecimalIn(0, kMaxDrainSeconds));
+      ->check(DecimalIn(0, kDaySeconds));
+  runCommand
+      ->add_option("--stats", run.statsSeconds,
+                   "Every SECONDS, write one line of counters to standard error: messages, stored, spooled, "
+                   "replayed, lost, failures by error number, rows stored per second")
+      ->check(DecimalIn(1, kDaySeconds));
+  runCommand->add_option("--summary-json", run.summaryJsonPath,
+                         "Also write the summary at the end as one JSON object to this file");
   runCommand->add_option("FILE", run.inputs, "Records as JSON Lines; - is standard input")->required();
 
   uint64_t count = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -85,6 +86,21 @@ TEST(DebugMonitor, ReasonsOfFailuresNotShownAreNotShown) {
   }
   const std::string shown = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Occurrences(shown, "  reason: error 1045: Access denied\n"), CDebugMonitor::kFailuresShown) << shown;
+}
+
+TEST(DebugMonitor, CountsTheReasonsByErrorNumber) {
+  CConsole console(false);
+  CDebugMonitor monitor(console, nullptr);
+  testing::internal::CaptureStderr();
+  for (const char16_t* reason : {u"2002: Can't connect", u"1146: Table 'seclog.SecLog011103' doesn't exist",
+                                 u"2002: Can't connect", u"-1: the connection text is not host[:port]@database",
+                                 u"no number", u"99999999999: too long a number"}) {
+    Send(kConnectFailure);
+    Send(u"SecLog011103 database error " + std::u16string(reason));
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(monitor.FailureReasons(), (std::map<int32_t, uint64_t>{
+                                         {CDebugMonitor::kNoErrorNumber, 2}, {-1, 1}, {1146, 1}, {2002, 2}}));
 }
 
 TEST(DebugMonitor, TheTraceLogKeepsEveryText) {

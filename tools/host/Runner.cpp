@@ -26,7 +26,9 @@
 #include "tools/host/RecordReader.h"
 #include "tools/host/ReopenOnHangUp.h"
 #include "tools/host/SpoolWatch.h"
+#include "tools/host/Stats.h"
 #include "tools/host/StopSignals.h"
+#include "tools/host/SummaryJson.h"
 #include "tools/host/TraceLog.h"
 
 namespace {
@@ -126,6 +128,36 @@ bool Feed(const RunOptions& options, CBatchQueue& queue, CConsole& console, cons
   return true;
 }
 
+// The --stats reporter over the counters as they stand; none without --stats.
+std::unique_ptr<CStatsReporter> StartStats(const RunOptions& options, CConsole& console,
+                                           const WorkerCounts& workerCounts, const CDebugMonitor& debugMonitor,
+                                           const CHostServer& server) {
+  if (options.statsSeconds == 0) return nullptr;
+  return std::make_unique<CStatsReporter>(console, options.statsSeconds, [&] {
+    RunCounts counts;
+    counts.messages = workerCounts.messages.load(std::memory_order_relaxed);
+    counts.refused = workerCounts.refused.load(std::memory_order_relaxed);
+    counts.alerts = server.connectManager.Delivered();
+    counts.connectFailures = debugMonitor.ConnectFailures();
+    counts.insertFailures = debugMonitor.InsertFailures();
+    counts.spooled = debugMonitor.Spooled();
+    counts.replayed = debugMonitor.Replayed();
+    counts.replayRefused = debugMonitor.ReplayRefused();
+    counts.failureReasons = debugMonitor.FailureReasons();
+    return counts;
+  });
+}
+
+// Writes the --summary-json file when one is asked for; a file that cannot be
+// written fails the run.
+int WithSummaryJson(const RunOptions& options, const RunCounts& counts, int status, CConsole& console) {
+  if (options.summaryJsonPath.empty()) return status;
+  std::string error;
+  if (WriteSummaryJson(options.summaryJsonPath, counts, status, error)) return status;
+  console.Line(HostMessage(error));
+  return 1;
+}
+
 } // namespace
 
 uint64_t RunCounts::Stored() const {
@@ -219,6 +251,7 @@ int RunRecords(const RunOptions& options, CConsole& console) {
 
   CBatchQueue queue(options.threads * kBatchesPerThread);
   WorkerCounts workerCounts;
+  std::unique_ptr<CStatsReporter> stats = StartStats(options, console, workerCounts, debugMonitor, server);
   std::atomic<bool> bInputComplete{false};
   std::atomic<bool> bFed{false};
   std::thread feeder;
@@ -255,6 +288,7 @@ int RunRecords(const RunOptions& options, CConsole& console) {
       DrainSpool(*spoolFolder, options.drainSeconds, signals);
     }
   }
+  stats.reset();
   module->UnLoadModuleData();
   const bool bAlertsWritten = alertWriter.Finish();
   const bool bTraceLogWritten = !traceLog || traceLog->Finish();
@@ -274,6 +308,7 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   counts.replayRefused = debugMonitor.ReplayRefused();
   counts.waiting = spoolFolder ? CountWaitingEntries(*spoolFolder) : 0;
   counts.seconds = std::chrono::duration<double>(end - start).count();
+  counts.failureReasons = debugMonitor.FailureReasons();
   std::string summary = FormatSummary(counts);
   summary.pop_back();
   console.Line(summary);
@@ -285,8 +320,9 @@ int RunRecords(const RunOptions& options, CConsole& console) {
                              "; they are stored after the module's next load"));
   }
   if (counts.Lost() > 0) console.Line(HostMessage(std::to_string(counts.Lost()) + " logs were lost"));
-  const int status =
-      bInputComplete && counts.threw == 0 && counts.Lost() == 0 && bAlertsWritten && bTraceLogWritten ? 0 : 1;
+  const int status = WithSummaryJson(
+      options, counts,
+      bInputComplete && counts.threw == 0 && counts.Lost() == 0 && bAlertsWritten && bTraceLogWritten ? 0 : 1, console);
   if (!bFed) {
     // The reader still waits for input that a stop made pointless; the
     // process ends without it, its output written.
