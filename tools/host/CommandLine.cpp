@@ -1,7 +1,5 @@
 #include "tools/host/CommandLine.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include "tools/host/ModuleLibrary.h"
 #include "tools/host/RecordGenerator.h"
 #include "tools/host/Runner.h"
+#include "tools/host/Terminal.h"
 
 namespace {
 
@@ -173,8 +172,8 @@ int RunCommandLine(int argc, char** argv) {
 
   if (*runCommand) {
     // Alerts written to the same terminal would run through the status line.
-    const bool bAlertsOnTerminal = run.alertsPath.empty() && isatty(STDOUT_FILENO) == 1;
-    CConsole console(CConsole::StandardErrorIsTerminal() && !bAlertsOnTerminal);
+    const bool bAlertsOnTerminal = run.alertsPath.empty() && StandardOutputIsTerminal();
+    CConsole console(bAlertsOnTerminal ? StatusStyle::None : StandardErrorStatusStyle(), StandardErrorColumns);
     return RunRecords(run, console);
   }
   if (*generateCommand) return Generate(count, seed);
