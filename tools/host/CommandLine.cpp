@@ -56,7 +56,7 @@ CLI::Validator DecimalIn(uint64_t least, uint64_t most) {
         }
         return std::string();
       },
-      "N");
+      "");
 }
 
 int UsageError(const std::string& message) {
@@ -120,27 +120,45 @@ int RunCommandLine(int argc, char** argv) {
   RunOptions run;
   run.modulePath = DefaultModulePath();
   CLI::App* runCommand = app.add_subcommand("run", "Load the module and hand it every record of the FILEs");
-  runCommand->add_option("--module", run.modulePath, "The module library to load")->capture_default_str();
+  runCommand->add_option("--module", run.modulePath, "The module library to load")
+      ->type_name("PATH")
+      ->capture_default_str();
   runCommand
       ->add_option("--threads", run.threads, "Worker threads calling the module, each with its own connection")
+      ->type_name("N")
       ->check(DecimalIn(1, kMaxThreads))
       ->capture_default_str();
-  runCommand->add_option("--alerts", run.alertsPath, "Write alerts (JSON Lines) to this file, not standard output");
-  runCommand->add_option("--trace-log", run.traceLogPath,
-                         "Write the module's trace records and debugger texts to this file");
+  runCommand
+      ->add_option("--alerts", run.alertsPath,
+                   "Append alerts (JSON Lines) to this file, not standard output; opened again on SIGHUP")
+      ->type_name("FILE");
+  runCommand
+      ->add_option("--trace-log", run.traceLogPath,
+                   "Append the module's trace records and debugger texts to this file, one line each after its "
+                   "UTC time; opened again on SIGHUP")
+      ->type_name("FILE");
   runCommand->add_flag("--binary", run.bBinary, "Each FILE holds one raw record body, not JSON Lines");
   runCommand
       ->add_option("--drain", run.drainSeconds,
                    "With the module's spool on: wait up to SECONDS for it to empty before unloading the module")
+      ->type_name("SECONDS")
       ->capture_default_str()
       ->check(DecimalIn(0, kDaySeconds));
   runCommand
       ->add_option("--stats", run.statsSeconds,
                    "Every SECONDS, write one line of counters to standard error: messages, stored, spooled, "
                    "replayed, lost, failures by error number, rows stored per second")
+      ->type_name("SECONDS")
       ->check(DecimalIn(1, kDaySeconds));
-  runCommand->add_option("--summary-json", run.summaryJsonPath,
-                         "Also write the summary at the end as one JSON object to this file");
+  runCommand
+      ->add_option("--summary-json", run.summaryJsonPath,
+                   "Also write the summary at the end as one JSON object to this file")
+      ->type_name("FILE");
+  runCommand->footer(
+      "Exit status: 0 when every record was handed to the module and no log was lost, 1 otherwise, 2 for a usage "
+      "error. SIGINT and SIGTERM stop handing records over; the module is unloaded and the summary written. "
+      "SIGHUP opens --alerts and --trace-log again by their names, as a log rotation expects, and does not end "
+      "the run.");
   runCommand->add_option("FILE", run.inputs, "Records as JSON Lines; - is standard input")->required();
 
   uint64_t count = 0;
@@ -149,14 +167,20 @@ int RunCommandLine(int argc, char** argv) {
       app.add_subcommand("generate", "Write synthetic records as JSON Lines to standard output");
   generateCommand
       ->add_option("--count", count, "How many records, at most " + std::to_string(kMaxGenerateCount))
+      ->type_name("N")
       ->required()
       ->check(DecimalIn(0, kMaxGenerateCount));
   generateCommand->add_option("--seed", seed, "The same seed gives the same records (0 to 2^64 - 1)")
+      ->type_name("S")
       ->capture_default_str()
       ->check(DecimalIn(0, UINT64_MAX));
 
   CLI::App* checkCommand = app.add_subcommand(
       "check", "Show the settings the module will read, connect, and check the table seclog.SecLog011103");
+  checkCommand->footer(
+      "The settings file is Config/sqlconn.ini two folders above this executable's folder. The report goes to "
+      "standard output, a failure with its hint to standard error. Exit status: 0 when a probe row was taken "
+      "(and rolled back) and the spool, when on, is usable; 1 otherwise.");
 
   if (const std::optional<std::string> word = UnknownSubcommand(argc, argv)) {
     return UsageError("unknown subcommand '" + *word + "': use run, generate or check");
