@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/FailureReason.h"
+#include "module/IniFile.h"
 #include "module/SpoolTexts.h"
 #include "platform/DebugOutput.h"
 #include "platform/Utf.h"
@@ -45,6 +46,10 @@ void CDebugMonitor::Receive(std::u16string_view text, void* context) {
       t_bShowReason = false;
       self->m_console.Line("  reason: error " + platform::Utf16ToUtf8(text.substr(kFailureReasonPrefix.size())));
     }
+    return;
+  }
+  if (text.starts_with(kSettingsUnreadableText)) {
+    self->m_console.Line("module: " + platform::Utf16ToUtf8(text));
     return;
   }
   self->CountSpool(text);

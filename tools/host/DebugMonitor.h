@@ -1,6 +1,6 @@
 // Watches the module's debugger output channel while it exists: counts the
 // database failures the module reports there and what its spool did, shows
-// the first few failures on the console (with the statement rendering that
+// a settings file it could not read and the first few failures on the console (with the statement rendering that
 // follows each failed insert and the reason that follows each failure), and
 // copies every text to the trace log when there is one.
 //

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "module/IniFile.h"
 #include "platform/DebugOutput.h"
 #include "tools/host/Console.h"
 #include "tools/host/TraceLog.h"
@@ -86,6 +87,16 @@ TEST(DebugMonitor, ReasonsOfFailuresNotShownAreNotShown) {
   }
   const std::string shown = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Occurrences(shown, "  reason: error 1045: Access denied\n"), CDebugMonitor::kFailuresShown) << shown;
+}
+
+TEST(DebugMonitor, ASettingsFileTheModuleCouldNotReadIsShown) {
+  CConsole console(false);
+  CDebugMonitor monitor(console, nullptr);
+  testing::internal::CaptureStderr();
+  Send(std::u16string(kSettingsUnreadableText) + u"/opt/quarvelin/Config/sqlconn.ini");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "module: sqlconn.ini exists but may not be read, so every setting is a fallback: "
+            "/opt/quarvelin/Config/sqlconn.ini\n");
 }
 
 TEST(DebugMonitor, CountsTheReasonsByErrorNumber) {
