@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "module/FixedText.h"
-#include "module/Trace.h"
 #include "platform/DebugOutput.h"
 #include "platform/ExecutablePath.h"
 #include "platform/ProfileReader.h"
@@ -99,10 +98,12 @@ void LoadDbSettings(const CIniFile& iniFile, const FallbackCredentials& fallback
   CopyToSlot(settings.ca, value);
 }
 
-void ReportUnreadableSettings(const CIniFile& iniFile) {
-  if (platform::GetProfileFileState(iniFile.Path()) != platform::ProfileFileState::Unreadable) return;
-  QV_TRACE(LM_ERROR, "[CIniFile] The settings file exists but may not be read: every setting is a fallback.\n");
+// No trace here: ACE's headers bring <windows.h>, whose macros would rename
+// the platform functions this file calls.
+bool ReportUnreadableSettings(const CIniFile& iniFile) {
+  if (platform::GetProfileFileState(iniFile.Path()) != platform::ProfileFileState::Unreadable) return false;
   std::u16string text(kSettingsUnreadableText);
   text += iniFile.Path();
   platform::OutputDebugString(text);
+  return true;
 }

@@ -58,7 +58,7 @@ void LoadDbSettings(const CIniFile& iniFile, const FallbackCredentials& fallback
 inline constexpr std::u16string_view kSettingsUnreadableText =
     u"sqlconn.ini exists but may not be read, so every setting is a fallback: ";
 
-// When the file of `iniFile` exists but may not be read: a trace and the
-// debugger text above. A missing file says nothing; in both cases the settings
-// take their fallbacks all the same.
-void ReportUnreadableSettings(const CIniFile& iniFile);
+// When the file of `iniFile` exists but may not be read: writes the debugger
+// text above and returns true, so that the caller traces it too. A missing
+// file says nothing; in both cases the settings take their fallbacks.
+bool ReportUnreadableSettings(const CIniFile& iniFile);

@@ -141,7 +141,7 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadIsReportedAMissingOneIsNot) {
   for (const auto& c : cases) {
     Capture capture;
     platform::SetDebugOutputSink(&Capture::Receive, &capture);
-    ReportUnreadableSettings(CIniFile(c.path.c_str()));
+    EXPECT_EQ(ReportUnreadableSettings(CIniFile(c.path.c_str())), c.bReported);
     platform::SetDebugOutputSink(nullptr, nullptr);
     const std::vector<std::u16string> expected =
         c.bReported ? std::vector<std::u16string>{std::u16string(kSettingsUnreadableText) + c.path}

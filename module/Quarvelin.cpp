@@ -34,7 +34,9 @@ struct ModuleAttach {
     const CIniFile iniFile;
     LoadDbSettings(iniFile, ReadFallbackCredentials(), g_dbSettings);
     LoadSpoolSettings(iniFile.Path(), g_spoolSettings);
-    ReportUnreadableSettings(iniFile);
+    if (ReportUnreadableSettings(iniFile)) {
+      QV_TRACE(LM_ERROR, "[CIniFile] The settings file exists but may not be read: every setting is a fallback.\n");
+    }
   }
   // A replay thread still running here was not stopped by UnLoadModuleData;
   // a detach may only signal it.
