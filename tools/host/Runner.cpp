@@ -25,6 +25,7 @@
 #include "tools/host/Progress.h"
 #include "tools/host/RecordReader.h"
 #include "tools/host/ReopenOnHangUp.h"
+#include "tools/host/SettingsReport.h"
 #include "tools/host/SpoolWatch.h"
 #include "tools/host/Stats.h"
 #include "tools/host/StopSignals.h"
@@ -148,6 +149,16 @@ std::unique_ptr<CStatsReporter> StartStats(const RunOptions& options, CConsole& 
   });
 }
 
+// Settings with which the module cannot connect at all, said once before the
+// first record rather than as a client error for every one.
+void WarnAboutUnusableSettings(CConsole& console) {
+  const SettingsReport report = InspectSettings(CIniFile(), ReadFallbackCredentials());
+  if (!report.PortUsable()) {
+    console.Line(HostMessage("the settings give port " + std::to_string(report.settings.port) +
+                             ", outside 1-65535: the module cannot connect (quarvelin-host check says more)"));
+  }
+}
+
 // Writes the --summary-json file when one is asked for; a file that cannot be
 // written fails the run.
 int WithSummaryJson(const RunOptions& options, const RunCounts& counts, int status, CConsole& console) {
@@ -240,6 +251,7 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   console.Line(HostMessage("module " + std::string(name ? name : "") + " (" + module->DescriptionUtf8() + ") from " +
                        module->Path()));
 
+  WarnAboutUnusableSettings(console);
   CHostServer server(alertWriter, console);
   module->LoadModuleData(&server.serverObject);
   CClientCommand* pHandler = server.messageManager.HandlerFor(kChangeLogCommand);
