@@ -130,7 +130,8 @@ TEST(HostCheck, ASettingsFileTheAccountMayNotReadIsNamedWithTheFix) {
   EXPECT_NE(check.out.find("settings file  " + path + " (permission denied for the account " + account),
             std::string::npos)
       << check.out;
-  EXPECT_NE(check.out.find("fix            give the file to the account that runs the log server"),
+  EXPECT_NE(check.out.find("fix            as an administrator, give the file to the account that runs the log server: "
+                           "chown " + account + " " + path),
             std::string::npos)
       << check.out;
   EXPECT_NE(check.out.find("chmod 600 " + path), std::string::npos) << check.out;

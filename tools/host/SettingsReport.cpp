@@ -125,8 +125,8 @@ std::string FileStateNote(const SettingsReport& report) {
     return "";
   case platform::ProfileFileState::Unreadable:
     return " (permission denied for the account " + report.account +
-           ": every value is a fallback)\nfix            give the file to the account that runs the log server, "
-           "here as an administrator: " +
+           ": every value is a fallback)\nfix            as an administrator, give the file to the account that runs "
+           "the log server: " +
            OwnerOnlyCommand(report.settingsPath, report.account);
   case platform::ProfileFileState::Missing:
     break;
