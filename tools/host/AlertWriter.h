@@ -30,6 +30,8 @@ public:
   // file cannot be opened, the writer goes on with the old one and `error`
   // says why. Nothing to do, and true, for an output the writer did not open.
   bool Reopen(std::string& error);
+  // The writer opened its output itself (the path constructor).
+  bool OwnsFile() const { return !m_strPath.empty(); }
 
   void Write(std::string_view line);
 

@@ -16,7 +16,11 @@ CReopenOnHangUp::CReopenOnHangUp(CStopSignals& signals, CAlertWriter& alerts, CT
     if (!bAlerts) console.Line("quarvelin-host: " + error);
     const bool bTraceLog = !pTraceLog || pTraceLog->Reopen(error);
     if (!bTraceLog) console.Line("quarvelin-host: " + error);
-    if (bAlerts && bTraceLog) console.Line("quarvelin-host: hang-up: output files opened again");
+    if (!alerts.OwnsFile() && !pTraceLog) {
+      console.Line("quarvelin-host: hang-up: no output file to open again; the run goes on");
+    } else if (bAlerts && bTraceLog) {
+      console.Line("quarvelin-host: hang-up: output files opened again");
+    }
   });
 }
 
