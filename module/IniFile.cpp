@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "module/FixedText.h"
+#include "platform/DebugOutput.h"
 #include "platform/ExecutablePath.h"
 #include "platform/ProfileReader.h"
 #include "platform/Utf.h"
@@ -95,4 +96,14 @@ void LoadDbSettings(const CIniFile& iniFile, const FallbackCredentials& fallback
   CopyToSlot(settings.tls, value);
   iniFile.ReadText(u"ca", u"", value, kValueCapacity);
   CopyToSlot(settings.ca, value);
+}
+
+// No trace here: ACE's headers bring <windows.h>, whose macros would rename
+// the platform functions this file calls.
+bool ReportUnreadableSettings(const CIniFile& iniFile) {
+  if (platform::GetProfileFileState(iniFile.Path()) != platform::ProfileFileState::Unreadable) return false;
+  std::u16string text(kSettingsUnreadableText);
+  text += iniFile.Path();
+  platform::OutputDebugString(text);
+  return true;
 }

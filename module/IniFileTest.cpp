@@ -7,7 +7,9 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "platform/DebugOutput.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -119,6 +121,34 @@ TEST_F(SettingsFileTest, PortIsReadLikeTheRunTimeDoes) {
   for (const auto& c : cases) {
     EXPECT_EQ(Load(Write(std::string("[sqlconn]\nport=") + c.value + "\n")).port, c.expected) << c.value;
   }
+}
+
+// Only a file that is there but cannot be read is reported; a folder in the
+// file's place is one (the host's test of another account is the other).
+TEST_F(SettingsFileTest, AFileThatCannotBeReadIsReportedAMissingOneIsNot) {
+  struct Capture {
+    std::vector<std::u16string> texts;
+    static void Receive(std::u16string_view text, void* context) {
+      static_cast<Capture*>(context)->texts.emplace_back(text);
+    }
+  };
+  const std::u16string folder = platform::Utf8ToUtf16(m_directory + "/folder.ini");
+  std::filesystem::create_directory(m_directory + "/folder.ini");
+  const struct {
+    std::u16string path;
+    bool bReported;
+  } cases[] = {{Write("[sqlconn]\n"), false}, {u"/nonexistent/Config/sqlconn.ini", false}, {folder, true}};
+  for (const auto& c : cases) {
+    Capture capture;
+    platform::SetDebugOutputSink(&Capture::Receive, &capture);
+    EXPECT_EQ(ReportUnreadableSettings(CIniFile(c.path.c_str())), c.bReported);
+    platform::SetDebugOutputSink(nullptr, nullptr);
+    const std::vector<std::u16string> expected =
+        c.bReported ? std::vector<std::u16string>{std::u16string(kSettingsUnreadableText) + c.path}
+                    : std::vector<std::u16string>{};
+    EXPECT_EQ(capture.texts, expected) << platform::Utf16ToUtf8(c.path);
+  }
+  EXPECT_EQ(Load(folder).port, 56788) << "the values still fall back";
 }
 
 TEST_F(SettingsFileTest, IntegerFallbackIsWrittenUnsigned) {

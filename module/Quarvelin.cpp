@@ -35,6 +35,9 @@ struct ModuleAttach {
     LoadDbSettings(iniFile, ReadFallbackCredentials(), g_dbSettings);
     LoadGroupCommitSetting(iniFile, g_dbSettings);
     LoadSpoolSettings(iniFile.Path(), g_spoolSettings);
+    if (ReportUnreadableSettings(iniFile)) {
+      QV_TRACE(LM_ERROR, "[CIniFile] The settings file exists but may not be read: every setting is a fallback.\n");
+    }
   }
   // A replay thread still running here was not stopped by UnLoadModuleData;
   // a detach may only signal it.

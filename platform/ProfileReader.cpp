@@ -29,10 +29,26 @@ bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+// Nothing for a file that cannot be read, a folder included: the standard
+// library opens a folder and then throws from the first read.
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return std::nullopt;
+  try {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) return std::nullopt;
+    return bytes;
+  } catch (const std::ios_base::failure&) {
+    return std::nullopt;
+  }
+}
+
 std::optional<std::u16string> ReadFileText(const char16_t* path) {
-  std::ifstream file(std::filesystem::path(std::u16string_view(path)), std::ios::binary);
-  if (!file) return std::nullopt;
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::optional<std::string> read = ReadFileBytes(std::filesystem::path(std::u16string_view(path)));
+  if (!read) return std::nullopt;
+  const std::string& bytes = *read;
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
     std::u16string text;
     text.reserve(bytes.size() / 2);
@@ -116,6 +132,17 @@ std::vector<ProfileKey> ListProfileKeys(const char16_t* path) {
     return false;
   });
   return keys;
+}
+
+ProfileFileState GetProfileFileState(const char16_t* path) {
+  if (!path || !*path) return ProfileFileState::Missing;
+  const std::filesystem::path file(std::u16string_view{path});
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (status.type() == std::filesystem::file_type::not_found) return ProfileFileState::Missing;
+  if (error || std::filesystem::is_directory(status)) return ProfileFileState::Unreadable;
+  const std::ifstream stream(file, std::ios::binary);
+  return stream ? ProfileFileState::Readable : ProfileFileState::Unreadable;
 }
 
 uint32_t ReadProfileStringPortably(const char16_t* section, const char16_t* key, const char16_t* fallback,

@@ -43,4 +43,13 @@ struct ProfileKey {
 // be read (the library's own reader on every system). For telling an operator about keys nothing reads.
 QV_PLATFORM_API std::vector<ProfileKey> ListProfileKeys(const char16_t* path);
 
+// What a reader of the file `path` meets. The profile reader gives its fallback
+// in both cases that are not Readable; this tells an operator which one it was.
+enum class ProfileFileState {
+  Readable,
+  Missing,    // no such file, or a folder on its path does not exist
+  Unreadable, // it exists (or a folder on its path may not be searched), but may not be read
+};
+QV_PLATFORM_API ProfileFileState GetProfileFileState(const char16_t* path);
+
 } // namespace platform

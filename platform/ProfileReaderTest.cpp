@@ -100,6 +100,16 @@ TEST_F(ProfileReaderTest, CutsToCapacityMinusOne) {
 TEST_F(ProfileReaderTest, MissingFileOrPathGivesTheFallback) {
   EXPECT_EQ(Read(u"/nonexistent/dir/sqlconn.ini", u"sqlconn", u"addr"), u"FALLBACK");
   EXPECT_EQ(Read(u"", u"sqlconn", u"addr"), u"FALLBACK");
+  const std::u16string folder = (m_directory / "folder.ini").u16string();
+  std::filesystem::create_directory(folder);
+  EXPECT_EQ(Read(folder, u"sqlconn", u"addr"), u"FALLBACK") << "a folder in the file's place";
+  EXPECT_TRUE(platform::ListProfileKeys(folder.c_str()).empty());
+
+  using platform::ProfileFileState;
+  EXPECT_EQ(platform::GetProfileFileState(folder.c_str()), ProfileFileState::Unreadable);
+  EXPECT_EQ(platform::GetProfileFileState(u"/nonexistent/dir/sqlconn.ini"), ProfileFileState::Missing);
+  EXPECT_EQ(platform::GetProfileFileState(u""), ProfileFileState::Missing);
+  EXPECT_EQ(platform::GetProfileFileState(Write("[sqlconn]\n").c_str()), ProfileFileState::Readable);
   char16_t out[8];
   EXPECT_EQ(platform::GetPrivateProfileString(u"sqlconn", u"addr", nullptr, out, 8, u"/nonexistent"), 0u);
   EXPECT_EQ(out[0], 0);

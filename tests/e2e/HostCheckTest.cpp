@@ -96,9 +96,12 @@ TEST(HostCheck, SetupsThatCannotStoreARowFailWithTheReason) {
     deployment.WriteSettings(KeysFor(settings, c.user));
     const ProcessResult check = deployment.Run({"check"});
     EXPECT_EQ(check.status, 1) << check.out;
-    EXPECT_NE(check.out.find(c.reason), std::string::npos) << check.out;
-    EXPECT_NE(check.out.find(c.hint), std::string::npos) << check.out;
-    EXPECT_NE(check.out.find("check          failed"), std::string::npos) << check.out;
+    // The failure goes to standard error, the report before it to standard output.
+    EXPECT_NE(check.err.find(c.reason), std::string::npos) << check.err;
+    EXPECT_NE(check.err.find(c.hint), std::string::npos) << check.err;
+    EXPECT_NE(check.err.find("check          failed"), std::string::npos) << check.err;
+    EXPECT_EQ(check.out.find("failed"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("settings file  "), std::string::npos) << check.out;
     ExpectNoPassword(check, settings.password);
   }
 }
@@ -121,9 +124,9 @@ TEST(HostCheck, ConnectFailuresShowTheReason) {
     SCOPED_TRACE(reason);
     deployment.WriteSettings(keys);
     const ProcessResult check = deployment.Run({"check"});
-    EXPECT_EQ(check.status, 1) << check.out;
-    EXPECT_NE(check.out.find(reason), std::string::npos) << check.out;
-    EXPECT_NE(check.out.find("hint           "), std::string::npos) << check.out;
+    EXPECT_EQ(check.status, 1) << check.err;
+    EXPECT_NE(check.err.find(reason), std::string::npos) << check.err;
+    EXPECT_NE(check.err.find("hint           "), std::string::npos) << check.err;
     ExpectNoPassword(check, settings.password);
     ExpectNoPassword(check, wrongPassword);
   }
@@ -171,7 +174,7 @@ TEST(HostTls, VerifyStoresRowsEncryptedAndRefusesAServerItCannotTrust) {
   deployment.WriteSettings(KeysFor(settings, testdb::kTlsUser));
   check = deployment.Run({"check"});
   EXPECT_EQ(check.status, 1) << check.out;
-  EXPECT_NE(check.out.find("error 1045: Access denied for user 'quarvelin_tls'"), std::string::npos) << check.out;
+  EXPECT_NE(check.err.find("error 1045: Access denied for user 'quarvelin_tls'"), std::string::npos) << check.err;
   run = deployment.Run({"run", "--alerts", deployment.Scratch("alerts.jsonl"), samples});
   EXPECT_EQ(ParseSummary(run.err).connectFailures, records) << run.err;
   EXPECT_EQ(raw.QueryValue("SELECT COUNT(*) FROM SecLog011103"), std::to_string(records));
@@ -202,9 +205,9 @@ TEST(HostTls, VerifyStoresRowsEncryptedAndRefusesAServerItCannotTrust) {
     SCOPED_TRACE(refusal.reason);
     deployment.WriteSettings(refusal.keys);
     check = deployment.Run({"check"});
-    EXPECT_EQ(check.status, 1) << check.out;
-    EXPECT_NE(check.out.find(": failed: " + refusal.reason), std::string::npos) << check.out;
-    EXPECT_NE(check.out.find(refusal.hint), std::string::npos) << check.out;
+    EXPECT_EQ(check.status, 1) << check.err;
+    EXPECT_NE(check.err.find(": failed: " + refusal.reason), std::string::npos) << check.err;
+    EXPECT_NE(check.err.find(refusal.hint), std::string::npos) << check.err;
   }
 }
 
@@ -223,14 +226,14 @@ TEST(HostTls, OnAndVerifyRefuseAServerWithoutTls) {
     SCOPED_TRACE(tls);
     deployment.WriteSettings(KeysFor(settings, testdb::kWriterUser, {{"tls", tls}, {"ca", settings.ca}}));
     const ProcessResult check = deployment.Run({"check"});
-    EXPECT_EQ(check.status, 1) << check.out;
-    EXPECT_NE(check.out.find(": failed: error 2026: the server does not offer TLS, which this connection requires "
+    EXPECT_EQ(check.status, 1) << check.err;
+    EXPECT_NE(check.err.find(": failed: error 2026: the server does not offer TLS, which this connection requires "
                              "(TLS " +
                              std::string(tls) + "): refused before anything of the login was sent\n"),
               std::string::npos)
-        << check.out;
-    EXPECT_NE(check.out.find("hint           tls=on and verify need a server that offers TLS"), std::string::npos)
-        << check.out;
+        << check.err;
+    EXPECT_NE(check.err.find("hint           tls=on and verify need a server that offers TLS"), std::string::npos)
+        << check.err;
     EXPECT_EQ(check.out.find("encryption"), std::string::npos) << check.out;
     ExpectNoPassword(check, settings.password);
 

@@ -256,7 +256,7 @@ TEST(HostReplay, WithoutASettingsFileEveryValueFallsBack) {
 
   const ProcessResult check = deployment.Run({"check"}, credentials);
   EXPECT_EQ(check.status, 0) << check.out;
-  EXPECT_NE(check.out.find("not found or unreadable: every value is a fallback"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("(not found: every value is a fallback)"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find("port           56788  fallback"), std::string::npos) << check.out;
 
   const ProcessResult run = deployment.Run({"run", kSamples}, credentials);

@@ -57,9 +57,15 @@ TEST_F(InstalledTree, ChecksAndStoresRowsWithAnInsertOnlyUser) {
     EXPECT_EQ(dynamic.out.find(QUARVELIN_BINARY_DIR), std::string::npos) << binary << dynamic.out;
   }
 
+  const std::string settingsPath = m_prefix + "/Config/sqlconn.ini";
+  const ProcessResult unset = Host({"check"});
+  EXPECT_NE(unset.out.find("settings file  " + settingsPath + " (not found: every value is a fallback; start one from " +
+                           settingsPath + ".example)\n"),
+            std::string::npos)
+      << unset.out;
+
   testdb::CScratchServer server("e2e-install");
   const testdb::TestDbSettings& settings = server.Settings();
-  const std::string settingsPath = m_prefix + "/Config/sqlconn.ini";
   WriteFile(settingsPath, "[sqlconn]\naddr=" + settings.host + "\nport=" + std::to_string(settings.port) +
                               "\nuser=" + testdb::kWriterUser + "\npass=" + settings.password + "\n");
   std::filesystem::permissions(settingsPath,
@@ -79,6 +85,17 @@ TEST_F(InstalledTree, ChecksAndStoresRowsWithAnInsertOnlyUser) {
   EXPECT_EQ(summary.databaseFailures, 0u) << run.err;
   EXPECT_EQ(testdb::CRawConnection(settings).QueryValue("SELECT COUNT(*) FROM SecLog011103"),
             std::to_string(records));
+
+  // The hints name the schema where the tree holds it.
+  testdb::CRawConnection(settings).Query("DROP TABLE SecLog011103");
+  WriteFile(settingsPath, "[sqlconn]\naddr=" + settings.host + "\nport=" + std::to_string(settings.port) +
+                              "\nuser=" + settings.user + "\npass=" + settings.password + "\n");
+  const ProcessResult gone = Host({"check"});
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_NE(gone.err.find("hint           apply " + m_prefix + "/share/quarvelin/sql/seclog.sql (mariadb < " + m_prefix +
+                          "/share/quarvelin/sql/seclog.sql)"),
+            std::string::npos)
+      << gone.err;
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "tools/host/AlertWriter.h"
 
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
 #include "tools/host/AlertJson.h"
 
 namespace {
@@ -7,6 +11,28 @@ namespace {
 thread_local CAlertWriter::CThreadBuffer* t_pBuffer = nullptr;
 
 } // namespace
+
+CAlertWriter::CAlertWriter(const std::string& path) : m_pOutput(std::fopen(path.c_str(), "a")), m_strPath(path) {
+  if (!m_pOutput) throw std::runtime_error("cannot write alerts to " + path + ": " + std::strerror(errno));
+}
+
+CAlertWriter::~CAlertWriter() {
+  if (!m_strPath.empty()) std::fclose(m_pOutput);
+}
+
+bool CAlertWriter::Reopen(std::string& error) {
+  if (m_strPath.empty()) return true;
+  std::FILE* pNew = std::fopen(m_strPath.c_str(), "a");
+  if (!pNew) {
+    error = "cannot open the alerts file " + m_strPath + " again, so alerts still go to the file it was: " +
+            std::strerror(errno);
+    return false;
+  }
+  std::lock_guard lock(m_mutex);
+  if (std::fclose(m_pOutput) != 0) m_bFailed = true; // flushes first
+  m_pOutput = pNew;
+  return true;
+}
 
 CAlertWriter::CThreadBuffer* CAlertWriter::OwnBuffer() const {
   CThreadBuffer* pBuffer = t_pBuffer;

@@ -18,6 +18,20 @@ class CAlertWriter {
 public:
   // Writes to `pOutput`, which the caller keeps open until the writer is gone.
   explicit CAlertWriter(std::FILE* pOutput) : m_pOutput(pOutput) {}
+  // Appends to the file `path`, creating it when missing, and owns it; throws
+  // std::runtime_error naming the file and the reason when it cannot.
+  explicit CAlertWriter(const std::string& path);
+  ~CAlertWriter(); // closes a file it owns
+  CAlertWriter(const CAlertWriter&) = delete;
+  CAlertWriter& operator=(const CAlertWriter&) = delete;
+
+  // Opens the writer's file again by its name: what was written so far is
+  // flushed to the old file and the next lines go to the new one. When the
+  // file cannot be opened, the writer goes on with the old one and `error`
+  // says why. Nothing to do, and true, for an output the writer did not open.
+  bool Reopen(std::string& error);
+  // The writer opened its output itself (the path constructor).
+  bool OwnsFile() const { return !m_strPath.empty(); }
 
   void Write(std::string_view line);
 
@@ -56,6 +70,7 @@ private:
   void WriteLocked(std::string_view text);
 
   std::FILE* m_pOutput;
+  std::string m_strPath; // empty: the output is not the writer's own
   std::mutex m_mutex;
   bool m_bFailed = false;
 };

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -111,6 +116,84 @@ TEST(AlertWriter, AnAlertIsWrittenAsItsJsonLine) {
   ASSERT_TRUE(writer.Finish());
   EXPECT_EQ(ReadAll(pFile), expected);
   std::fclose(pFile);
+}
+
+std::string ReadPath(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+// A rotation moves the file away and asks for a reopen, many times while
+// buffered threads write: the file is appended to, not truncated, and every
+// line comes out whole in exactly one of the files.
+TEST(AlertWriter, ReopeningAfterEachMoveLosesAndSplitsNoLine) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("quarvelin-rotation-" + std::to_string(std::random_device()()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path path = folder / "alerts.jsonl";
+  std::ofstream(path) << "earlier\n";
+  constexpr int kThreads = 4;
+  constexpr int kLines = 20000;
+  constexpr int kRotations = 20;
+  {
+    CAlertWriter writer(path.string());
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+      threads.emplace_back([&, thread] {
+        CAlertWriter::CThreadBuffer buffer(writer);
+        for (int number = 0; number < kLines; ++number) writer.Write(LineOf(thread, number));
+        --running;
+      });
+    }
+    for (int rotation = 1; rotation <= kRotations || running > 0; ++rotation) {
+      std::filesystem::rename(path, folder / ("alerts.jsonl." + std::to_string(rotation)));
+      std::string error;
+      ASSERT_TRUE(writer.Reopen(error)) << error;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_TRUE(writer.Finish());
+  }
+  std::multiset<std::string> seen;
+  std::string all;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string text = ReadPath(entry.path());
+    ASSERT_TRUE(text.empty() || text.back() == '\n') << entry.path() << " ends inside a line";
+    all += text;
+  }
+  std::filesystem::remove_all(folder);
+  std::multiset<std::string> expected{"earlier\n"};
+  for (int thread = 0; thread < kThreads; ++thread) {
+    for (int number = 0; number < kLines; ++number) expected.insert(LineOf(thread, number));
+  }
+  for (size_t start = 0; start < all.size();) {
+    const size_t end = all.find('\n', start);
+    seen.insert(all.substr(start, end - start + 1));
+    start = end + 1;
+  }
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(AlertWriter, AFileThatCannotBeOpenedAgainKeepsTheOldOne) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("quarvelin-reopen-" + std::to_string(std::random_device()()));
+  std::filesystem::create_directories(folder / "logs");
+  const std::filesystem::path path = folder / "logs" / "alerts.jsonl";
+  {
+    CAlertWriter writer(path.string());
+    writer.Write("one\n");
+    std::filesystem::rename(folder / "logs", folder / "moved");
+    std::string error;
+    EXPECT_FALSE(writer.Reopen(error));
+    EXPECT_NE(error.find("cannot open the alerts file " + path.string() + " again"), std::string::npos) << error;
+    writer.Write("two\n");
+    EXPECT_TRUE(writer.Finish());
+  }
+  EXPECT_EQ(ReadPath(folder / "moved" / "alerts.jsonl"), "one\ntwo\n");
+  std::filesystem::remove_all(folder);
 }
 
 } // namespace

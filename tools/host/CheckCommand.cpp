@@ -1,9 +1,11 @@
 #include "tools/host/CheckCommand.h"
 
+#include <filesystem>
 #include <string>
 
 #include "db/Database.h"
 #include "module/FixedText.h"
+#include "platform/ExecutablePath.h"
 #include "platform/Utf.h"
 #include "saclient/SAConnection.h"
 #include "tools/host/CheckHints.h"
@@ -13,20 +15,61 @@
 
 namespace {
 
-// "error N: text" of the connection's last error, then the hint for it.
-void ShowError(std::ostream& out, const SAConnection& connection) {
-  out << "error " << connection.LastErrorNumber() << ": " << connection.LastErrorText().ToUtf8() << "\n";
-  if (const char* hint = HintForError(connection.LastErrorNumber())) out << "hint           " << hint << "\n";
+constexpr uint32_t kExecutablePathCapacity = 4096;
+
+// The schema of an installed tree (PREFIX/lib/quarvelin/quarvelin-host beside
+// PREFIX/share/quarvelin/sql/seclog.sql), else its place in the source tree.
+std::string SchemaPath() {
+  char16_t executable[kExecutablePathCapacity] = {};
+  platform::GetModuleFileName(executable, kExecutablePathCapacity);
+  if (executable[0] == 0) return "sql/seclog.sql";
+  const std::filesystem::path installed =
+      std::filesystem::path(platform::Utf16ToUtf8(executable)).parent_path().parent_path().parent_path() /
+      "share/quarvelin/sql/seclog.sql";
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(installed, error)) return "sql/seclog.sql";
+  const std::filesystem::path normal = std::filesystem::weakly_canonical(installed, error);
+  return (error ? installed : normal).string();
 }
 
-int Verdict(std::ostream& out, bool bPassed) {
-  out << "check          " << (bPassed ? "passed" : "failed") << "\n";
+HintContext HintContextFor(const SettingsReport& report) {
+  HintContext context;
+  context.schemaPath = SchemaPath();
+  context.bUserEmpty = SlotText(report.settings.user).empty();
+  const std::u16string_view addr = SlotText(report.settings.addr);
+  context.bLocalServer = addr == u"localhost" || addr == u"127.0.0.1" || addr == u"::1";
+  return context;
+}
+
+// "error N: text" of the connection's last error, then the hint for it.
+void ShowError(std::ostream& err, const SAConnection& connection, const SettingsReport& report) {
+  const int32_t number = connection.LastErrorNumber();
+  err << "error " << number << ": " << connection.LastErrorText().ToUtf8() << "\n";
+  err << "hint           " << HintForError(number, HintContextFor(report)) << "\n";
+}
+
+// A failure goes to standard error, after what the report wrote so far.
+std::ostream& Failure(std::ostream& out, std::ostream& err) {
+  out.flush();
+  return err;
+}
+
+int Verdict(std::ostream& out, std::ostream& err, bool bPassed) {
+  (bPassed ? out : Failure(out, err)) << "check          " << (bPassed ? "passed" : "failed") << "\n";
   return bPassed ? 0 : 1;
+}
+
+// Settings the module cannot connect with at all: said instead of the
+// client's error for them.
+const char* WhyNotTried(const SettingsReport& report) {
+  if (report.fileState == platform::ProfileFileState::Unreadable) return "the settings file may not be read";
+  if (!report.PortUsable()) return "the port lies outside 1-65535";
+  return nullptr;
 }
 
 } // namespace
 
-int CheckSettings(std::ostream& out) {
+int CheckSettings(std::ostream& out, std::ostream& err) {
   const CIniFile iniFile;
   const SettingsReport report = InspectSettings(iniFile, ReadFallbackCredentials());
   out << FormatSettingsReport(report);
@@ -36,12 +79,16 @@ int CheckSettings(std::ostream& out) {
 
   const std::string target = platform::Utf16ToUtf8(SlotText(settings.addr)) + ":" + std::to_string(settings.port) +
                              "@seclog as " + platform::Utf16ToUtf8(SlotText(settings.user));
+  if (const char* why = WhyNotTried(report)) {
+    Failure(out, err) << "connection     " << target << ": not tried: " << why << " (see above)\n";
+    return Verdict(out, err, false);
+  }
   SAConnection connection;
   if (ConnectDb(&connection, settings.addr, settings.user, settings.pass, settings.port, settings.tls, settings.ca) !=
       1) {
-    out << "connection     " << target << ": failed: ";
-    ShowError(out, connection);
-    return Verdict(out, false);
+    Failure(out, err) << "connection     " << target << ": failed: ";
+    ShowError(err, connection, report);
+    return Verdict(out, err, false);
   }
   out << "connection     " << target << ": open\n";
   const std::string cipher = connection.TlsCipher().ToUtf8();
@@ -50,10 +97,10 @@ int CheckSettings(std::ostream& out) {
       << "\n";
 
   if (!StoreProbeRow(connection)) {
-    out << "probe row      the module's INSERT into seclog.SecLog011103 failed: ";
-    ShowError(out, connection);
-    return Verdict(out, false);
+    Failure(out, err) << "probe row      the module's INSERT into seclog.SecLog011103 failed: ";
+    ShowError(err, connection, report);
+    return Verdict(out, err, false);
   }
   out << "probe row      inserted into seclog.SecLog011103 with the module's statement and rolled back\n";
-  return Verdict(out, bSpoolUsable);
+  return Verdict(out, err, bSpoolUsable);
 }

@@ -6,7 +6,9 @@
 
 #include <ostream>
 
-// Writes the report to `out`, with the error and a hint for a failure; returns
-// 0 only when the connection opened and the probe row was taken, 1 otherwise.
-// Warnings alone do not fail the check.
-int CheckSettings(std::ostream& out);
+// Writes the report to `out`, and a failure with its error and a hint to
+// `err`; returns 0 only when the connection opened and the probe row was
+// taken, 1 otherwise. Warnings alone do not fail the check. Settings the module
+// cannot connect with (a file it may not read, a port outside 1-65535) fail it
+// without a connect.
+int CheckSettings(std::ostream& out, std::ostream& err);

@@ -3,6 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-// One sentence, or null when there is nothing more to say than the error.
-const char* HintForError(int32_t errorNumber);
+// What the hints may refer to besides the error.
+struct HintContext {
+  std::string schemaPath = "sql/seclog.sql"; // the schema script as the operator finds it
+  bool bUserEmpty = false;                   // the settings give no user name
+  bool bLocalServer = false;                 // addr names this machine (localhost, 127.0.0.1, ::1)
+};
+
+// One or two sentences; for an error without a hint of its own "no hint"
+// and where to look, never a guess.
+std::string HintForError(int32_t errorNumber, const HintContext& context);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/FailureReason.h"
+#include "module/IniFile.h"
 #include "module/SpoolTexts.h"
 #include "platform/DebugOutput.h"
 #include "platform/Utf.h"
@@ -40,10 +41,15 @@ void CDebugMonitor::Receive(std::u16string_view text, void* context) {
     return;
   }
   if (text.starts_with(kFailureReasonPrefix)) {
+    self->CountReason(text.substr(kFailureReasonPrefix.size()));
     if (t_bShowReason) {
       t_bShowReason = false;
       self->m_console.Line("  reason: error " + platform::Utf16ToUtf8(text.substr(kFailureReasonPrefix.size())));
     }
+    return;
+  }
+  if (text.starts_with(kSettingsUnreadableText)) {
+    self->m_console.Line("module: " + platform::Utf16ToUtf8(text));
     return;
   }
   self->CountSpool(text);
@@ -73,6 +79,26 @@ void CDebugMonitor::CountSpool(std::u16string_view text) {
     }
     m_nReplayed.fetch_add(rows, std::memory_order_relaxed);
   }
+}
+
+void CDebugMonitor::CountReason(std::u16string_view reason) {
+  // "1146: Table ... doesn't exist"; a number past the int32 range is no number.
+  int64_t number = 0;
+  size_t digits = 0;
+  const bool bNegative = !reason.empty() && reason[0] == u'-';
+  for (size_t at = bNegative ? 1 : 0; at < reason.size() && reason[at] >= u'0' && reason[at] <= u'9'; ++at) {
+    if (++digits > 9) break;
+    number = number * 10 + (reason[at] - u'0');
+  }
+  const int32_t errorNumber =
+      digits == 0 || digits > 9 ? kNoErrorNumber : static_cast<int32_t>(bNegative ? -number : number);
+  const std::lock_guard lock(m_reasonsMutex);
+  ++m_reasons[errorNumber];
+}
+
+std::map<int32_t, uint64_t> CDebugMonitor::FailureReasons() const {
+  const std::lock_guard lock(m_reasonsMutex);
+  return m_reasons;
 }
 
 void CDebugMonitor::Show(std::u16string_view text, uint64_t failureNumber) {

@@ -1,6 +1,6 @@
 // Watches the module's debugger output channel while it exists: counts the
 // database failures the module reports there and what its spool did, shows
-// the first few failures on the console (with the statement rendering that
+// a settings file it could not read and the first few failures on the console (with the statement rendering that
 // follows each failed insert and the reason that follows each failure), and
 // copies every text to the trace log when there is one.
 //
@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string_view>
 
 class CConsole;
@@ -38,11 +40,17 @@ public:
   uint64_t Replayed() const { return m_nReplayed.load(std::memory_order_relaxed); }
   uint64_t ReplayRefused() const { return m_nReplayRefused.load(std::memory_order_relaxed); }
 
+  // The reasons of the failures so far: how many times each error number was
+  // given (kNoErrorNumber for a reason without one).
+  std::map<int32_t, uint64_t> FailureReasons() const;
+  static constexpr int32_t kNoErrorNumber = INT32_MIN;
+
   static constexpr uint64_t kFailuresShown = 5;
 
 private:
   static void Receive(std::u16string_view text, void* context);
   void CountSpool(std::u16string_view text);
+  void CountReason(std::u16string_view reason); // the text after kFailureReasonPrefix
   void Show(std::u16string_view text, uint64_t failureNumber);
 
   CConsole& m_console;
@@ -54,4 +62,6 @@ private:
   std::atomic<uint64_t> m_nSpoolDropped{0};
   std::atomic<uint64_t> m_nReplayed{0};
   std::atomic<uint64_t> m_nReplayRefused{0};
+  mutable std::mutex m_reasonsMutex; // taken once per failure, never for a stored row
+  std::map<int32_t, uint64_t> m_reasons;
 };

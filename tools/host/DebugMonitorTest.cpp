@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "module/IniFile.h"
 #include "platform/DebugOutput.h"
 #include "tools/host/Console.h"
 #include "tools/host/TraceLog.h"
@@ -86,8 +89,35 @@ TEST(DebugMonitor, ReasonsOfFailuresNotShownAreNotShown) {
   EXPECT_EQ(Occurrences(shown, "  reason: error 1045: Access denied\n"), CDebugMonitor::kFailuresShown) << shown;
 }
 
+TEST(DebugMonitor, ASettingsFileTheModuleCouldNotReadIsShown) {
+  CConsole console(false);
+  CDebugMonitor monitor(console, nullptr);
+  testing::internal::CaptureStderr();
+  Send(std::u16string(kSettingsUnreadableText) + u"/opt/quarvelin/Config/sqlconn.ini");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "module: sqlconn.ini exists but may not be read, so every setting is a fallback: "
+            "/opt/quarvelin/Config/sqlconn.ini\n");
+}
+
+TEST(DebugMonitor, CountsTheReasonsByErrorNumber) {
+  CConsole console(false);
+  CDebugMonitor monitor(console, nullptr);
+  testing::internal::CaptureStderr();
+  for (const char16_t* reason : {u"2002: Can't connect", u"1146: Table 'seclog.SecLog011103' doesn't exist",
+                                 u"2002: Can't connect", u"-1: the connection text is not host[:port]@database",
+                                 u"no number", u"99999999999: too long a number"}) {
+    Send(kConnectFailure);
+    Send(u"SecLog011103 database error " + std::u16string(reason));
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(monitor.FailureReasons(), (std::map<int32_t, uint64_t>{
+                                         {CDebugMonitor::kNoErrorNumber, 2}, {-1, 1}, {1146, 1}, {2002, 2}}));
+}
+
 TEST(DebugMonitor, TheTraceLogKeepsEveryText) {
   const std::string path = (std::filesystem::temp_directory_path() / "quarvelin-debug-monitor.log").string();
+  std::filesystem::remove(path); // the log appends
+  const std::regex kStamp(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z )");
   {
     CTraceLog traceLog(path);
     CConsole console(false);
@@ -100,13 +130,33 @@ TEST(DebugMonitor, TheTraceLogKeepsEveryText) {
     ASSERT_TRUE(traceLog.Finish());
   }
   std::ifstream file(path);
-  std::stringstream content;
-  content << file.rdbuf();
-  EXPECT_EQ(content.str(),
+  std::string texts;
+  for (std::string line; std::getline(file, line);) {
+    // Each line starts with its UTC time, "2027-01-04T18:28:56.123Z ".
+    ASSERT_GT(line.size(), 25u);
+    EXPECT_TRUE(std::regex_match(line.substr(0, 25), kStamp)) << line;
+    texts += line.substr(25) + "\n";
+  }
+  EXPECT_EQ(texts,
             "debug INSERT ... 'a'\n"
             "debug InsertLog SecLog011103 连接数据库失败!\n"
             "debug two\\nlines\n");
   std::filesystem::remove(path);
+}
+
+TEST(TraceLog, TimesAreWrittenInUtcToTheMillisecond) {
+  using namespace std::chrono;
+  const struct {
+    system_clock::time_point time;
+    const char* text;
+  } cases[] = {
+      {system_clock::time_point{}, "1970-01-01T00:00:00.000Z"},
+      {sys_days{year{2027} / 1 / 4} + hours{18} + minutes{28} + seconds{56} + milliseconds{123},
+       "2027-01-04T18:28:56.123Z"},
+      {sys_days{year{2024} / 2 / 29} + hours{23} + minutes{59} + seconds{59} + milliseconds{999} + microseconds{999},
+       "2024-02-29T23:59:59.999Z"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UtcTimestamp(c.time), c.text);
 }
 
 } // namespace

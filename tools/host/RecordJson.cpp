@@ -1,9 +1,13 @@
 #include "tools/host/RecordJson.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -48,13 +52,33 @@ std::u16string ReadText(const RecordField& field, const nlohmann::json& value) {
   return text;
 }
 
-// nlohmann's messages start with "[json.exception.parse_error.101] "; the rest
-// says where and what.
+// nlohmann's messages start with "[json.exception.parse_error.101] parse
+// error at line 1, column 2: "; a record is one line, whose number the reader
+// gives, so only the column and the rest stay.
 std::string ParseMessage(const nlohmann::json::exception& error) {
   std::string message = error.what();
   const size_t end = message.find("] ");
-  return end == std::string::npos ? message : message.substr(end + 2);
+  if (end != std::string::npos) message.erase(0, end + 2);
+  constexpr std::string_view kWhere = "parse error at line 1, ";
+  if (message.starts_with(kWhere)) message.erase(0, kWhere.size());
+  return message;
 }
+
+// The record's own keys (depth 1) as they are parsed, so that a field given
+// twice is refused instead of the parser keeping the last value silently.
+class CKeyWatch {
+public:
+  bool operator()(int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    if (event != nlohmann::json::parse_event_t::key || depth != 1) return true;
+    const std::string& name = parsed.get_ref<const std::string&>();
+    if (std::find(m_keys.begin(), m_keys.end(), name) != m_keys.end()) throw CRecordError(name, "given twice");
+    m_keys.push_back(name);
+    return true;
+  }
+
+private:
+  std::vector<std::string> m_keys; // a record has a dozen fields: a list beats a set
+};
 
 } // namespace
 
@@ -65,7 +89,8 @@ CRecordError::CRecordError(std::string field, const std::string& message)
 CRecordBody ParseRecordJson(std::string_view line) {
   nlohmann::json document;
   try {
-    document = nlohmann::json::parse(line);
+    CKeyWatch keyWatch;
+    document = nlohmann::json::parse(line, std::ref(keyWatch));
   } catch (const nlohmann::json::parse_error& error) {
     throw CRecordError("", "not JSON: " + ParseMessage(error));
   }

@@ -104,8 +104,12 @@ TEST(RecordJson, UnusableRecordsNameTheField) {
       {R"({"UserId":"a\u0000b"})", "UserId", "NUL"},
       // 16 characters outside the Basic Multilingual Plane are 32 UTF-16 units.
       {R"({"MachineIP":")" + Repeat("😀", 16) + R"("})", "MachineIP", "32 UTF-16 units"},
-      {R"({"LogGrade":2)", "", "not JSON"},
+      {R"({"LogGrade":1,"LogGrade":3})", "LogGrade", "given twice"},
+      {R"({"UserId":"a","LogGrade":1,"UserId":"a"})", "UserId", "given twice"},
+      {R"({"LogGrade":2)", "", "not JSON: column 14: syntax error"},
+      {R"({x)", "", "not JSON: column 2: syntax error"},
       {R"([{"LogGrade":2}])", "", "expected a JSON object"},
+      {R"({"LogGrade":{"a":1,"a":2}})", "LogGrade", "found an object"},
       {R"({"LogGrade":2} {"LogGrade":3})", "", "not JSON"},
   };
   for (const Case& c : cases) {

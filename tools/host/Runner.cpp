@@ -24,8 +24,12 @@
 #include "tools/host/ModuleLibrary.h"
 #include "tools/host/Progress.h"
 #include "tools/host/RecordReader.h"
+#include "tools/host/ReopenOnHangUp.h"
+#include "tools/host/SettingsReport.h"
 #include "tools/host/SpoolWatch.h"
+#include "tools/host/Stats.h"
 #include "tools/host/StopSignals.h"
+#include "tools/host/SummaryJson.h"
 #include "tools/host/TraceLog.h"
 
 namespace {
@@ -125,13 +129,45 @@ bool Feed(const RunOptions& options, CBatchQueue& queue, CConsole& console, cons
   return true;
 }
 
-struct AlertOutput {
-  std::FILE* pFile = nullptr;
-  bool bOwned = false;
-  ~AlertOutput() {
-    if (bOwned) std::fclose(pFile);
+// The --stats reporter over the counters as they stand; none without --stats.
+std::unique_ptr<CStatsReporter> StartStats(const RunOptions& options, CConsole& console,
+                                           const WorkerCounts& workerCounts, const CDebugMonitor& debugMonitor,
+                                           const CHostServer& server) {
+  if (options.statsSeconds == 0) return nullptr;
+  return std::make_unique<CStatsReporter>(console, options.statsSeconds, [&] {
+    RunCounts counts;
+    counts.messages = workerCounts.messages.load(std::memory_order_relaxed);
+    counts.refused = workerCounts.refused.load(std::memory_order_relaxed);
+    counts.alerts = server.connectManager.Delivered();
+    counts.connectFailures = debugMonitor.ConnectFailures();
+    counts.insertFailures = debugMonitor.InsertFailures();
+    counts.spooled = debugMonitor.Spooled();
+    counts.replayed = debugMonitor.Replayed();
+    counts.replayRefused = debugMonitor.ReplayRefused();
+    counts.failureReasons = debugMonitor.FailureReasons();
+    return counts;
+  });
+}
+
+// Settings with which the module cannot connect at all, said once before the
+// first record rather than as a client error for every one.
+void WarnAboutUnusableSettings(CConsole& console) {
+  const SettingsReport report = InspectSettings(CIniFile(), ReadFallbackCredentials());
+  if (!report.PortUsable()) {
+    console.Line(HostMessage("the settings give port " + std::to_string(report.settings.port) +
+                             ", outside 1-65535: the module cannot connect (quarvelin-host check says more)"));
   }
-};
+}
+
+// Writes the --summary-json file when one is asked for; a file that cannot be
+// written fails the run.
+int WithSummaryJson(const RunOptions& options, const RunCounts& counts, int status, CConsole& console) {
+  if (options.summaryJsonPath.empty()) return status;
+  std::string error;
+  if (WriteSummaryJson(options.summaryJsonPath, counts, status, error)) return status;
+  console.Line(HostMessage(error));
+  return 1;
+}
 
 } // namespace
 
@@ -187,21 +223,11 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   if (!namedRecords) return 1;
   const bool bStandardInput = std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end();
 
-  AlertOutput alertOutput;
-  if (options.alertsPath.empty()) {
-    alertOutput.pFile = stdout;
-  } else {
-    alertOutput.pFile = std::fopen(options.alertsPath.c_str(), "w");
-    if (!alertOutput.pFile) {
-      console.Line(HostMessage("cannot write alerts to " + options.alertsPath + ": " + std::strerror(errno)));
-      return 1;
-    }
-    alertOutput.bOwned = true;
-  }
-  CAlertWriter alertWriter(alertOutput.pFile);
-
+  std::unique_ptr<CAlertWriter> pAlertWriter;
   std::unique_ptr<CTraceLog> traceLog;
   try {
+    pAlertWriter = options.alertsPath.empty() ? std::make_unique<CAlertWriter>(stdout)
+                                              : std::make_unique<CAlertWriter>(options.alertsPath);
     if (!options.traceLogPath.empty()) {
       traceLog = std::make_unique<CTraceLog>(options.traceLogPath);
       traceLog->CaptureTraces();
@@ -210,6 +236,8 @@ int RunRecords(const RunOptions& options, CConsole& console) {
     console.Line(HostMessage(error.what()));
     return 1;
   }
+  CAlertWriter& alertWriter = *pAlertWriter;
+  const CReopenOnHangUp reopenOnHangUp(signals, alertWriter, traceLog.get(), console);
   CDebugMonitor debugMonitor(console, traceLog.get());
 
   std::unique_ptr<CModuleLibrary> module;
@@ -223,6 +251,7 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   console.Line(HostMessage("module " + std::string(name ? name : "") + " (" + module->DescriptionUtf8() + ") from " +
                        module->Path()));
 
+  WarnAboutUnusableSettings(console);
   CHostServer server(alertWriter, console);
   module->LoadModuleData(&server.serverObject);
   CClientCommand* pHandler = server.messageManager.HandlerFor(kChangeLogCommand);
@@ -234,6 +263,7 @@ int RunRecords(const RunOptions& options, CConsole& console) {
 
   CBatchQueue queue(options.threads * kBatchesPerThread);
   WorkerCounts workerCounts;
+  std::unique_ptr<CStatsReporter> stats = StartStats(options, console, workerCounts, debugMonitor, server);
   std::atomic<bool> bInputComplete{false};
   std::atomic<bool> bFed{false};
   std::thread feeder;
@@ -270,6 +300,7 @@ int RunRecords(const RunOptions& options, CConsole& console) {
       DrainSpool(*spoolFolder, options.drainSeconds, signals);
     }
   }
+  stats.reset();
   module->UnLoadModuleData();
   const bool bAlertsWritten = alertWriter.Finish();
   const bool bTraceLogWritten = !traceLog || traceLog->Finish();
@@ -289,6 +320,7 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   counts.replayRefused = debugMonitor.ReplayRefused();
   counts.waiting = spoolFolder ? CountWaitingEntries(*spoolFolder) : 0;
   counts.seconds = std::chrono::duration<double>(end - start).count();
+  counts.failureReasons = debugMonitor.FailureReasons();
   std::string summary = FormatSummary(counts);
   summary.pop_back();
   console.Line(summary);
@@ -300,8 +332,9 @@ int RunRecords(const RunOptions& options, CConsole& console) {
                              "; they are stored after the module's next load"));
   }
   if (counts.Lost() > 0) console.Line(HostMessage(std::to_string(counts.Lost()) + " logs were lost"));
-  const int status =
-      bInputComplete && counts.threw == 0 && counts.Lost() == 0 && bAlertsWritten && bTraceLogWritten ? 0 : 1;
+  const int status = WithSummaryJson(
+      options, counts,
+      bInputComplete && counts.threw == 0 && counts.Lost() == 0 && bAlertsWritten && bTraceLogWritten ? 0 : 1, console);
   if (!bFed) {
     // The reader still waits for input that a stop made pointless; the
     // process ends without it, its output written.

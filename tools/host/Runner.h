@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct RunOptions {
   bool bBinary = false;     // every input is one raw body
   unsigned drainSeconds = 60; // the longest wait for the module's spool to empty before unloading
   std::vector<std::string> inputs; // "-" is standard input
+  unsigned statsSeconds = 0;        // a line of counters every so many seconds; 0: none
+  std::string summaryJsonPath;      // the final summary as JSON; empty: none
 };
 
 inline constexpr unsigned kMaxThreads = 256;
@@ -35,6 +38,7 @@ struct RunCounts {
   uint64_t replayRefused = 0;    // spooled rows the database refused when they were stored
   uint64_t waiting = 0;          // rows still in the spool when the module was unloaded
   double seconds = 0;            // from the first message to the last
+  std::map<int32_t, uint64_t> failureReasons; // error number (-1: none given) -> failures
 
   // Rows stored at once; rows neither stored nor kept (the exit status counts them).
   uint64_t Stored() const;

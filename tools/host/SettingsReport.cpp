@@ -10,6 +10,7 @@
 #include "module/SpoolSettings.h"
 #include "platform/ProfileReader.h"
 #include "platform/Utf.h"
+#include "tools/host/Account.h"
 
 namespace {
 
@@ -71,10 +72,22 @@ void WarnAboutUnreadKeys(const char16_t* path, std::vector<std::string>& warning
   }
 }
 
+// What _wtol takes for a number: blanks, an optional sign, then a digit.
+bool ReadsAsNumber(std::string_view text) {
+  const size_t start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return false;
+  size_t digit = start;
+  if (text[digit] == '+' || text[digit] == '-') ++digit;
+  return digit < text.size() && text[digit] >= '0' && text[digit] <= '9';
+}
+
 void WarnAboutValues(const SettingsReport& report, std::vector<std::string>& warnings) {
   const DbSettings& settings = report.settings;
-  if (settings.port < 1 || settings.port > 65535) {
-    warnings.push_back("port " + std::to_string(settings.port) + " lies outside 1-65535");
+  if (report.port == SettingSource::File && !ReadsAsNumber(report.portFileText)) {
+    warnings.push_back("port \"" + report.portFileText + "\" is not a number: the module reads it as " +
+                       std::to_string(settings.port) + " and cannot connect");
+  } else if (!report.PortUsable()) {
+    warnings.push_back("port " + std::to_string(settings.port) + " lies outside 1-65535: the module cannot connect");
   }
   if (SlotText(settings.user).empty()) {
     warnings.push_back("the user is empty: the client then logs in as the name of the operating system's user");
@@ -106,6 +119,22 @@ const char* SourceName(SettingSource source, const char* fallbackName) {
   return source == SettingSource::File ? "from the settings file" : fallbackName;
 }
 
+std::string FileStateNote(const SettingsReport& report) {
+  switch (report.fileState) {
+  case platform::ProfileFileState::Readable:
+    return "";
+  case platform::ProfileFileState::Unreadable:
+    return " (permission denied for the account " + report.account +
+           ": every value is a fallback)\nfix            as an administrator, give the file to the account that runs "
+           "the log server: " +
+           OwnerOnlyCommand(report.settingsPath, report.account);
+  case platform::ProfileFileState::Missing:
+    break;
+  }
+  if (report.examplePath.empty()) return " (not found: every value is a fallback)";
+  return " (not found: every value is a fallback; start one from " + report.examplePath + ")";
+}
+
 std::string CutNote(size_t fileLength, size_t width) {
   if (fileLength < width) return "";
   return " (the file's " + std::to_string(fileLength) + " characters are cut to " + std::to_string(width - 1) + ")";
@@ -118,7 +147,13 @@ SettingsReport InspectSettings(const CIniFile& iniFile, const FallbackCredential
   LoadDbSettings(iniFile, fallback, report.settings);
   const std::u16string_view path(iniFile.Path());
   report.settingsPath = platform::Utf16ToUtf8(path);
-  report.bFileReadable = !path.empty() && std::ifstream(report.settingsPath).good();
+  report.fileState = platform::GetProfileFileState(iniFile.Path());
+  if (report.fileState == platform::ProfileFileState::Unreadable) report.account = CurrentAccountName();
+  if (report.fileState == platform::ProfileFileState::Missing && !path.empty()) {
+    std::error_code error;
+    const std::filesystem::path example = std::filesystem::path(report.settingsPath).replace_extension(".ini.example");
+    if (std::filesystem::is_regular_file(example, error)) report.examplePath = example.string();
+  }
 
   std::u16string value;
   if (ProbeText(iniFile, u"addr", value)) {
@@ -140,7 +175,7 @@ SettingsReport InspectSettings(const CIniFile& iniFile, const FallbackCredential
   if (ProbeText(iniFile, u"tls", value)) report.tls = SettingSource::File;
   if (ProbeText(iniFile, u"ca", value)) report.ca = SettingSource::File;
 
-  if (report.bFileReadable) {
+  if (report.FileReadable()) {
     WarnAboutUnreadKeys(iniFile.Path(), report.warnings);
     WarnAboutAccess(report.settingsPath, report.warnings);
   }
@@ -152,10 +187,8 @@ std::string FormatSettingsReport(const SettingsReport& report) {
   std::string text;
   if (report.settingsPath.empty()) {
     text += "settings file  none: the executable's path is too long to derive one; every value is a fallback\n";
-  } else if (report.bFileReadable) {
-    text += "settings file  " + report.settingsPath + "\n";
   } else {
-    text += "settings file  " + report.settingsPath + " (not found or unreadable: every value is a fallback)\n";
+    text += "settings file  " + report.settingsPath + FileStateNote(report) + "\n";
   }
   const DbSettings& settings = report.settings;
   text += "addr           " + platform::Utf16ToUtf8(SlotText(settings.addr)) + "  " +

@@ -8,12 +8,15 @@
 
 #include "module/DbSettings.h"
 #include "module/IniFile.h"
+#include "platform/ProfileReader.h"
 
 enum class SettingSource { File, Fallback };
 
 struct SettingsReport {
   std::string settingsPath;  // UTF-8; empty when none could be derived
-  bool bFileReadable = false;
+  platform::ProfileFileState fileState = platform::ProfileFileState::Missing;
+  std::string account;       // the account this process runs as, named when it may not read the file
+  std::string examplePath;   // sqlconn.ini.example beside a missing file, when there is one
   DbSettings settings{};     // exactly what the module loads
   SettingSource addr = SettingSource::Fallback;
   SettingSource port = SettingSource::Fallback;
@@ -29,6 +32,10 @@ struct SettingsReport {
   // reads (typos fall back silently), a port outside 1-65535, an empty user,
   // a TLS setting that cannot work, a settings file others may read.
   std::vector<std::string> warnings;
+
+  bool FileReadable() const { return fileState == platform::ProfileFileState::Readable; }
+  // The module cannot connect with these settings at all: nothing to try.
+  bool PortUsable() const { return settings.port >= 1 && settings.port <= 65535; }
 };
 
 SettingsReport InspectSettings(const CIniFile& iniFile, const FallbackCredentials& fallback);

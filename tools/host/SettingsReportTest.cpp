@@ -46,7 +46,7 @@ protected:
 TEST_F(SettingsReportTest, EveryValueFromTheFile) {
   const std::string content = std::string("[sqlconn]\naddr=10.0.0.5\nport=3307\nuser=writer\npass=") + kPassword + "\n";
   const SettingsReport report = Inspect(&content);
-  EXPECT_TRUE(report.bFileReadable);
+  EXPECT_TRUE(report.FileReadable());
   EXPECT_EQ(report.settingsPath, m_path);
   EXPECT_EQ(report.addr, SettingSource::File);
   EXPECT_EQ(report.port, SettingSource::File);
@@ -64,7 +64,8 @@ TEST_F(SettingsReportTest, EveryValueFromTheFile) {
 
 TEST_F(SettingsReportTest, NoFileMeansEveryValueIsAFallback) {
   const SettingsReport report = Inspect(nullptr);
-  EXPECT_FALSE(report.bFileReadable);
+  EXPECT_FALSE(report.FileReadable());
+  EXPECT_EQ(report.fileState, platform::ProfileFileState::Missing);
   EXPECT_EQ(report.addr, SettingSource::Fallback);
   EXPECT_EQ(report.port, SettingSource::Fallback);
   EXPECT_EQ(report.user, SettingSource::Fallback);
@@ -76,6 +77,15 @@ TEST_F(SettingsReportTest, NoFileMeansEveryValueIsAFallback) {
   EXPECT_NE(text.find("user           fallback_user  fallback (QUARVELIN_DB_USER)"), std::string::npos) << text;
   EXPECT_NE(text.find("pass           set  fallback (QUARVELIN_DB_PASSWORD)"), std::string::npos) << text;
   EXPECT_EQ(text.find("fallback-secret"), std::string::npos) << text;
+  EXPECT_EQ(text.find("start one from"), std::string::npos) << text;
+
+  // The installed example beside the missing file is named as a start.
+  std::ofstream(m_directory / "sqlconn.ini.example") << "[sqlconn]\n";
+  const std::string withExample = FormatSettingsReport(Reinspect());
+  EXPECT_NE(withExample.find(m_path + " (not found: every value is a fallback; start one from " +
+                             (m_directory / "sqlconn.ini.example").string() + ")\n"),
+            std::string::npos)
+      << withExample;
 }
 
 // A key that is present counts as the file's even when its value is empty or
@@ -115,6 +125,7 @@ TEST_F(SettingsReportTest, WarnsAboutWhatTheModuleWouldSilentlyIgnore) {
       {"user=u\n[sqlconn]\nuser=u\n", "key user lies before any section"},
       {"[sqlconn]\nport=70000\nuser=u\n", "port 70000 lies outside 1-65535"},
       {"[sqlconn]\nport=0\nuser=u\n", "port 0 lies outside 1-65535"},
+      {"[sqlconn]\nport=abc\nuser=u\n", "port \"abc\" is not a number: the module reads it as 0"},
       {"[sqlconn]\nuser=\n", "the user is empty"},
       {"[sqlconn]\nuser=u\ntls=yes\n", "tls=yes is none of off, on, verify"},
       {"[sqlconn]\nuser=u\ntls=on\nca=/etc/hostname\n", "ca is read only with tls=verify"},

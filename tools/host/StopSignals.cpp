@@ -16,3 +16,13 @@ void CStopSignals::Wake() {
   const std::lock_guard<std::mutex> lock(m_mutex);
   m_changed.notify_all();
 }
+
+void CStopSignals::SetHangUpAction(std::function<void()> action) {
+  const std::lock_guard<std::mutex> lock(m_hangUpMutex);
+  m_hangUpAction = std::move(action);
+}
+
+void CStopSignals::HangUp() {
+  const std::lock_guard<std::mutex> lock(m_hangUpMutex);
+  if (m_hangUpAction) m_hangUpAction();
+}

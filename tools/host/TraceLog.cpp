@@ -9,8 +9,34 @@
 
 #include "platform/Utf.h"
 
-CTraceLog::CTraceLog(const std::string& path) : m_pFile(std::fopen(path.c_str(), "w")) {
+std::string UtcTimestamp(std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const sys_days day = floor<days>(time);
+  const year_month_day date(day);
+  const hh_mm_ss<milliseconds> clock(floor<milliseconds>(time - day));
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
+  return text;
+}
+
+CTraceLog::CTraceLog(const std::string& path) : m_strPath(path), m_pFile(std::fopen(path.c_str(), "a")) {
   if (!m_pFile) throw std::runtime_error("cannot write trace log " + path + ": " + std::strerror(errno));
+}
+
+bool CTraceLog::Reopen(std::string& error) {
+  std::FILE* pNew = std::fopen(m_strPath.c_str(), "a");
+  if (!pNew) {
+    error = "cannot open the trace log " + m_strPath + " again, so it goes on in the file it was: " +
+            std::strerror(errno);
+    return false;
+  }
+  std::lock_guard lock(m_mutex);
+  if (std::fclose(m_pFile) != 0) m_bFailed = true;
+  m_pFile = pNew;
+  return true;
 }
 
 CTraceLog::~CTraceLog() {
@@ -44,8 +70,9 @@ void CTraceLog::WriteDebug(std::u16string_view text) { WriteLine("debug", platfo
 
 void CTraceLog::WriteLine(std::string_view kind, std::string_view text) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  std::string line;
-  line.reserve(kind.size() + text.size() + 2);
+  std::string line = UtcTimestamp(std::chrono::system_clock::now());
+  line.reserve(line.size() + kind.size() + text.size() + 3);
+  line.push_back(' ');
   line.append(kind).push_back(' ');
   for (char unit : text) {
     if (unit == '\n') {

@@ -10,12 +10,20 @@ sigset_t StopSet() {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
   return set;
 }
+
+// SIGPIPE's disposition before the object; one object at a time.
+struct sigaction g_previousPipeAction;
 
 } // namespace
 
 CStopSignals::CStopSignals() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &g_previousPipeAction);
   const sigset_t set = StopSet();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   m_thread = std::thread([this] { Listen(); });
@@ -30,6 +38,7 @@ CStopSignals::~CStopSignals() {
   m_thread.join();
   const sigset_t set = StopSet();
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  sigaction(SIGPIPE, &g_previousPipeAction, nullptr);
 }
 
 void CStopSignals::Listen() {
@@ -41,6 +50,10 @@ void CStopSignals::Listen() {
       const std::lock_guard<std::mutex> lock(m_mutex);
       if (m_bEnding) return;
     }
-    RequestStop();
+    if (signal == SIGHUP) {
+      HangUp();
+    } else {
+      RequestStop();
+    }
   }
 }
