@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/FailureReason.h"
 #include "saclient/SAException.h"
 #include "saclient/SAString.h"
 
@@ -93,7 +94,9 @@ int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_
     RollbackIgnoringErrors(*pConnection);
     return 0;
   }
-  return pConnection->isConnected() ? 1 : 0;
+  if (!pConnection->isConnected()) return 0;
+  NoteConnected();
+  return 1;
 }
 
 int32_t ExecuteSql(SACommand* pCommand, const char16_t* statement, std::span<const SqlParam> params,

@@ -158,6 +158,54 @@ TEST(HostDatabase, EveryFailedInsertHasTheServersReason) {
   EXPECT_EQ(log.find(settings.password), std::string::npos);
 }
 
+// Rows the server cannot take for a setting (a refused login, a refused TLS
+// handshake) are spooled as for a server that is away, but the run says what
+// holds them and fails; once the setting is mended they are stored.
+TEST(HostDatabase, RowsBehindASettingErrorAreSpooledNamedAndFailTheRun) {
+  testdb::CScratchServer server("e2e-setting");
+  const testdb::TestDbSettings& settings = server.Settings();
+  const size_t samples = JsonLines(ReadFile(kSamples)).size();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> faults;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"wrong password", {{"pass", settings.password + "x"}}, "1045: Access denied for user"},
+      {"certificate of another CA", {{"pass", settings.password}, {"tls", "verify"}, {"ca", settings.otherCa}},
+       "2026: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CHostTree deployment;
+    const std::string spool = deployment.Scratch("spool");
+    std::vector<std::pair<std::string, std::string>> keys = {
+        {"addr", settings.host}, {"port", std::to_string(settings.port)}, {"user", settings.user}};
+    keys.insert(keys.end(), c.faults.begin(), c.faults.end());
+    deployment.WriteSettings(keys);
+    const std::string spoolSection = "[spool]\ndir=" + spool + "\n";
+    WriteFile(deployment.SettingsPath(), ReadFile(deployment.SettingsPath()) + spoolSection);
+    const ProcessResult refused = deployment.Run({"run", "--threads", "3", "--drain", "1", kSamples});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    const RunSummary summary = ParseSummary(refused.err);
+    EXPECT_EQ(summary.spooled, samples) << refused.err;
+    EXPECT_EQ(summary.waiting, samples) << refused.err;
+    EXPECT_EQ(summary.lost, 0u) << refused.err;
+    EXPECT_NE(refused.err.find("behind setting error " + std::to_string(samples) + "\n"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(Occurrences(refused.err, "setting error reported by the module: " + c.named), 1u) << refused.err;
+    EXPECT_EQ(refused.err.find(settings.password), std::string::npos);
+    EXPECT_EQ(RowCount(settings), 0u);
+
+    deployment.WriteSettingsFor(settings, spool);
+    const ProcessResult mended = deployment.Run({"run", "-"});
+    EXPECT_EQ(mended.status, 0) << mended.err;
+    EXPECT_EQ(mended.err.find("setting error"), std::string::npos) << mended.err;
+    EXPECT_EQ(RowCount(settings), samples);
+    testdb::CRawConnection(settings).Query("DELETE FROM SecLog011103");
+  }
+}
+
 template <size_t Width>
 void Fill(char16_t (&slot)[Width], char16_t unit) {
   for (char16_t& place : slot) place = unit;

@@ -1,5 +1,6 @@
 #include "tools/host/DebugMonitor.h"
 
+#include <cstdint>
 #include <string>
 
 #include "db/FailureReason.h"
@@ -16,6 +17,19 @@ namespace {
 // follows either failure.
 thread_local bool t_bShowStatement = false;
 thread_local bool t_bShowReason = false;
+// Set on a thread whose last failure's reason was a setting error: the row
+// the spool takes next on it waits behind that error.
+thread_local bool t_bSettingError = false;
+
+bool IsSettingErrorReason(std::u16string_view number) {
+  const bool negative = !number.empty() && number.front() == u'-';
+  int64_t value = 0;
+  for (const char16_t unit : number.substr(negative ? 1 : 0)) {
+    if (unit < u'0' || unit > u'9' || value > INT32_MAX) break;
+    value = value * 10 + (unit - u'0');
+  }
+  return !negative && value <= INT32_MAX && IsSettingError(static_cast<int32_t>(value));
+}
 
 } // namespace
 
@@ -37,13 +51,20 @@ void CDebugMonitor::Receive(std::u16string_view text, void* context) {
     self->Show(text, number);
     t_bShowStatement = bInsertFailure && number <= kFailuresShown;
     t_bShowReason = number <= kFailuresShown;
+    t_bSettingError = false;
     return;
   }
   if (text.starts_with(kFailureReasonPrefix)) {
+    t_bSettingError = IsSettingErrorReason(text.substr(kFailureReasonPrefix.size()));
     if (t_bShowReason) {
       t_bShowReason = false;
       self->m_console.Line("  reason: error " + platform::Utf16ToUtf8(text.substr(kFailureReasonPrefix.size())));
     }
+    return;
+  }
+  if (text.starts_with(kSettingErrorPrefix)) {
+    self->m_console.Line("setting error reported by the module: " +
+                         platform::Utf16ToUtf8(text.substr(kSettingErrorPrefix.size())));
     return;
   }
   self->CountSpool(text);
@@ -59,6 +80,7 @@ void CDebugMonitor::CountSpool(std::u16string_view text) {
   if (text.substr(0, kSpoolTexts.size()) != kSpoolTexts) return;
   if (text == kSpooledText) {
     m_nSpooled.fetch_add(1, std::memory_order_relaxed);
+    if (t_bSettingError) m_nSpooledBehindSettingError.fetch_add(1, std::memory_order_relaxed);
   } else if (text == kSpoolFullText || text == kSpoolFailedText) {
     if (m_nSpoolDropped.fetch_add(1, std::memory_order_relaxed) == 0) {
       m_console.Line("spool: " + platform::Utf16ToUtf8(text) + " (further drops are counted)");

@@ -37,6 +37,9 @@ public:
   uint64_t SpoolDropped() const { return m_nSpoolDropped.load(std::memory_order_relaxed); }
   uint64_t Replayed() const { return m_nReplayed.load(std::memory_order_relaxed); }
   uint64_t ReplayRefused() const { return m_nReplayRefused.load(std::memory_order_relaxed); }
+  // Rows spooled after a failure whose reason was a setting error
+  // (IsSettingError): they wait until the setting is mended.
+  uint64_t SpooledBehindSettingError() const { return m_nSpooledBehindSettingError.load(std::memory_order_relaxed); }
 
   static constexpr uint64_t kFailuresShown = 5;
 
@@ -54,4 +57,5 @@ private:
   std::atomic<uint64_t> m_nSpoolDropped{0};
   std::atomic<uint64_t> m_nReplayed{0};
   std::atomic<uint64_t> m_nReplayRefused{0};
+  std::atomic<uint64_t> m_nSpooledBehindSettingError{0};
 };
