@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "saclient/SAClient.h"
@@ -53,27 +54,34 @@ std::vector<std::string> Ids(const TestDbSettings& settings, const std::string& 
   return ids;
 }
 
-// The first server of the list logs in but refuses every row: the row goes
-// to the next server in the same call, and neither later rows nor a new
-// Connect of the same connection go back to the first while it is passed
-// over.
+// The first server of the list logs in but refuses every row, as a node that
+// is not ready or a server running read-only does: the row goes to the next
+// server in the same call, and neither later rows nor a new Connect of the
+// same connection go back to the first while it is passed over.
 TEST(PassOver, ANodeThatTakesLoginsButNoRowsIsPassedOverForTheNext) {
   const TestDbSettings& settings = testdb::FixtureSettings();
   const std::string table = testdb::TableForCurrentTest();
   CreateItems(settings, table);
-  const CNotReadyServer notReady;
-  SAConnection connection;
-  const std::string list = Server(notReady.Port()) + "," + Server(settings.port);
-  Connect(connection, list, settings);
-  for (int row = 0; row < 20; ++row) Insert(connection, table, "row-" + std::to_string(row));
-  connection.Disconnect();
-  Connect(connection, list, settings);
-  Insert(connection, table, "after a new connect");
+  const std::pair<uint16_t, const char*> refusals[] = {
+      {CNotReadyServer::kNotReady, "WSREP has not yet prepared node for application use"},
+      {1290, "The MariaDB server is running with the --read-only option so it cannot execute this statement"},
+  };
+  for (const auto& [error, message] : refusals) {
+    const CNotReadyServer notReady(error, message);
+    SAConnection connection;
+    const std::string list = Server(notReady.Port()) + "," + Server(settings.port);
+    const std::string prefix = std::to_string(error) + "-";
+    Connect(connection, list, settings);
+    for (int row = 0; row < 20; ++row) Insert(connection, table, prefix + std::to_string(row));
+    connection.Disconnect();
+    Connect(connection, list, settings);
+    Insert(connection, table, prefix + "after a new connect");
 
-  EXPECT_EQ(Ids(settings, table).size(), 21u);
-  EXPECT_EQ(notReady.Accepted(), 1);
-  EXPECT_EQ(notReady.Logins(), 1);
-  EXPECT_EQ(notReady.Refused(), 1);
+    EXPECT_EQ(notReady.Accepted(), 1) << error;
+    EXPECT_EQ(notReady.Logins(), 1) << error;
+    EXPECT_EQ(notReady.Refused(), 1) << error;
+  }
+  EXPECT_EQ(Ids(settings, table).size(), 42u);
 }
 
 // A list of one such server: every row fails at once with the server's own
