@@ -30,6 +30,7 @@ bool IsSettingError(int32_t errorNumber) {
   case 1130: // ER_HOST_NOT_PRIVILEGED
   case 1698: // ER_ACCESS_DENIED_NO_PASSWORD_ERROR
   case 2005: // CR_UNKNOWN_HOST
+  case 2009: // CR_WRONG_HOST_INFO
   case 2026: // CR_SSL_CONNECTION_ERROR
     return true;
   default:

@@ -23,7 +23,8 @@ inline constexpr std::u16string_view kSettingErrorAdvice =
 // Errors that waiting does not mend: the server refused the login (1045,
 // 1698), the account may not use the database or connect from this host
 // (1044, 1130), the database does not exist (1049), the host in addr is
-// unknown (2005), or the TLS handshake was refused (2026).
+// unknown (2005) or addr is malformed (2009), or the TLS handshake was
+// refused (2026).
 bool IsSettingError(int32_t errorNumber);
 
 // The reason text for the last error of `connection`.

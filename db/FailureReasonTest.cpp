@@ -22,9 +22,9 @@ void FailAndReport(const char* what) {
   const std::string kind = what;
   const std::u16string pass = Utf16(settings.password + (kind == "wrong password" ? "x" : ""));
   const int port = kind == "closed port" ? testsupport::ClosedPort() : settings.port;
+  const std::u16string addr = Utf16(kind == "malformed addr" ? "a,,b" : settings.host);
   SAConnection connection;
-  ASSERT_EQ(ConnectDb(&connection, Utf16(settings.host).c_str(), Utf16(settings.user).c_str(), pass.c_str(), port), 0)
-      << what;
+  ASSERT_EQ(ConnectDb(&connection, addr.c_str(), Utf16(settings.user).c_str(), pass.c_str(), port), 0) << what;
   WriteFailureReason(connection);
 }
 
@@ -42,12 +42,14 @@ TEST(FailureReason, ASettingErrorIsNamedOncePerChangeOfState) {
   CDebugCapture capture;
   struct Step {
     const char* what;
-    bool named;
+    const char16_t* named; // the setting error's number and the start of its message
   };
   const Step steps[] = {
-      {"wrong password", true}, {"wrong password", false}, {"wrong password", false},
-      {"closed port", false},   {"wrong password", true},  {"connect", false},
-      {"wrong password", true},
+      {"wrong password", u"1045: Access denied"}, {"wrong password", nullptr},
+      {"wrong password", nullptr},                {"closed port", nullptr},
+      {"wrong password", u"1045: Access denied"}, {"connect", nullptr},
+      {"wrong password", u"1045: Access denied"}, {"malformed addr", u"2009: SAConnection::Connect: the connection"},
+      {"malformed addr", nullptr},
   };
   for (const Step& step : steps) {
     capture.Clear();
@@ -61,7 +63,7 @@ TEST(FailureReason, ASettingErrorIsNamedOncePerChangeOfState) {
     EXPECT_TRUE(texts[0].starts_with(kFailureReasonPrefix)) << platform::Utf16ToUtf8(texts[0]);
     if (!step.named) continue;
     const std::string named = platform::Utf16ToUtf8(texts[1]);
-    EXPECT_TRUE(texts[1].starts_with(std::u16string(kSettingErrorPrefix) + u"1045: Access denied")) << named;
+    EXPECT_TRUE(texts[1].starts_with(std::u16string(kSettingErrorPrefix) + step.named)) << named;
     EXPECT_TRUE(texts[1].ends_with(kSettingErrorAdvice)) << named;
     EXPECT_EQ(named.find(FixtureSettings().password), std::string::npos);
   }

@@ -219,7 +219,10 @@ void CConnectionState::Open(std::u16string_view connectionText, const SAString& 
 void CConnectionState::OpenUnrecorded(std::u16string_view connectionText, const SAString& user,
                                       const SAString& password) {
   std::optional<ConnectionTarget> target = ParseConnectionText(connectionText);
-  if (!target) throw LayerError(u"SAConnection::Connect: the connection text is not host[:port]@database");
+  if (!target) {
+    // The client's own number for it: an operator's setting, not a misuse.
+    throw SAException(CR_WRONG_HOST_INFO, u"SAConnection::Connect: the connection text is not host[:port]@database");
+  }
 
   if (target->servers != m_target.servers) m_passOver.Reset(target->servers.size());
   m_target = std::move(*target);

@@ -98,8 +98,9 @@ public:
 
   // Opens the connection. Throws SAException when it is already open, when the
   // client is not SA_MySQL_Client (SA_Client_NotSpecified is taken as MySQL),
-  // when the connection text is malformed, or when the server refuses or cannot
-  // be reached; the connection is closed afterwards in every failure.
+  // when the connection text is malformed (error 2009, the client's "wrong
+  // host info"), or when the server refuses or cannot be reached; the
+  // connection is closed afterwards in every failure.
   void Connect(const SAString& connectionText, const SAString& user, const SAString& password,
                SAClient_t client = SA_Client_NotSpecified, SAConnectionHandler_t handler = nullptr);
 

@@ -105,7 +105,7 @@ TEST(DebugMonitor, CountsRowsSpooledBehindASettingErrorByTheirThreadsReason) {
   std::thread refused(run, u"SecLog011103 database error 1045: Access denied", true);
   std::thread away(run, u"SecLog011103 database error 2003: Can't connect", false);
   std::thread unknownHost(run, u"SecLog011103 database error 2005: Unknown server host 'x'", false);
-  std::thread layer(run, u"SecLog011103 database error -1: the connection text is not host[:port]@database", false);
+  std::thread layer(run, u"SecLog011103 database error -1: SACommand::Execute: parameter 2 has no value", false);
   for (std::thread* thread : {&refused, &away, &unknownHost, &layer}) thread->join();
   Send(kInsertFailure);
   Send(u"SecLog011103 database error 1045: Access denied");
