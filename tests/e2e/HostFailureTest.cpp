@@ -13,6 +13,7 @@
 #include "tests/support/HostOutput.h"
 #include "tests/support/HostTree.h"
 #include "tests/support/LoopbackPort.h"
+#include "tests/support/NotReadyServer.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHost.h"
 
@@ -204,6 +205,36 @@ TEST(HostDatabase, RowsBehindASettingErrorAreSpooledNamedAndFailTheRun) {
     EXPECT_EQ(RowCount(settings), samples);
     testdb::CRawConnection(settings).Query("DELETE FROM SecLog011103");
   }
+}
+
+// The first server of addr logs clients in but is not ready for rows (a
+// cluster node cut off from its peers): every thread finds that out once and
+// stores on the next server; the node sees about one session per thread, not
+// one or two per row.
+TEST(HostDatabase, ANodeThatIsNotReadyIsPassedOverByEveryThread) {
+  testdb::CScratchServer server("e2e-not-ready");
+  const testdb::TestDbSettings& settings = server.Settings();
+  const testdb::CNotReadyServer notReady;
+  CHostTree deployment;
+  const std::string records = deployment.Scratch("records.jsonl");
+  constexpr int kRecords = 4000;
+  constexpr int kThreads = 8;
+  WriteFile(records, deployment.Run({"generate", "--count", std::to_string(kRecords)}).out);
+  deployment.WriteSettings({{"addr", "127.0.0.1:" + std::to_string(notReady.Port()) + ",127.0.0.1:" +
+                                         std::to_string(settings.port)},
+                            {"user", settings.user},
+                            {"pass", settings.password}});
+  WriteFile(deployment.SettingsPath(),
+            ReadFile(deployment.SettingsPath()) + "[spool]\ndir=" + deployment.Scratch("spool") + "\n");
+  const ProcessResult run =
+      deployment.Run({"run", "--threads", std::to_string(kThreads), "--alerts", "/dev/null", records});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const RunSummary summary = ParseSummary(run.err);
+  EXPECT_EQ(summary.stored, static_cast<uint64_t>(kRecords)) << run.err;
+  EXPECT_EQ(summary.lost, 0u) << run.err;
+  EXPECT_EQ(RowCount(settings), static_cast<uint64_t>(kRecords));
+  EXPECT_GE(notReady.Accepted(), 1);
+  EXPECT_LE(notReady.Accepted(), kThreads + 1) << "the workers' connections and the spool's";
 }
 
 template <size_t Width>
