@@ -34,8 +34,8 @@ int CheckSettings(std::ostream& out) {
   out << DescribeSpool(ModuleSpoolFolder(iniFile), bSpoolUsable);
   const DbSettings& settings = report.settings;
 
-  const std::string target = platform::Utf16ToUtf8(SlotText(settings.addr)) + ":" + std::to_string(settings.port) +
-                             "@seclog as " + platform::Utf16ToUtf8(SlotText(settings.user));
+  const std::string target = platform::Utf16ToUtf8(DbConnectionText(SlotText(settings.addr), settings.port)) +
+                             " as " + platform::Utf16ToUtf8(SlotText(settings.user));
   SAConnection connection;
   if (ConnectDb(&connection, settings.addr, settings.user, settings.pass, settings.port, settings.tls, settings.ca) !=
       1) {
