@@ -26,10 +26,10 @@ using SqlParam = std::variant<std::u16string_view, int32_t, uint32_t>;
 // gets ":port" at its end, which reaches the servers that name none.
 std::u16string DbConnectionText(std::u16string_view addr, int32_t port);
 
-// Opens `pConnection` to database seclog at `addr` (DbConnectionText) with `user` and
-// `pass`, with character set utf8mb4 and automatic reconnection, and TLS as
-// `tls` ("off", "on" or "verify"; null is off) with the CA file `ca` (null or
-// empty: none). An open connection is closed first. Returns 1 when the
+// Opens `pConnection` to database seclog through the connection text
+// DbConnectionText(addr, port), with `user` and `pass`, with character set
+// utf8mb4 and automatic reconnection, and TLS as `tls` ("off", "on" or
+// "verify"; null is off) with the CA file `ca` (null or empty: none). An open connection is closed first. Returns 1 when the
 // connection is open afterwards, 0 otherwise (null connection, a failed close,
 // a refused or failed connect; the connection's last error says why).
 int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_t* user, const char16_t* pass,

@@ -1,5 +1,6 @@
 #include "tools/host/DebugMonitor.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,14 +22,17 @@ thread_local bool t_bShowReason = false;
 // the spool takes next on it waits behind that error.
 thread_local bool t_bSettingError = false;
 
-bool IsSettingErrorReason(std::u16string_view number) {
-  const bool negative = !number.empty() && number.front() == u'-';
-  int64_t value = 0;
-  for (const char16_t unit : number.substr(negative ? 1 : 0)) {
-    if (unit < u'0' || unit > u'9' || value > INT32_MAX) break;
-    value = value * 10 + (unit - u'0');
+// Whether the error number that starts `rest` ("1045: Access denied ...",
+// the reason text after its prefix) is a setting error. The client layer's
+// own -1 is not one.
+bool IsSettingErrorReason(std::u16string_view rest) {
+  constexpr size_t kMostDigits = 9; // stays within int32_t
+  int32_t number = 0;
+  size_t digits = 0;
+  for (; digits < rest.size() && digits < kMostDigits && rest[digits] >= u'0' && rest[digits] <= u'9'; ++digits) {
+    number = number * 10 + (rest[digits] - u'0');
   }
-  return !negative && value <= INT32_MAX && IsSettingError(static_cast<int32_t>(value));
+  return digits > 0 && IsSettingError(number);
 }
 
 } // namespace
