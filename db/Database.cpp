@@ -1,5 +1,8 @@
 #include "db/Database.h"
 
+#include <algorithm>
+
+#include "db/FailureReason.h"
 #include "saclient/SAException.h"
 #include "saclient/SAString.h"
 
@@ -48,6 +51,23 @@ void SetStatement(SACommand& command, std::u16string_view statement, std::span<c
   BindParams(command, params);
 }
 
+std::u16string DbConnectionText(std::u16string_view addr, int32_t port) {
+  SAString portText;
+  portText.Format(u"%d", port);
+  const size_t colons = static_cast<size_t>(std::count(addr.begin(), addr.end(), u':'));
+  const bool list = addr.find(u',') != std::u16string_view::npos;
+  const bool bracketed = !addr.empty() && addr.front() == u'[';
+  std::u16string text;
+  if (!list && !bracketed && colons > 1) {
+    text = u"[" + std::u16string(addr) + u"]:" + std::u16string(portText.View());
+  } else if (!list && (bracketed ? addr.find(u"]:") != std::u16string_view::npos : colons == 1)) {
+    text = addr;
+  } else {
+    text = std::u16string(addr) + u":" + std::u16string(portText.View());
+  }
+  return text + u"@" + kDatabaseName;
+}
+
 int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_t* user, const char16_t* pass,
                   int32_t port, const char16_t* tls, const char16_t* ca) {
   if (!pConnection) return 0;
@@ -59,9 +79,7 @@ int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_
     }
   }
 
-  SAString portText;
-  portText.Format(u"%d", port);
-  const SAString connectionText = SAString(addr) + u":" + portText + u"@" + kDatabaseName;
+  const SAString connectionText(DbConnectionText(addr ? std::u16string_view(addr) : std::u16string_view(), port));
 
   try {
     // utf8mb4, not MySQL's three-byte "utf8": with that, a text holding one
@@ -76,7 +94,9 @@ int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_
     RollbackIgnoringErrors(*pConnection);
     return 0;
   }
-  return pConnection->isConnected() ? 1 : 0;
+  if (!pConnection->isConnected()) return 0;
+  NoteConnected();
+  return 1;
 }
 
 int32_t ExecuteSql(SACommand* pCommand, const char16_t* statement, std::span<const SqlParam> params,

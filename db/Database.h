@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -18,10 +19,17 @@
 // or an unsigned 32-bit integer. A text is a view: it must outlive the call.
 using SqlParam = std::variant<std::u16string_view, int32_t, uint32_t>;
 
-// Opens `pConnection` to database seclog at `addr`:`port` with `user` and
-// `pass`, with character set utf8mb4 and automatic reconnection, and TLS as
-// `tls` ("off", "on" or "verify"; null is off) with the CA file `ca` (null or
-// empty: none). An open connection is closed first. Returns 1 when the
+// The connection text for database seclog on the servers of `addr`, with
+// `port` for each that names no port of its own: "host" gives
+// "host:port@seclog", "host:p" and "[v6]:p" keep p, an IPv6 address without
+// brackets is put in them ("[fe80::1]:port@seclog"), and a list "a,b:p"
+// gets ":port" at its end, which reaches the servers that name none.
+std::u16string DbConnectionText(std::u16string_view addr, int32_t port);
+
+// Opens `pConnection` to database seclog through the connection text
+// DbConnectionText(addr, port), with `user` and `pass`, with character set
+// utf8mb4 and automatic reconnection, and TLS as `tls` ("off", "on" or
+// "verify"; null is off) with the CA file `ca` (null or empty: none). An open connection is closed first. Returns 1 when the
 // connection is open afterwards, 0 otherwise (null connection, a failed close,
 // a refused or failed connect; the connection's last error says why).
 int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_t* user, const char16_t* pass,

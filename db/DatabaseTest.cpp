@@ -120,6 +120,43 @@ TEST_F(DatabaseTest, ConnectingAnOpenConnectionOpensANewSession) {
   EXPECT_EQ(StoredIds(), std::vector<std::string>{"committed"}); // the first session's work is gone
 }
 
+TEST(DbConnectionText, AServerKeepsItsOwnPortAndTheSettingFillsTheRest) {
+  struct Case {
+    const char16_t* addr;
+    int32_t port;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {u"127.0.0.1", 56788, u"127.0.0.1:56788@seclog"},
+      {u"127.0.0.1", 0, u"127.0.0.1:0@seclog"},
+      {u"127.0.0.1:27420", 3306, u"127.0.0.1:27420@seclog"},
+      {u"db.example:1", 3306, u"db.example:1@seclog"},
+      {u"[::1]:27420", 3306, u"[::1]:27420@seclog"},
+      {u"[::1]", 3306, u"[::1]:3306@seclog"},
+      {u"fe80::1", 3306, u"[fe80::1]:3306@seclog"},
+      {u"a,b:1", 3306, u"a,b:1:3306@seclog"},
+      {u"a:1,b:2", 3306, u"a:1,b:2:3306@seclog"},
+      {u"", 5, u":5@seclog"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DbConnectionText(c.addr, c.port), c.text) << platform::Utf16ToUtf8(c.addr);
+  }
+}
+
+// The address's own port wins over the port setting, which names a port
+// nothing listens on.
+TEST_F(DatabaseTest, AnAddressWithItsOwnPortConnectsThere) {
+  const auto& settings = FixtureSettings();
+  const std::u16string addr = Utf16(settings.host + ":" + std::to_string(settings.port));
+  SAConnection connection;
+  ASSERT_EQ(ConnectDb(&connection, addr.c_str(), Utf16(settings.user).c_str(), Utf16(settings.password).c_str(),
+                      testsupport::ClosedPort()),
+            1)
+      << connection.LastErrorText().ToUtf8();
+  ASSERT_EQ(Insert(nullptr, {u"own-port", u"x"}, connection), 1);
+  EXPECT_EQ(StoredIds(), std::vector<std::string>{"own-port"});
+}
+
 TEST_F(DatabaseTest, RefusedOrImpossibleConnectsReturnZeroAndStayClosed) {
   const auto& settings = FixtureSettings();
   const std::u16string host = Utf16(settings.host);
@@ -171,8 +208,8 @@ TEST_F(DatabaseTest, ASilentServerFailsWithinTheConnectTimeout) {
   EXPECT_EQ(ConnectDb(&connection, u"127.0.0.1", u"u", u"p", ntohs(address.sin_port)), 0);
   const auto elapsed = std::chrono::steady_clock::now() - started;
   close(listener);
-  EXPECT_GE(elapsed, std::chrono::seconds(9));
-  EXPECT_LT(elapsed, std::chrono::seconds(15));
+  EXPECT_GE(elapsed, std::chrono::milliseconds(3900)); // the connect timeout is 4 s
+  EXPECT_LT(elapsed, std::chrono::seconds(8));
   EXPECT_FALSE(connection.isConnected());
 }
 

@@ -2,7 +2,10 @@
 // the client layer.
 //
 // After a failed attempt the next one waits kFirstDelay, each further failure
-// doubles the wait up to kLongestDelay, and a success starts over. While a
+// doubles the wait up to kLongestDelay, and a success starts over. An attempt
+// fails when no server of the list gave a session (every one refused, timed
+// out or was passed over); it succeeds only once a statement succeeded in the
+// session it made, not at the login. While a
 // server is down, a connection makes a handful of attempts a second at first
 // and one every kLongestDelay after that, instead of one per statement.
 #pragma once

@@ -19,9 +19,14 @@
 
 namespace {
 
-constexpr unsigned int kConnectTimeoutSeconds = 10;
-constexpr unsigned int kReadTimeoutSeconds = 30;
-constexpr unsigned int kWriteTimeoutSeconds = 30;
+// Timeouts a log path can live with. A login on a working server takes
+// milliseconds, and one statement and its commit seldom more than a second;
+// a cluster that loses a node holds its commits until it has evicted the node
+// (about 5 s by default), which the read timeout outlasts, so that the
+// healthy nodes' sessions are not given up while they wait for that.
+constexpr unsigned int kConnectTimeoutSeconds = 4;
+constexpr unsigned int kReadTimeoutSeconds = 8;
+constexpr unsigned int kWriteTimeoutSeconds = 8;
 // Runs again after every automatic reconnect, unlike mysql_autocommit(0).
 constexpr const char* kInitCommand = "SET autocommit=0";
 constexpr const char* kDefaultCharacterSet = "utf8mb4";
@@ -64,12 +69,18 @@ bool IsStaleStatement(unsigned int error) {
          error == CR_STMT_CLOSED;
 }
 
+// Errors of a server that answers but cannot take rows: a cluster node that
+// is not ready for clients (it answers every command but a few with
+// ER_UNKNOWN_COM_ERROR until it is, also after it lost its quorum), and a
+// server running read-only. Such a server refused the statement without
+// running it.
+bool IsNotReady(unsigned int error) { return error == ER_UNKNOWN_COM_ERROR || error == ER_OPTION_PREVENTS_STATEMENT; }
+
 // Errors after which the session is gone, or useless: the server went away or
-// ended it, a read or write timed out, or a cluster node is not ready for
-// clients (it answers every command with ER_UNKNOWN_COM_ERROR until it is).
+// ended it, a read or write timed out, or the server cannot take rows.
 bool IsLostSession(unsigned int error) {
   return error == CR_SERVER_GONE_ERROR || error == CR_SERVER_LOST || error == CR_SERVER_LOST_EXTENDED ||
-         error == ER_CONNECTION_KILLED || error == ER_SERVER_SHUTDOWN || error == ER_UNKNOWN_COM_ERROR ||
+         error == ER_CONNECTION_KILLED || error == ER_SERVER_SHUTDOWN || IsNotReady(error) ||
          error == ER_NET_READ_ERROR || error == ER_NET_READ_INTERRUPTED || error == ER_NET_ERROR_ON_WRITE ||
          error == ER_NET_WRITE_INTERRUPTED;
 }
@@ -77,9 +88,14 @@ bool IsLostSession(unsigned int error) {
 // Set while this thread makes a session: the client library's waits then
 // refuse a socket connected to itself.
 thread_local bool t_bConnecting = false;
+// Set when one of this thread's waits for the server ran out of time; cleared
+// before each call into the client library whose failure is judged by it.
+thread_local bool t_bWaitTimedOut = false;
 
 int WaitForIo(my_socket socket, my_bool isRead, int timeoutMs) {
-  return platform::WaitForSocket(static_cast<intptr_t>(socket), isRead != 0, timeoutMs, t_bConnecting);
+  const int ready = platform::WaitForSocket(static_cast<intptr_t>(socket), isRead != 0, timeoutMs, t_bConnecting);
+  if (ready == 0) t_bWaitTimedOut = true;
+  return ready;
 }
 
 void SetClientOption(MYSQL* mysql, mysql_option option, const void* value) {
@@ -181,8 +197,12 @@ void CConnectionState::Open(std::u16string_view connectionText, const SAString& 
 void CConnectionState::OpenUnrecorded(std::u16string_view connectionText, const SAString& user,
                                       const SAString& password) {
   std::optional<ConnectionTarget> target = ParseConnectionText(connectionText);
-  if (!target) throw LayerError(u"SAConnection::Connect: the connection text is not host[:port]@database");
+  if (!target) {
+    // The client's own number for it: an operator's setting, not a misuse.
+    throw SAException(CR_WRONG_HOST_INFO, u"SAConnection::Connect: the connection text is not host[:port]@database");
+  }
 
+  if (target->servers != m_target.servers) m_passOver.Reset(target->servers.size());
   m_target = std::move(*target);
   const std::u16string_view characterSet = Option(u"CharacterSet");
   m_strCharacterSet = characterSet.empty() ? kDefaultCharacterSet : platform::Utf16ToUtf8(characterSet);
@@ -209,48 +229,81 @@ void CConnectionState::RefuseWhilePacing() const {
   }
 }
 
-void CConnectionState::MakeSession() {
-  RefuseWhilePacing();
-  EnsureClientLibrary();
+namespace {
+
+// A handle for `server` with the options read at Open.
+std::unique_ptr<MYSQL, MysqlCloser> NewHandle(const ServerAddress& server, const std::string& characterSet,
+                                              std::u16string_view tlsMode, std::u16string_view tlsCa) {
   // The client library's own reconnect stays off: it would retry inside every
   // failed statement, unpaced, and only ever on the server that was lost.
   const my_bool noReconnect = 0;
   const unsigned int localInfile = 0;
+  std::unique_ptr<MYSQL, MysqlCloser> mysql(mysql_init(nullptr));
+  if (!mysql) throw SAException(CR_OUT_OF_MEMORY, u"SAConnection::Connect: out of memory");
+  SetClientOption(mysql.get(), MYSQL_SET_CHARSET_NAME, characterSet.c_str());
+  SetClientOption(mysql.get(), MYSQL_OPT_RECONNECT, &noReconnect);
+  SetClientOption(mysql.get(), MYSQL_INIT_COMMAND, kInitCommand);
+  SetClientOption(mysql.get(), MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
+  SetClientOption(mysql.get(), MYSQL_OPT_READ_TIMEOUT, &kReadTimeoutSeconds);
+  SetClientOption(mysql.get(), MYSQL_OPT_WRITE_TIMEOUT, &kWriteTimeoutSeconds);
+  SetClientOption(mysql.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
+  SetClientOption(mysql.get(), MARIADB_OPT_IO_WAIT, reinterpret_cast<const void*>(&WaitForIo));
+  if (server.port != 0) {
+    // A host named localhost would otherwise mean the local socket, and the
+    // port would be ignored.
+    const unsigned int tcp = MYSQL_PROTOCOL_TCP;
+    SetClientOption(mysql.get(), MYSQL_OPT_PROTOCOL, &tcp);
+  }
+  ApplyTlsOptions(mysql.get(), tlsMode, tlsCa);
+  return mysql;
+}
+
+} // namespace
+
+void CConnectionState::MakeSession() {
+  RefuseWhilePacing();
+  EnsureClientLibrary();
   std::optional<SAException> lastError;
-  for (const ServerAddress& server : m_target.servers) {
-    std::unique_ptr<MYSQL, MysqlCloser> mysql(mysql_init(nullptr));
-    if (!mysql) throw SAException(CR_OUT_OF_MEMORY, u"SAConnection::Connect: out of memory");
-    SetClientOption(mysql.get(), MYSQL_SET_CHARSET_NAME, m_strCharacterSet.c_str());
-    SetClientOption(mysql.get(), MYSQL_OPT_RECONNECT, &noReconnect);
-    SetClientOption(mysql.get(), MYSQL_INIT_COMMAND, kInitCommand);
-    SetClientOption(mysql.get(), MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
-    SetClientOption(mysql.get(), MYSQL_OPT_READ_TIMEOUT, &kReadTimeoutSeconds);
-    SetClientOption(mysql.get(), MYSQL_OPT_WRITE_TIMEOUT, &kWriteTimeoutSeconds);
-    SetClientOption(mysql.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
-    SetClientOption(mysql.get(), MARIADB_OPT_IO_WAIT, reinterpret_cast<const void*>(&WaitForIo));
-    if (server.port != 0) {
-      // A host named localhost would otherwise mean the local socket, and the
-      // port would be ignored.
-      const unsigned int tcp = MYSQL_PROTOCOL_TCP;
-      SetClientOption(mysql.get(), MYSQL_OPT_PROTOCOL, &tcp);
-    }
-    ApplyTlsOptions(mysql.get(), m_strTlsMode, m_strTlsCa);
+  const CConnectPacing::Clock::time_point walkStarted = CConnectPacing::Clock::now();
+  for (size_t index = 0; index < m_target.servers.size(); ++index) {
+    if (m_passOver.IsPassedOver(index, walkStarted)) continue;
+    const ServerAddress& server = m_target.servers[index];
+    std::unique_ptr<MYSQL, MysqlCloser> mysql = NewHandle(server, m_strCharacterSet, m_strTlsMode, m_strTlsCa);
     t_bConnecting = true;
+    t_bWaitTimedOut = false;
     const bool connected =
         mysql_real_connect(mysql.get(), server.host.empty() ? nullptr : server.host.c_str(), m_strUser.c_str(),
                            m_strSecret.c_str(), m_target.database.empty() ? nullptr : m_target.database.c_str(),
                            server.port, nullptr, 0) != nullptr;
     t_bConnecting = false;
     if (connected && IsEncryptedAsAsked(mysql.get(), m_strTlsMode)) {
-      m_pacing.Succeeded();
+      // Not yet a success for the pacing: a server that logs clients in but
+      // cannot take their rows would reset it with every login.
       m_pMysql = mysql.release();
+      m_nSessionServer = index;
+      m_bSessionProven = false;
       return;
     }
     lastError =
         connected ? UnencryptedSessionError(m_strTlsMode) : ConnectFailure(mysql.get(), m_strTlsMode, m_strTlsCa);
+    if (!connected && (t_bWaitTimedOut || IsNotReady(mysql_errno(mysql.get())))) PassOver(index, *lastError);
   }
   m_pacing.Failed(CConnectPacing::Clock::now());
-  throw *lastError;
+  // Every server passed over: the reason the last of them was.
+  throw lastError ? *lastError : SAException(m_nPassOverErrorNumber, m_strPassOverErrorText);
+}
+
+void CConnectionState::PassOver(size_t server, const SAException& reason) {
+  m_passOver.Failed(server, CServerPassOver::Clock::now());
+  m_nPassOverErrorNumber = reason.ErrorNumber();
+  m_strPassOverErrorText = reason.ErrorMessage();
+}
+
+void CConnectionState::ProveSession() {
+  if (m_bSessionProven) return;
+  m_bSessionProven = true;
+  m_pacing.Succeeded();
+  m_passOver.Stored(m_nSessionServer);
 }
 
 void CConnectionState::DropSession() {
@@ -262,7 +315,10 @@ void CConnectionState::DropSession() {
   m_pMysql = nullptr;
 }
 
-bool CConnectionState::LoseSessionOn(unsigned int error) {
+bool CConnectionState::LoseSessionOn(unsigned int error, const SAString& message) {
+  if (m_pMysql && (t_bWaitTimedOut || IsNotReady(error))) {
+    PassOver(m_nSessionServer, SAException(static_cast<int32_t>(error), message));
+  }
   if (!m_bReconnect || !IsLostSession(error)) return false;
   DropSession();
   return true;
@@ -284,24 +340,27 @@ void CConnectionState::RequireOpen(const char16_t* operation) const {
 void CConnectionState::Commit() {
   RequireOpen(u"SAConnection::Commit");
   if (!m_pMysql) return;
+  t_bWaitTimedOut = false;
   if (mysql_commit(m_pMysql)) {
     const SAException error = ClientError(m_pMysql);
     Remember(error);
     m_bPendingWork = false;
-    LoseSessionOn(mysql_errno(m_pMysql));
+    LoseSessionOn(mysql_errno(m_pMysql), error.ErrorMessage());
     throw error;
   }
   m_bPendingWork = false;
+  ProveSession();
 }
 
 void CConnectionState::Rollback() {
   RequireOpen(u"SAConnection::Rollback");
   m_bPendingWork = false;
   if (!m_pMysql) return;
+  t_bWaitTimedOut = false;
   if (mysql_rollback(m_pMysql)) {
     const SAException error = ClientError(m_pMysql);
     Remember(error);
-    LoseSessionOn(mysql_errno(m_pMysql));
+    LoseSessionOn(mysql_errno(m_pMysql), error.ErrorMessage());
     throw error;
   }
 }
@@ -316,6 +375,7 @@ MYSQL_STMT* CConnectionState::Prepare(std::u16string_view statement) {
 
 bool CConnectionState::TryExecute(std::u16string_view statement, const BoundValues& values, unsigned int& error,
                                   SAString& message) {
+  t_bWaitTimedOut = false;
   const auto failed = [&](MYSQL_STMT* prepared) {
     error = mysql_stmt_errno(prepared);
     message = FromUtf8(mysql_stmt_error(prepared));
@@ -372,19 +432,21 @@ void CConnectionState::ExecuteUnrecorded(std::u16string_view statement, const Bo
   SAString message;
   if (TryExecute(statement, values, error, message)) {
     m_bPendingWork = true;
+    ProveSession();
     return;
   }
   // A statement that finds its session gone runs once more in a new one when
   // nothing else was pending there: its own work, if any reached the server,
   // was rolled back with the session.
   const bool hadPendingWork = m_bPendingWork;
-  if (LoseSessionOn(error) && !hadPendingWork) {
+  if (LoseSessionOn(error, message) && !hadPendingWork) {
     MakeSession();
     if (TryExecute(statement, values, error, message)) {
       m_bPendingWork = true;
+      ProveSession();
       return;
     }
-    LoseSessionOn(error);
+    LoseSessionOn(error, message);
   }
   if (!m_pMysql) m_bPendingWork = false;
   throw SAException(static_cast<int32_t>(error), message);

@@ -14,6 +14,7 @@
 #include "saclient/ConnectPacing.h"
 #include "saclient/ConnectionText.h"
 #include "saclient/SAString.h"
+#include "saclient/ServerPassOver.h"
 #include "saclient/StatementCache.h"
 
 class SAException;
@@ -64,17 +65,22 @@ private:
   // `error` when it failed.
   bool TryExecute(std::u16string_view statement, const BoundValues& values, unsigned int& error, SAString& message);
 
-  // Sessions: a new one on the first server of the list that answers, paced by
-  // m_pacing, each with the options read at Open (TCP whenever a port is
-  // given, TLS); the current one closed after it was found lost.
+  // Sessions: a new one on the first server of the list that answers and is
+  // not passed over (m_passOver), paced by m_pacing, each with the options
+  // read at Open (TCP whenever a port is given, TLS); the current one closed
+  // after it was found lost. A session counts as a success for the pacing and
+  // the pass-over only once a statement or commit succeeded in it.
   void MakeSession();
+  void PassOver(size_t server, const SAException& reason);
+  void ProveSession();
   // Throws while m_pacing holds the next attempt back. The refusal is not
   // recorded as the last error: the failure that started the wait stays there.
   void RefuseWhilePacing() const;
   void DropSession();
   // After `error` on the current session: true (and the session dropped) when
-  // the session is gone and a reconnect may make a new one.
-  bool LoseSessionOn(unsigned int error);
+  // the session is gone and a reconnect may make a new one. A server that
+  // timed out or cannot take rows is passed over first.
+  bool LoseSessionOn(unsigned int error, const SAString& message);
 
   st_mysql* m_pMysql = nullptr;
   bool m_bOpen = false;
@@ -85,6 +91,13 @@ private:
   bool m_bCacheStatements = true;
   CStatementCache m_statementCache;
   CConnectPacing m_pacing;
+  CServerPassOver m_passOver;
+  size_t m_nSessionServer = 0; // the current session's server, in m_target.servers
+  bool m_bSessionProven = false;
+  // Why a server was last passed over: the error a walk that finds every
+  // server passed over reports.
+  int32_t m_nPassOverErrorNumber = 0;
+  SAString m_strPassOverErrorText;
   ConnectionTarget m_target;
   std::string m_strCharacterSet;
   std::u16string m_strTlsMode;

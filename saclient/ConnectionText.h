@@ -11,6 +11,8 @@
 struct ServerAddress {
   std::string host;  // UTF-8; empty means the client's default (local socket)
   uint32_t port = 0; // 0: the client's default port
+
+  bool operator==(const ServerAddress&) const = default;
 };
 
 struct ConnectionTarget {

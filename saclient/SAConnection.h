@@ -8,8 +8,9 @@
 // After Connect, autocommit is off: every change waits for Commit or Rollback.
 // This is set through the client's init command, which the client runs again
 // whenever it reconnects by itself, so it holds across automatic reconnects.
-// Timeouts: 10 s to connect, 30 s for each read and write, so an unreachable
-// server cannot hold a thread forever.
+// Timeouts: 4 s to connect (the TCP connection, the greeting and the login),
+// 8 s for each read and write, so an unreachable or frozen server cannot hold
+// a thread for long.
 //
 // Options, set with setOption before Connect and applied by it:
 //   "CharacterSet"          the connection's character set; utf8mb4 when unset.
@@ -47,12 +48,18 @@
 //
 // Servers: the connection text may list several, "host[:port],host[:port]@db".
 // Every session, the first and each made again after a loss, goes to the first
-// server of the list that answers, tried in order from the start.
+// server of the list that answers and is not passed over, tried in order from
+// the start. A server that answered a statement with "not ready" (1047) or
+// "read-only" (1290), or let a connect, read or write time out, is passed over
+// by the connection's walks for 5 s, doubling while it keeps failing so, up to
+// 30 s; a statement that succeeds on it ends that. A statement refused so runs
+// once more on the next server when nothing else was pending.
 //
 // Paced attempts: after an attempt to make a session failed (on every server
-// of the list), the next one waits 100 ms, doubling with each further failure
-// up to 2 s; Connect and statements that would need a session meanwhile fail
-// at once. A socket that the kernel connected to itself (no server listened
+// of the list, or every server was passed over), the next one waits 100 ms,
+// doubling with each further failure up to 2 s, until a statement succeeds in
+// a session (a login alone does not count); Connect and statements that would
+// need a session meanwhile fail at once. A socket that the kernel connected to itself (no server listened
 // on a port in its range for outgoing ports) is refused and closed at once.
 //
 // Prepared statements are kept per connection, keyed by statement text (at most
@@ -99,8 +106,9 @@ public:
 
   // Opens the connection. Throws SAException when it is already open, when the
   // client is not SA_MySQL_Client (SA_Client_NotSpecified is taken as MySQL),
-  // when the connection text is malformed, or when the server refuses or cannot
-  // be reached; the connection is closed afterwards in every failure.
+  // when the connection text is malformed (error 2009, the client's "wrong
+  // host info"), or when the server refuses or cannot be reached; the
+  // connection is closed afterwards in every failure.
   void Connect(const SAString& connectionText, const SAString& user, const SAString& password,
                SAClient_t client = SA_Client_NotSpecified, SAConnectionHandler_t handler = nullptr);
 

@@ -75,11 +75,12 @@ TEST_F(SAConnectionTest, RefusesMisuseWithClientLayerErrors) {
       {"Execute when closed", [&] { SACommand(&closed, u"DO 1").Execute(); }},
       {"Connect when open", [&] { open.Connect(testdb::ConnectionText(settings), user, password, SA_MySQL_Client); }},
       {"another client", [&] { closed.Connect(testdb::ConnectionText(settings), user, password, SAClient_t(1)); }},
-      {"malformed connection text", [&] { closed.Connect(u"127.0.0.1:port@seclog", user, password, SA_MySQL_Client); }},
       {"another command type", [&] { SACommand(&open).setCommandText(u"DO 1", SACommandType_t(6)); }},
       {"parameter position 0", [&] { SACommand(&open, u"DO ?").SetParamInt32(0, 1); }},
   };
   for (const auto& [what, action] : cases) EXPECT_EQ(ErrorOf(action), SAException::kClientLayerError) << what;
+  // A malformed connection text is the client's "wrong host info", a setting.
+  EXPECT_EQ(ErrorOf([&] { closed.Connect(u"127.0.0.1:port@seclog", user, password, SA_MySQL_Client); }), 2009);
   EXPECT_FALSE(closed.isConnected());
   EXPECT_TRUE(open.isConnected());
 }

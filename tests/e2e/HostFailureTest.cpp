@@ -13,6 +13,7 @@
 #include "tests/support/HostOutput.h"
 #include "tests/support/HostTree.h"
 #include "tests/support/LoopbackPort.h"
+#include "tests/support/NotReadyServer.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHost.h"
 
@@ -163,6 +164,84 @@ TEST(HostDatabase, EveryFailedInsertHasTheServersReason) {
   EXPECT_EQ(Occurrences(log, "debug SecLog011103 database " + reason), samples) << log;
   EXPECT_EQ(run.err.find(settings.password), std::string::npos);
   EXPECT_EQ(log.find(settings.password), std::string::npos);
+}
+
+// Rows the server cannot take for a setting (a refused login, a refused TLS
+// handshake) are spooled as for a server that is away, but the run says what
+// holds them and fails; once the setting is mended they are stored.
+TEST(HostDatabase, RowsBehindASettingErrorAreSpooledNamedAndFailTheRun) {
+  testdb::CScratchServer server("e2e-setting");
+  const testdb::TestDbSettings& settings = server.Settings();
+  const size_t samples = JsonLines(ReadFile(kSamples)).size();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> faults;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"wrong password", {{"pass", settings.password + "x"}}, "1045: Access denied for user"},
+      {"certificate of another CA", {{"pass", settings.password}, {"tls", "verify"}, {"ca", settings.otherCa}},
+       "2026: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CHostTree deployment;
+    const std::string spool = deployment.Scratch("spool");
+    std::vector<std::pair<std::string, std::string>> keys = {
+        {"addr", settings.host}, {"port", std::to_string(settings.port)}, {"user", settings.user}};
+    keys.insert(keys.end(), c.faults.begin(), c.faults.end());
+    deployment.WriteSettings(keys);
+    const std::string spoolSection = "[spool]\ndir=" + spool + "\n";
+    WriteFile(deployment.SettingsPath(), ReadFile(deployment.SettingsPath()) + spoolSection);
+    const ProcessResult refused = deployment.Run({"run", "--threads", "3", "--drain", "1", kSamples});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    const RunSummary summary = ParseSummary(refused.err);
+    EXPECT_EQ(summary.spooled, samples) << refused.err;
+    EXPECT_EQ(summary.waiting, samples) << refused.err;
+    EXPECT_EQ(summary.lost, 0u) << refused.err;
+    EXPECT_NE(refused.err.find("behind setting error " + std::to_string(samples) + "\n"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(Occurrences(refused.err, "setting error reported by the module: " + c.named), 1u) << refused.err;
+    EXPECT_EQ(refused.err.find(settings.password), std::string::npos);
+    EXPECT_EQ(RowCount(settings), 0u);
+
+    deployment.WriteSettingsFor(settings, spool);
+    const ProcessResult mended = deployment.Run({"run", "-"});
+    EXPECT_EQ(mended.status, 0) << mended.err;
+    EXPECT_EQ(mended.err.find("setting error"), std::string::npos) << mended.err;
+    EXPECT_EQ(RowCount(settings), samples);
+    testdb::CRawConnection(settings).Query("DELETE FROM SecLog011103");
+  }
+}
+
+// The first server of addr logs clients in but is not ready for rows (a
+// cluster node cut off from its peers): every thread finds that out once and
+// stores on the next server; the node sees about one session per thread, not
+// one or two per row.
+TEST(HostDatabase, ANodeThatIsNotReadyIsPassedOverByEveryThread) {
+  testdb::CScratchServer server("e2e-not-ready");
+  const testdb::TestDbSettings& settings = server.Settings();
+  const testdb::CNotReadyServer notReady;
+  CHostTree deployment;
+  const std::string records = deployment.Scratch("records.jsonl");
+  constexpr int kRecords = 4000;
+  constexpr int kThreads = 8;
+  WriteFile(records, deployment.Run({"generate", "--count", std::to_string(kRecords)}).out);
+  deployment.WriteSettings({{"addr", "127.0.0.1:" + std::to_string(notReady.Port()) + ",127.0.0.1:" +
+                                         std::to_string(settings.port)},
+                            {"user", settings.user},
+                            {"pass", settings.password}});
+  WriteFile(deployment.SettingsPath(),
+            ReadFile(deployment.SettingsPath()) + "[spool]\ndir=" + deployment.Scratch("spool") + "\n");
+  const ProcessResult run =
+      deployment.Run({"run", "--threads", std::to_string(kThreads), "--alerts", "/dev/null", records});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const RunSummary summary = ParseSummary(run.err);
+  EXPECT_EQ(summary.stored, static_cast<uint64_t>(kRecords)) << run.err;
+  EXPECT_EQ(summary.lost, 0u) << run.err;
+  EXPECT_EQ(RowCount(settings), static_cast<uint64_t>(kRecords));
+  EXPECT_GE(notReady.Accepted(), 1);
+  EXPECT_LE(notReady.Accepted(), kThreads + 1) << "the workers' connections and the spool's";
 }
 
 template <size_t Width>

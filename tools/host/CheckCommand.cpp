@@ -77,8 +77,8 @@ int CheckSettings(std::ostream& out, std::ostream& err) {
   out << DescribeSpool(ModuleSpoolFolder(iniFile), bSpoolUsable);
   const DbSettings& settings = report.settings;
 
-  const std::string target = platform::Utf16ToUtf8(SlotText(settings.addr)) + ":" + std::to_string(settings.port) +
-                             "@seclog as " + platform::Utf16ToUtf8(SlotText(settings.user));
+  const std::string target = platform::Utf16ToUtf8(DbConnectionText(SlotText(settings.addr), settings.port)) +
+                             " as " + platform::Utf16ToUtf8(SlotText(settings.user));
   if (const char* why = WhyNotTried(report)) {
     Failure(out, err) << "connection     " << target << ": not tried: " << why << " (see above)\n";
     return Verdict(out, err, false);

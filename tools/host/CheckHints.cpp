@@ -65,6 +65,7 @@ const Hint kHints[] = {
     {2002, kNothingAnswers},
     {2003, kNothingAnswers},
     {2005, "the host name in addr is unknown"},
+    {2009, "addr cannot be read: host, host:port, [IPv6]:port, or such servers separated by commas"},
     {2006, kServerClosed},
     {2012, kNotAServer},
     {2013, kServerClosed},

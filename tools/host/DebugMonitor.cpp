@@ -1,5 +1,7 @@
 #include "tools/host/DebugMonitor.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "db/FailureReason.h"
@@ -17,6 +19,22 @@ namespace {
 // follows either failure.
 thread_local bool t_bShowStatement = false;
 thread_local bool t_bShowReason = false;
+// Set on a thread whose last failure's reason was a setting error: the row
+// the spool takes next on it waits behind that error.
+thread_local bool t_bSettingError = false;
+
+// Whether the error number that starts `rest` ("1045: Access denied ...",
+// the reason text after its prefix) is a setting error. The client layer's
+// own -1 is not one.
+bool IsSettingErrorReason(std::u16string_view rest) {
+  constexpr size_t kMostDigits = 9; // stays within int32_t
+  int32_t number = 0;
+  size_t digits = 0;
+  for (; digits < rest.size() && digits < kMostDigits && rest[digits] >= u'0' && rest[digits] <= u'9'; ++digits) {
+    number = number * 10 + (rest[digits] - u'0');
+  }
+  return digits > 0 && IsSettingError(number);
+}
 
 } // namespace
 
@@ -38,10 +56,12 @@ void CDebugMonitor::Receive(std::u16string_view text, void* context) {
     self->Show(text, number);
     t_bShowStatement = bInsertFailure && number <= kFailuresShown;
     t_bShowReason = number <= kFailuresShown;
+    t_bSettingError = false;
     return;
   }
   if (text.starts_with(kFailureReasonPrefix)) {
     self->CountReason(text.substr(kFailureReasonPrefix.size()));
+    t_bSettingError = IsSettingErrorReason(text.substr(kFailureReasonPrefix.size()));
     if (t_bShowReason) {
       t_bShowReason = false;
       self->m_console.Line("  reason: error " + platform::Utf16ToUtf8(text.substr(kFailureReasonPrefix.size())));
@@ -50,6 +70,11 @@ void CDebugMonitor::Receive(std::u16string_view text, void* context) {
   }
   if (text.starts_with(kSettingsUnreadableText)) {
     self->m_console.Line("module: " + platform::Utf16ToUtf8(text));
+    return;
+  }
+  if (text.starts_with(kSettingErrorPrefix)) {
+    self->m_console.Line("setting error reported by the module: " +
+                         platform::Utf16ToUtf8(text.substr(kSettingErrorPrefix.size())));
     return;
   }
   self->CountSpool(text);
@@ -65,6 +90,7 @@ void CDebugMonitor::CountSpool(std::u16string_view text) {
   if (text.substr(0, kSpoolTexts.size()) != kSpoolTexts) return;
   if (text == kSpooledText) {
     m_nSpooled.fetch_add(1, std::memory_order_relaxed);
+    if (t_bSettingError) m_nSpooledBehindSettingError.fetch_add(1, std::memory_order_relaxed);
   } else if (text == kSpoolFullText || text == kSpoolFailedText) {
     if (m_nSpoolDropped.fetch_add(1, std::memory_order_relaxed) == 0) {
       m_console.Line("spool: " + platform::Utf16ToUtf8(text) + " (further drops are counted)");

@@ -39,6 +39,9 @@ public:
   uint64_t SpoolDropped() const { return m_nSpoolDropped.load(std::memory_order_relaxed); }
   uint64_t Replayed() const { return m_nReplayed.load(std::memory_order_relaxed); }
   uint64_t ReplayRefused() const { return m_nReplayRefused.load(std::memory_order_relaxed); }
+  // Rows spooled after a failure whose reason was a setting error
+  // (IsSettingError): they wait until the setting is mended.
+  uint64_t SpooledBehindSettingError() const { return m_nSpooledBehindSettingError.load(std::memory_order_relaxed); }
 
   // The reasons of the failures so far: how many times each error number was
   // given (kNoErrorNumber for a reason without one).
@@ -64,4 +67,5 @@ private:
   std::atomic<uint64_t> m_nReplayRefused{0};
   mutable std::mutex m_reasonsMutex; // taken once per failure, never for a stored row
   std::map<int32_t, uint64_t> m_reasons;
+  std::atomic<uint64_t> m_nSpooledBehindSettingError{0};
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "module/IniFile.h"
+#include "module/SpoolTexts.h"
 #include "platform/DebugOutput.h"
 #include "tools/host/Console.h"
 #include "tools/host/TraceLog.h"
@@ -112,6 +113,36 @@ TEST(DebugMonitor, CountsTheReasonsByErrorNumber) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(monitor.FailureReasons(), (std::map<int32_t, uint64_t>{
                                          {CDebugMonitor::kNoErrorNumber, 2}, {-1, 1}, {1146, 1}, {2002, 2}}));
+}
+
+// A row counts as waiting behind a setting error when the reason of the
+// failure before it on its own thread was one; threads interleave.
+TEST(DebugMonitor, CountsRowsSpooledBehindASettingErrorByTheirThreadsReason) {
+  CConsole console(false);
+  CDebugMonitor monitor(console, nullptr);
+  testing::internal::CaptureStderr();
+  const std::u16string spooled(kSpooledText);
+  const auto run = [&](const char16_t* reason, bool named) {
+    for (int round = 0; round < 100; ++round) {
+      Send(kConnectFailure);
+      Send(reason);
+      if (named && round == 0) Send(u"SecLog011103 setting error 1045: Access denied; no row reaches the database");
+      Send(spooled);
+    }
+  };
+  std::thread refused(run, u"SecLog011103 database error 1045: Access denied", true);
+  std::thread away(run, u"SecLog011103 database error 2003: Can't connect", false);
+  std::thread unknownHost(run, u"SecLog011103 database error 2005: Unknown server host 'x'", false);
+  std::thread layer(run, u"SecLog011103 database error -1: SACommand::Execute: parameter 2 has no value", false);
+  for (std::thread* thread : {&refused, &away, &unknownHost, &layer}) thread->join();
+  Send(kInsertFailure);
+  Send(u"SecLog011103 database error 1045: Access denied");
+  Send(kInsertFailure); // a failure after the reason clears it for the row that follows
+  Send(spooled);
+  const std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(monitor.Spooled(), 401u);
+  EXPECT_EQ(monitor.SpooledBehindSettingError(), 200u);
+  EXPECT_EQ(Occurrences(shown, "setting error reported by the module: 1045: Access denied"), 1u) << shown;
 }
 
 TEST(DebugMonitor, TheTraceLogKeepsEveryText) {

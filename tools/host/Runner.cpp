@@ -206,6 +206,7 @@ std::string FormatSummary(const RunCounts& counts) {
   line("replayed", counts.replayed, true);
   line("lost", counts.Lost(), true);
   line("still waiting", counts.waiting, false);
+  line("behind setting error", counts.waitingBehindSettingError, false);
   line("refused (-1)", counts.refused, false);
   line("handler threw", counts.threw, false);
   line("malformed packets", counts.malformedPackets, false);
@@ -319,6 +320,7 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   counts.replayed = debugMonitor.Replayed();
   counts.replayRefused = debugMonitor.ReplayRefused();
   counts.waiting = spoolFolder ? CountWaitingEntries(*spoolFolder) : 0;
+  counts.waitingBehindSettingError = std::min(counts.waiting, debugMonitor.SpooledBehindSettingError());
   counts.seconds = std::chrono::duration<double>(end - start).count();
   counts.failureReasons = debugMonitor.FailureReasons();
   std::string summary = FormatSummary(counts);
@@ -331,10 +333,19 @@ int RunRecords(const RunOptions& options, CConsole& console) {
     console.Line(HostMessage(std::to_string(counts.waiting) + " rows still wait in the spool " + spoolFolder->string() +
                              "; they are stored after the module's next load"));
   }
+  if (counts.waitingBehindSettingError > 0) {
+    console.Line(HostMessage(std::to_string(counts.waitingBehindSettingError) +
+                             " of them wait behind a setting error (named above); they are not stored until it is "
+                             "mended"));
+  }
   if (counts.Lost() > 0) console.Line(HostMessage(std::to_string(counts.Lost()) + " logs were lost"));
-  const int status = WithSummaryJson(
-      options, counts,
-      bInputComplete && counts.threw == 0 && counts.Lost() == 0 && bAlertsWritten && bTraceLogWritten ? 0 : 1, console);
+  const int status = WithSummaryJson(options, counts,
+                                     bInputComplete && counts.threw == 0 && counts.Lost() == 0 &&
+                                             counts.waitingBehindSettingError == 0 && bAlertsWritten &&
+                                             bTraceLogWritten
+                                         ? 0
+                                         : 1,
+                                     console);
   if (!bFed) {
     // The reader still waits for input that a stop made pointless; the
     // process ends without it, its output written.

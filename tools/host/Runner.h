@@ -37,6 +37,7 @@ struct RunCounts {
   uint64_t replayed = 0;         // rows the spool stored, of this run or an earlier one
   uint64_t replayRefused = 0;    // spooled rows the database refused when they were stored
   uint64_t waiting = 0;          // rows still in the spool when the module was unloaded
+  uint64_t waitingBehindSettingError = 0; // of them, rows spooled after a setting error (the exit status counts them)
   double seconds = 0;            // from the first message to the last
   std::map<int32_t, uint64_t> failureReasons; // error number (-1: none given) -> failures
 
@@ -51,8 +52,9 @@ std::string FormatSummary(const RunCounts& counts);
 // Runs the whole command and returns the process's exit status: 0 when every
 // record was handed to the module and no log was lost (neither stored nor
 // spooled), 1 otherwise (unusable options or input, a module that does not
-// load or registers no handler, a handler that threw, a lost log, a stop
-// asked for by SIGINT or SIGTERM). With the module's spool on, the run waits
+// load or registers no handler, a handler that threw, a lost log, rows left
+// waiting in the spool behind a setting error, a stop asked for by SIGINT or
+// SIGTERM). With the module's spool on, the run waits
 // up to drainSeconds for it to empty before it unloads the module. SIGINT and
 // SIGTERM stop handing records to the module; the module is then unloaded and
 // the summary written as after any run.

@@ -25,6 +25,7 @@ std::string SummaryToJson(const RunCounts& counts, int exitStatus) {
   summary["replayed"] = counts.replayed;
   summary["lost"] = counts.Lost();
   summary["still_waiting"] = counts.waiting;
+  summary["waiting_behind_setting_error"] = counts.waitingBehindSettingError;
   summary["refused"] = counts.refused;
   summary["handler_threw"] = counts.threw;
   summary["malformed_packets"] = counts.malformedPackets;
