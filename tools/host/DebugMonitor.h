@@ -32,11 +32,19 @@ public:
   uint64_t ConnectFailures() const { return m_nConnectFailures.load(std::memory_order_relaxed); }
   uint64_t InsertFailures() const { return m_nInsertFailures.load(std::memory_order_relaxed); }
   // Rows written to the spool after a failure, dropped by it (full or not
-  // writable), stored from it, and refused by the database when stored from it.
+  // writable), inserted from it, found already stored when replayed (their
+  // commit's answer was lost), and refused by the database when replayed.
   uint64_t Spooled() const { return m_nSpooled.load(std::memory_order_relaxed); }
   uint64_t SpoolDropped() const { return m_nSpoolDropped.load(std::memory_order_relaxed); }
   uint64_t Replayed() const { return m_nReplayed.load(std::memory_order_relaxed); }
+  uint64_t ReplayHeld() const { return m_nReplayHeld.load(std::memory_order_relaxed); }
   uint64_t ReplayRefused() const { return m_nReplayRefused.load(std::memory_order_relaxed); }
+  // Spooled entries lost to damage in the journal, and torn ends skipped
+  // (entries whose writing was cut off by a stop: never reported as kept).
+  uint64_t Damaged() const { return m_nDamaged.load(std::memory_order_relaxed); }
+  uint64_t TornEnds() const { return m_nTornEnds.load(std::memory_order_relaxed); }
+  // The module said at load that it cannot use its spool folder.
+  bool SpoolUnusable() const { return m_bSpoolUnusable.load(std::memory_order_relaxed); }
 
   static constexpr uint64_t kFailuresShown = 5;
 
@@ -53,5 +61,9 @@ private:
   std::atomic<uint64_t> m_nSpooled{0};
   std::atomic<uint64_t> m_nSpoolDropped{0};
   std::atomic<uint64_t> m_nReplayed{0};
+  std::atomic<uint64_t> m_nReplayHeld{0};
   std::atomic<uint64_t> m_nReplayRefused{0};
+  std::atomic<uint64_t> m_nDamaged{0};
+  std::atomic<uint64_t> m_nTornEnds{0};
+  std::atomic<bool> m_bSpoolUnusable{false};
 };
