@@ -299,7 +299,8 @@ uint64_t CJournal::ReadLimit(uint64_t number, bool& bActive) {
 }
 
 void CJournal::NoteDamage(uint64_t file, const ScanStep& step) {
-  m_damagedFiles.insert(file);
+  // A torn end is what a stop leaves, not damage: its file goes as any other.
+  if (step.kind != ScanStep::Kind::TornEnd) m_damagedFiles.insert(file);
   if (!m_damageSeen.insert({file, step.offset}).second) return; // read again after a rewind
   m_damage.push_back({JournalFileName(m_folder, file), step.offset, step.bytes, step.entries,
                       step.kind == ScanStep::Kind::TornEnd});

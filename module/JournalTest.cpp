@@ -339,7 +339,7 @@ TEST_F(JournalTest, DamageCostsOnlyTheEntriesItTouchesAndTheFileIsKeptAside) {
     ASSERT_TRUE(journal.Discard(journal.Cursor()));
     EXPECT_FALSE(std::filesystem::exists(file));
     const bool bKept = std::filesystem::exists(DamagedFolderName(m_folder) / file.filename());
-    EXPECT_EQ(bKept, !damage.empty());
+    EXPECT_EQ(bKept, c.damagedEntries > 0) << "a torn end is no damage: its file goes";
     if (bKept) {
       EXPECT_EQ(ReadBytes(DamagedFolderName(m_folder) / file.filename()), bytes);
     }

@@ -1,7 +1,5 @@
 #include "module/Spool.h"
 
-#include <ace/Log_Msg.h>
-
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -11,6 +9,7 @@
 #include "module/SpoolReplay.h"
 #include "module/SpoolSettings.h"
 #include "module/SpoolTexts.h"
+#include "module/SpoolTrace.h"
 #include "platform/DebugOutput.h"
 #include "platform/Utf.h"
 
@@ -28,15 +27,8 @@ void Say(std::u16string_view text) { platform::OutputDebugString(std::u16string(
 // Says once, when the journal is opened, whether it can be used: a trace
 // line and, when it cannot, a debugger text, both naming the folder.
 void ReportOpen(const std::filesystem::path& folder, CJournal& journal, bool bUsable) {
-  const std::string name = PathText(folder);
-  ACE_DEBUG((LM_INFO, ACE_TEXT("[%t]")));
-  if (bUsable) {
-    ACE_DEBUG((LM_INFO, ACE_TEXT("[Spool Open] spool %C: ready\n"), name.c_str()));
-    return;
-  }
-  ACE_DEBUG((LM_ERROR, ACE_TEXT("[Spool Open] spool %C: %C; working without the spool: rows the database cannot "
-                                "take are lost\n"),
-             name.c_str(), journal.Problem().c_str()));
+  TraceSpoolOpen(PathText(folder), bUsable, journal.Problem());
+  if (bUsable) return;
   std::u16string text(kSpoolUnusableText);
   text += folder.u16string();
   text += u": ";
