@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -198,6 +199,18 @@ TEST_F(JournalFaultTest, AFullDiskIsFreedByTheReplayOfTheSameProcess) {
   EXPECT_GT(freed.f_bfree, full.f_bfree + (empty.f_bfree - full.f_bfree) / 2);
   EXPECT_EQ(journal.Append(MakeRow("after", 1000).View()), CJournal::AppendResult::Stored);
   EXPECT_EQ(ReadAll(journal), std::multiset<std::u16string>{u"after"});
+}
+
+TEST_F(JournalFaultTest, AReadOnlyMountIsRefusedAtOpen) {
+  std::filesystem::create_directories(m_folder);
+  if (mount("tmpfs", m_folder.c_str(), "tmpfs", MS_RDONLY, "size=64k,mode=0700") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "): needs root";
+  }
+  CJournal journal(m_folder, 64u << 20);
+  const bool bOpened = journal.Open();
+  umount2(m_folder.c_str(), MNT_DETACH);
+  EXPECT_FALSE(bOpened);
+  EXPECT_NE(journal.Problem().find("not writable (Read-only file system)"), std::string::npos) << journal.Problem();
 }
 
 // The folder and its files are the account's alone whatever the mask.

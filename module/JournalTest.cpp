@@ -362,6 +362,28 @@ TEST_F(JournalTest, InspectingCountsWaitingRowsAndDamageAndChangesNothing) {
   EXPECT_EQ(ReadBytes(file), bytes);
 }
 
+// A link planted where the checkpoint or a journal file goes is refused at
+// open, and nothing is written through it.
+TEST_F(JournalTest, ALinkInTheFolderIsRefusedAtOpen) {
+  const std::filesystem::path target = m_folder.string() + "-target";
+  for (const std::filesystem::path& name : {std::filesystem::path(kCheckpointName), JournalFileName("", 2)}) {
+    SCOPED_TRACE(name.string());
+    std::filesystem::remove_all(m_folder);
+    WriteBytes(target, "not the journal's");
+    { CJournal(m_folder, 64u << 20).Open(); }
+    std::filesystem::remove(m_folder / name);
+    std::error_code error;
+    std::filesystem::create_symlink(target, m_folder / name, error);
+    if (error) GTEST_SKIP() << "links cannot be made here: " << error.message();
+    CJournal journal(m_folder, 64u << 20);
+    EXPECT_FALSE(journal.Open());
+    EXPECT_NE(journal.Problem().find(" is a link: refused"), std::string::npos) << journal.Problem();
+    EXPECT_EQ(journal.Append(MakeRow("a").View()), CJournal::AppendResult::Failed);
+    EXPECT_EQ(ReadBytes(target), "not the journal's");
+  }
+  std::filesystem::remove(target);
+}
+
 TEST_F(JournalTest, AFolderThatCannotBeMadeFailsEveryAppend) {
   std::filesystem::create_directories(m_folder);
   { std::ofstream(m_folder / "file") << "x"; }
