@@ -82,7 +82,9 @@ JournalContents InspectJournal(const std::filesystem::path& folder) {
   std::error_code error;
   for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
     std::error_code typeError;
-    if (IsJournalName(item.path()) && item.is_symlink(typeError)) contents.links.push_back(PathText(item.path()));
+    if (IsJournalName(item.path()) && (item.is_symlink(typeError) || platform::IsLink(item.path()))) {
+      contents.links.push_back(PathText(item.path()));
+    }
   }
   for (const auto& item : std::filesystem::directory_iterator(DamagedFolderName(folder), error)) {
     std::error_code typeError;
@@ -179,7 +181,7 @@ bool CJournal::CheckNoLinks() {
   std::error_code error;
   for (const auto& item : std::filesystem::directory_iterator(m_folder, error)) {
     std::error_code typeError;
-    if (IsJournalName(item.path()) && item.is_symlink(typeError)) {
+    if (IsJournalName(item.path()) && (item.is_symlink(typeError) || platform::IsLink(item.path()))) {
       m_problem = PathText(item.path()) + " is a link: refused (nothing in the folder may be a link)";
       return false;
     }
