@@ -9,8 +9,9 @@
 // (JournalCheckpoint.h) and "damaged/", where files in which damage was
 // found are kept once everything readable in them is stored.
 //
-// A process writes only to files it created new, with numbers above every
-// earlier one, and reaches them through the handle it created them with.
+// A process writes only to files it created new (never one that existed),
+// with numbers above every earlier one, and only through the handle it
+// created them with; files are opened again by name for reading alone.
 // A flush that fails poisons its file: nothing after the last flush that
 // succeeded is trusted or read back, the file is closed, and the entries of
 // the failed group are written once more to a new file (or reported as not

@@ -56,17 +56,4 @@ FolderCheck PreparePrivateFolder(const std::filesystem::path& folder) {
   return InspectFolder(folder);
 }
 
-std::string DescribeFolderCheck(const FolderCheck& check) {
-  switch (check.state) {
-  case FolderState::Ready: return "";
-  case FolderState::Missing: return "does not exist (" + check.detail + ")";
-  case FolderState::MissingParent: return "the folder above it does not exist (" + check.detail + ")";
-  case FolderState::NotAFolder: return "is not a folder";
-  case FolderState::OpenToOthers: return "others may write in it (" + check.detail + "): refused";
-  case FolderState::NotWritable: return "not writable (" + check.detail + ")";
-  case FolderState::Failed: break;
-  }
-  return "cannot be used (" + check.detail + ")";
-}
-
 } // namespace platform
