@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/FolderLock.h"
 
 namespace {
 
@@ -75,8 +82,32 @@ protected:
     return ids;
   }
 
+  // Appends rows "0" to "<count-1>" in a journal of its own, closed again.
+  void WriteRows(int count, size_t detailUnits = 40) {
+    CJournal journal(m_folder, 64u << 20);
+    for (int i = 0; i < count; ++i) {
+      ASSERT_EQ(journal.Append(MakeRow(std::to_string(i), detailUnits).View()), CJournal::AppendResult::Stored);
+    }
+  }
+
   std::filesystem::path m_folder;
 };
+
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::u16string> Ids(int first, int last) {
+  std::vector<std::u16string> ids;
+  for (int i = first; i < last; ++i) ids.push_back(U16(std::to_string(i)));
+  return ids;
+}
 
 // Writers append while the reader reads and discards behind them, as the
 // replay thread does: files fill, close and go away under both.
@@ -215,6 +246,142 @@ TEST_F(JournalTest, RefusesRowsPastItsLimitAndTakesThemAgainOnceSpaceIsFreed) {
   EXPECT_EQ(CountWaitingEntries(m_folder), 0u);
   EXPECT_EQ(journal.Append(MakeRow("over", 1000).View()), CJournal::AppendResult::Stored);
   EXPECT_EQ(ReadAll(journal), std::vector<std::u16string>{u"over"});
+}
+
+// The folder has one owner: a second journal on it is refused at open, says
+// who holds it, and changes nothing there; once the owner is gone it opens.
+TEST_F(JournalTest, ASecondJournalOnTheFolderIsRefusedAndTouchesNothing) {
+  auto owner = std::make_unique<CJournal>(m_folder, 64u << 20);
+  ASSERT_TRUE(owner->Open()) << owner->Problem();
+  ASSERT_EQ(owner->Append(MakeRow("a").View()), CJournal::AppendResult::Stored);
+  const std::string before = ReadBytes(JournalFileName(m_folder, 1));
+
+  CJournal second(m_folder, 64u << 20);
+  EXPECT_FALSE(second.Open());
+  EXPECT_NE(second.Problem().find("in use by process " + std::to_string(getpid())), std::string::npos)
+      << second.Problem();
+  EXPECT_TRUE(second.Holder().bHeld);
+  EXPECT_EQ(second.Append(MakeRow("b").View()), CJournal::AppendResult::Failed);
+  SpooledRow row;
+  EXPECT_FALSE(second.ReadNext(row));
+  EXPECT_FALSE(second.Discard({5, 0}));
+  EXPECT_EQ(platform::QueryLockHolder(JournalLockName(m_folder)).nProcessId, getpid());
+
+  ASSERT_EQ(owner->Append(MakeRow("c").View()), CJournal::AppendResult::Stored);
+  EXPECT_EQ(ReadAll(*owner), (std::vector<std::u16string>{u"a", u"c"}));
+  EXPECT_EQ(ReadBytes(JournalFileName(m_folder, 1)).substr(0, before.size()), before);
+  owner.reset();
+  EXPECT_FALSE(platform::QueryLockHolder(JournalLockName(m_folder)).bHeld);
+  CJournal next(m_folder, 64u << 20);
+  EXPECT_TRUE(next.Open()) << next.Problem();
+  EXPECT_EQ(ReadAll(next), (std::vector<std::u16string>{u"a", u"c"}));
+}
+
+// Damage to a closed file costs the entries it touches and no other; every
+// skipped region is reported once, and the file is kept aside, not removed.
+TEST_F(JournalTest, DamageCostsOnlyTheEntriesItTouchesAndTheFileIsKeptAside) {
+  constexpr int kRows = 300;
+  std::string entry;
+  EncodeEntry(MakeRow("100").View(), entry);
+  const size_t size = entry.size();
+  std::string before; // the entries of rows 0 to 99
+  for (int i = 0; i < 100; ++i) EncodeEntry(MakeRow(std::to_string(i)).View(), before);
+  const size_t entry100 = before.size();
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    std::vector<std::u16string> lost;
+    uint64_t damagedEntries; // reported
+    bool bTornEnd;
+  };
+  const Case cases[] = {
+      {"payload byte", [&](std::string& b) { b[entry100 + 40] ^= 0x01; }, {u"100"}, 1, false},
+      {"magic byte", [&](std::string& b) { b[entry100] ^= 0x40; }, {u"100"}, 1, false},
+      {"size field", [&](std::string& b) { b[entry100 + 5] ^= 0x7F; }, {u"100"}, 1, false},
+      {"checksum", [&](std::string& b) { b[entry100 + 9] ^= 0x01; }, {u"100"}, 1, false},
+      {"two entries zeroed", [&](std::string& b) { std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(entry100), 2 * size, '\0'); },
+       {u"100", u"101"}, 1, false},
+      {"last entry cut short", [&](std::string& b) { b.resize(b.size() - 7); }, {u"299"}, 0, true},
+      {"last entry, its header cut", [&](std::string& b) { b.resize(b.size() - size + 5); }, {u"299"}, 0, true},
+      {"file empty", [&](std::string& b) { b.clear(); }, Ids(0, kRows), 0, false},
+      {"garbage after the last entry", [&](std::string& b) { b += std::string(100, 'g'); }, {}, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(m_folder);
+    WriteRows(kRows);
+    const std::filesystem::path file = JournalFileName(m_folder, 1);
+    std::string bytes = ReadBytes(file);
+    ASSERT_EQ(bytes.substr(entry100, size), entry);
+    c.damage(bytes);
+    WriteBytes(file, bytes);
+
+    CJournal journal(m_folder, 64u << 20);
+    std::vector<std::u16string> expected;
+    for (const std::u16string& id : Ids(0, kRows)) {
+      if (std::find(c.lost.begin(), c.lost.end(), id) == c.lost.end()) expected.push_back(id);
+    }
+    EXPECT_EQ(ReadAll(journal), expected);
+    const std::vector<JournalDamage> damage = journal.TakeDamage();
+    uint64_t entries = 0;
+    for (const JournalDamage& region : damage) {
+      entries += region.entries;
+      EXPECT_EQ(region.bTornEnd, c.bTornEnd);
+      EXPECT_EQ(region.file, file);
+    }
+    EXPECT_EQ(entries, c.damagedEntries);
+    EXPECT_EQ(damage.empty(), c.damagedEntries == 0 && !c.bTornEnd);
+    // Read again after a rewind: reported once.
+    journal.Rewind({1, 0});
+    EXPECT_EQ(ReadAll(journal), expected);
+    EXPECT_TRUE(journal.TakeDamage().empty());
+
+    ASSERT_TRUE(journal.Discard(journal.Cursor()));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    const bool bKept = std::filesystem::exists(DamagedFolderName(m_folder) / file.filename());
+    EXPECT_EQ(bKept, c.damagedEntries > 0) << "a torn end is no damage: its file goes";
+    if (bKept) {
+      EXPECT_EQ(ReadBytes(DamagedFolderName(m_folder) / file.filename()), bytes);
+    }
+  }
+}
+
+// What a reader that never writes sees: the rows waiting and the damage
+// among them, without changing the folder.
+TEST_F(JournalTest, InspectingCountsWaitingRowsAndDamageAndChangesNothing) {
+  WriteRows(50);
+  const std::filesystem::path file = JournalFileName(m_folder, 1);
+  std::string bytes = ReadBytes(file);
+  bytes[bytes.size() / 2] ^= 0x01;
+  WriteBytes(file, bytes);
+  const JournalContents contents = InspectJournal(m_folder);
+  EXPECT_EQ(contents.entries, 49u);
+  EXPECT_EQ(contents.damagedEntries, 1u);
+  EXPECT_GT(contents.damagedBytes, 0u);
+  EXPECT_EQ(contents.damagedFilesKept, 0u);
+  EXPECT_EQ(ReadBytes(file), bytes);
+}
+
+// A link planted where the checkpoint or a journal file goes is refused at
+// open, and nothing is written through it.
+TEST_F(JournalTest, ALinkInTheFolderIsRefusedAtOpen) {
+  const std::filesystem::path target = m_folder.string() + "-target";
+  for (const std::filesystem::path& name : {std::filesystem::path(kCheckpointName), JournalFileName("", 2)}) {
+    SCOPED_TRACE(name.string());
+    std::filesystem::remove_all(m_folder);
+    WriteBytes(target, "not the journal's");
+    { CJournal(m_folder, 64u << 20).Open(); }
+    std::filesystem::remove(m_folder / name);
+    std::error_code error;
+    std::filesystem::create_symlink(target, m_folder / name, error);
+    if (error) GTEST_SKIP() << "links cannot be made here: " << error.message();
+    CJournal journal(m_folder, 64u << 20);
+    EXPECT_FALSE(journal.Open());
+    EXPECT_NE(journal.Problem().find(" is a link: refused"), std::string::npos) << journal.Problem();
+    EXPECT_EQ(journal.Append(MakeRow("a").View()), CJournal::AppendResult::Failed);
+    EXPECT_EQ(ReadBytes(target), "not the journal's");
+  }
+  std::filesystem::remove(target);
 }
 
 TEST_F(JournalTest, AFolderThatCannotBeMadeFailsEveryAppend) {

@@ -9,7 +9,9 @@
 #include "module/SpoolReplay.h"
 #include "module/SpoolSettings.h"
 #include "module/SpoolTexts.h"
+#include "module/SpoolTrace.h"
 #include "platform/DebugOutput.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -17,28 +19,51 @@ std::mutex g_spoolMutex;
 // Made on first use; freed at detach unless a replay thread that the host
 // did not stop may still use them while the process exits.
 std::atomic<CJournal*> g_pJournal{nullptr};
+std::atomic<bool> g_bJournalUsable{false};
 CSpoolReplay* g_pReplay = nullptr;
 
+void Say(std::u16string_view text) { platform::OutputDebugString(std::u16string(text).c_str()); }
+
+// Says once, when the journal is opened, whether it can be used: a trace
+// line and, when it cannot, a debugger text, both naming the folder.
+void ReportOpen(const std::filesystem::path& folder, CJournal& journal, bool bUsable) {
+  TraceSpoolOpen(PathText(folder), bUsable, journal.Problem());
+  if (bUsable) return;
+  std::u16string text(kSpoolUnusableText);
+  text += folder.u16string();
+  text += u": ";
+  text += platform::Utf8ToUtf16(journal.Problem());
+  text += kSpoolUnusableEnd;
+  Say(text);
+}
+
+// The journal, opened, when the spool is on; null when it is off.
 CJournal* Journal() {
   if (CJournal* const pJournal = g_pJournal.load(std::memory_order_acquire)) return pJournal;
   static std::mutex s_creating;
   const std::lock_guard<std::mutex> lock(s_creating);
   if (!g_pJournal.load(std::memory_order_relaxed) && g_spoolSettings.Enabled()) {
-    g_pJournal.store(new CJournal(std::filesystem::path(std::u16string(g_spoolSettings.dir)),
-                                  g_spoolSettings.LimitBytes()),
-                     std::memory_order_release);
+    const std::filesystem::path folder(std::u16string(g_spoolSettings.dir));
+    auto* pJournal = new CJournal(folder, g_spoolSettings.LimitBytes());
+    const bool bUsable = pJournal->Open();
+    ReportOpen(folder, *pJournal, bUsable);
+    g_bJournalUsable.store(bUsable, std::memory_order_relaxed);
+    g_pJournal.store(pJournal, std::memory_order_release);
   }
   return g_pJournal.load(std::memory_order_relaxed);
 }
 
-void Say(std::u16string_view text) { platform::OutputDebugString(std::u16string(text).c_str()); }
+CJournal* UsableJournal() {
+  CJournal* const pJournal = Journal();
+  return pJournal && g_bJournalUsable.load(std::memory_order_relaxed) ? pJournal : nullptr;
+}
 
 } // namespace
 
-bool SpoolEnabled() { return g_spoolSettings.Enabled(); }
+bool SpoolEnabled() { return g_spoolSettings.Enabled() && UsableJournal() != nullptr; }
 
 bool SpoolRow(const SecLogRow& row) {
-  CJournal* const pJournal = Journal();
+  CJournal* const pJournal = UsableJournal();
   if (!pJournal) return false;
   switch (pJournal->Append(row)) {
   case CJournal::AppendResult::Stored:
@@ -55,7 +80,7 @@ bool SpoolRow(const SecLogRow& row) {
 }
 
 void StartSpoolReplay() {
-  CJournal* const pJournal = Journal();
+  CJournal* const pJournal = UsableJournal();
   if (!pJournal) return;
   const std::lock_guard<std::mutex> lock(g_spoolMutex);
   if (!g_pReplay) g_pReplay = new CSpoolReplay(*pJournal);

@@ -10,10 +10,14 @@
 
 #include "db/SecLogRow.h"
 
+// True when the spool is on and its journal could be opened. The journal is
+// opened on first use (the host's LoadModuleData starts the replay, which
+// uses it): a folder that cannot be used is said then, once, and the module
+// works as without the spool.
 bool SpoolEnabled();
 
 // Writes `row` to the journal durably and returns true, or returns false
-// when the spool is off, full or cannot be written; writes what became of the
+// when the spool is off or unusable, full or cannot be written; writes what became of the
 // row to the debugger output (nothing when the spool is off).
 bool SpoolRow(const SecLogRow& row);
 

@@ -36,6 +36,32 @@ bool IsRetryable(const SAException& error, const SAConnection& connection) {
          code == SAException::kClientLayerError;
 }
 
+// `text`, `count` in decimal, then `rest`: one debugger text.
+void SayCount(std::u16string_view text, uint64_t count, std::u16string_view rest) {
+  std::u16string line(text);
+  for (const char digit : std::to_string(count)) line.push_back(static_cast<char16_t>(digit));
+  line += rest;
+  platform::OutputDebugString(line.c_str());
+}
+
+std::u16string Decimal(uint64_t value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+void ReportDamage(const std::vector<JournalDamage>& damage) {
+  for (const JournalDamage& region : damage) {
+    const std::u16string where = u" in " + region.file.u16string() + u" at offset " + Decimal(region.offset);
+    if (region.bTornEnd) {
+      SayCount(kTornEndText, region.bytes, u" bytes" + where);
+    } else {
+      SayCount(kDamagedText, region.entries,
+               where + u", " + Decimal(region.bytes) + u" bytes; the file is kept in " +
+                   DamagedFolderName(region.file.parent_path()).u16string());
+    }
+  }
+}
+
 void RollbackQuietly(SAConnection& connection) {
   try {
     connection.Rollback();
@@ -77,15 +103,18 @@ bool CSpoolReplay::WaitOrStop(std::chrono::milliseconds delay) {
   return m_wake.wait_for(lock, delay, [this] { return m_bStop; });
 }
 
-bool CSpoolReplay::StoreBatch(SAConnection& connection, size_t& stored) {
+bool CSpoolReplay::StoreBatch(SAConnection& connection, BatchCounts& counts) {
   const JournalPosition start = m_journal.Cursor();
   std::vector<SpooledRow> rows;
   SpooledRow row;
   while (rows.size() < kBatchRows && m_journal.ReadNext(row)) rows.push_back(std::move(row));
-  stored = 0;
+  ReportDamage(m_journal.TakeDamage());
+  counts = {};
   if (rows.empty()) {
-    // Past the torn end of a file and nothing after it: the file can go.
-    if (m_journal.Cursor().file != start.file) m_journal.Discard(m_journal.Cursor());
+    // Past the end of a file, or past damage, with nothing after it: what
+    // was read can go.
+    const JournalPosition end = m_journal.Cursor();
+    if (end.file != start.file || end.offset != start.offset) m_journal.Discard(end);
     return true;
   }
 
@@ -107,8 +136,12 @@ bool CSpoolReplay::StoreBatch(SAConnection& connection, size_t& stored) {
         command.setCommandText(kInsertSecLogStatement, SA_CmdUnknown);
         BindParams(command, SecLogParams(view));
         command.Execute();
+        ++counts.inserted;
       } catch (const SAException& error) {
-        if (error.ErrorNumber() == kDuplicateKey) continue; // committed before
+        if (error.ErrorNumber() == kDuplicateKey) { // committed before
+          ++counts.held;
+          continue;
+        }
         if (IsRetryable(error, connection)) return failed();
         platform::OutputDebugString(std::u16string(kReplayRefusedText).c_str());
         platform::OutputDebugString(CSecLogInsertText(view).View());
@@ -121,7 +154,7 @@ bool CSpoolReplay::StoreBatch(SAConnection& connection, size_t& stored) {
   // Were the record of this lost, the batch would be stored again: its rows
   // then meet their own Ids, which counts as stored.
   m_journal.Discard(m_journal.Cursor());
-  stored = rows.size();
+  counts.rows = rows.size();
   return true;
 }
 
@@ -133,20 +166,19 @@ void CSpoolReplay::Run() {
       const std::lock_guard<std::mutex> lock(m_mutex);
       if (m_bStop) break;
     }
-    size_t stored = 0;
-    if (!StoreBatch(connection, stored)) {
+    BatchCounts counts;
+    if (!StoreBatch(connection, counts)) {
       if (WaitOrStop(delay)) break;
       delay = std::min(delay * 2, kLongestDelay);
       continue;
     }
     delay = kFirstDelay;
-    if (stored == 0) {
+    if (counts.rows == 0) {
       m_journal.WaitForAppend(kIdleWait);
       continue;
     }
-    std::u16string text(kReplayedText);
-    for (const char digit : std::to_string(stored)) text.push_back(static_cast<char16_t>(digit));
-    platform::OutputDebugString(text.c_str());
+    SayCount(kReplayedText, counts.inserted, u"");
+    if (counts.held > 0) SayCount(kReplayHeldText, counts.held, u"");
   }
   connection.Disconnect();
 }

@@ -4,9 +4,10 @@
 // Rows go in batches, one transaction each; a batch's entries are discarded
 // from the journal only after its commit. While the database cannot be
 // reached the thread waits between attempts (from 100 ms, doubling up to
-// 2 s). A duplicate Id means the row was committed before: it counts as
-// stored. A row refused for its content is reported and dropped (it would be
-// refused forever).
+// 2 s). A duplicate Id means the row was committed before: it is counted
+// apart from the rows the replay inserted. A row refused for its content is
+// reported and dropped (it would be refused forever). Damage the journal
+// skipped is reported once per region (SpoolTexts.h).
 #pragma once
 
 #include <condition_variable>
@@ -36,9 +37,14 @@ public:
 
 private:
   void Run();
+  struct BatchCounts {
+    size_t rows = 0;     // read from the journal and settled
+    size_t inserted = 0; // of them, stored by this batch
+    size_t held = 0;     // of them, already in the table
+  };
   // Stores the next batch. False when the database could not take it (the
   // journal's cursor is then back where the batch began).
-  bool StoreBatch(SAConnection& connection, size_t& stored);
+  bool StoreBatch(SAConnection& connection, BatchCounts& counts);
   // Waits `delay` or until asked to end; true when asked to end.
   bool WaitOrStop(std::chrono::milliseconds delay);
 

@@ -1,7 +1,7 @@
 // The spool's texts on the debugger output channel. The row writer's own
 // texts for a failed connect or insert come first and stay as they are, then
 // the failure's reason (FailureReason.h); one of these follows to say what
-// became of the row.
+// became of the row. Every spool text starts with "SecLog011103 sp".
 #pragma once
 
 #include <string_view>
@@ -12,8 +12,25 @@ inline constexpr std::u16string_view kSpooledText = u"SecLog011103 spooled: stor
 inline constexpr std::u16string_view kSpoolFullText = u"SecLog011103 spool full: row dropped";
 // The row is dropped: the journal's folder or file could not be written.
 inline constexpr std::u16string_view kSpoolFailedText = u"SecLog011103 spool not writable: row dropped";
+// Once, when the module opens the spool and cannot use it: this text, the
+// folder, ": ", the reason, then kSpoolUnusableEnd. The module then works as
+// without the spool.
+inline constexpr std::u16string_view kSpoolUnusableText = u"SecLog011103 spool unusable: ";
+inline constexpr std::u16string_view kSpoolUnusableEnd = u"; rows the database cannot take are lost";
 // A spooled row the database refused for its content, dropped; its statement's
 // rendering follows.
 inline constexpr std::u16string_view kReplayRefusedText = u"SecLog011103 spool: row refused by the database, dropped";
-// After each stored batch of spooled rows: this text, then the count in decimal.
+// After each stored batch of spooled rows: this text, then the count of rows
+// the replay inserted, in decimal.
 inline constexpr std::u16string_view kReplayedText = u"SecLog011103 spool: rows stored: ";
+// After a batch in which rows met their own Id in the table (committed
+// before, their answer lost): this text, then their count.
+inline constexpr std::u16string_view kReplayHeldText = u"SecLog011103 spool: rows already in the table: ";
+// For each damaged region of a journal file, once: this text, the count of
+// entries lost in it, then " in <file> at offset <n>, <n> bytes; the file is
+// kept in <folder>".
+inline constexpr std::u16string_view kDamagedText = u"SecLog011103 spool: damaged entries skipped: ";
+// For the torn end of a file, once: this text, the count of bytes, then
+// " bytes in <file> at offset <n>". The entry there was being written when
+// its process stopped; its row was never reported as kept.
+inline constexpr std::u16string_view kTornEndText = u"SecLog011103 spool: torn end skipped: ";

@@ -1,6 +1,7 @@
 #include "platform/DurableFile.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@ namespace platform {
 
 namespace {
 
-// Makes the folder's entry of a new or renamed file durable.
+constexpr mode_t kOwnerOnly = 0600;
+
+// Makes the folder's entry of a new, renamed or removed file durable.
 bool FlushFolder(const std::filesystem::path& file) {
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   const int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -20,38 +23,47 @@ bool FlushFolder(const std::filesystem::path& file) {
   return flushed;
 }
 
-bool WriteAll(int handle, const void* data, size_t size) {
-  const char* next = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = write(handle, next, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    next += written;
-    size -= static_cast<size_t>(written);
+// A regular file opened without following a link; -1 otherwise.
+int OpenRegular(const std::filesystem::path& path, int flags) {
+  const int handle = open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  if (handle < 0) return -1;
+  struct stat status {};
+  if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(handle);
+    return -1;
   }
-  return true;
+  return handle;
 }
 
 } // namespace
 
 CDurableFile::~CDurableFile() { Close(); }
 
-bool CDurableFile::Open(const std::filesystem::path& path) {
+bool CDurableFile::Create(const std::filesystem::path& path) {
   Close();
-  const bool existed = std::filesystem::exists(path);
-  const int handle = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int handle = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, kOwnerOnly);
   if (handle < 0) return false;
-  if (!existed && (fsync(handle) != 0 || !FlushFolder(path))) {
+  // The mode given to open is narrowed by the process's mask; this is not.
+  if (fchmod(handle, kOwnerOnly) != 0 || fsync(handle) != 0 || !FlushFolder(path)) {
     close(handle);
+    unlink(path.c_str());
     return false;
   }
   m_nHandle = handle;
   return true;
 }
 
+bool CDurableFile::OpenToWrite(const std::filesystem::path& path) {
+  Close();
+  const int handle = OpenRegular(path, O_RDWR);
+  if (handle < 0) return false;
+  m_nHandle = handle;
+  return true;
+}
+
 bool CDurableFile::OpenToRead(const std::filesystem::path& path) {
   Close();
-  const int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int handle = OpenRegular(path, O_RDONLY);
   if (handle < 0) return false;
   m_nHandle = handle;
   return true;
@@ -63,7 +75,30 @@ void CDurableFile::Close() {
   m_nHandle = -1;
 }
 
-bool CDurableFile::Append(const void* data, size_t size) { return WriteAll(static_cast<int>(m_nHandle), data, size); }
+bool CDurableFile::Append(const void* data, size_t size) {
+  const char* next = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = write(static_cast<int>(m_nHandle), next, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    next += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool CDurableFile::WriteAt(uint64_t offset, const void* data, size_t size) {
+  const char* next = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = pwrite(static_cast<int>(m_nHandle), next, size, static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    next += written;
+    offset += static_cast<uint64_t>(written);
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
 
 bool CDurableFile::Flush() { return fdatasync(static_cast<int>(m_nHandle)) == 0; }
 
@@ -90,17 +125,23 @@ int64_t CDurableFile::Size() const {
   return static_cast<int64_t>(status.st_size);
 }
 
-bool ReplaceFileDurably(const std::filesystem::path& path, const void* data, size_t size) {
-  std::filesystem::path temporary = path;
-  temporary += ".new";
-  const int handle = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (handle < 0) return false;
-  const bool written = WriteAll(handle, data, size) && fdatasync(handle) == 0;
-  close(handle);
-  if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return false;
-  }
+bool IsLink(const std::filesystem::path& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+bool MoveFileAside(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // rename() replaces a link at `to` rather than following it, and moves a
+  // link at `from` rather than its target; both are refused here.
+  struct stat status {};
+  if (lstat(from.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (lstat(to.c_str(), &status) == 0 || errno != ENOENT) return false;
+  if (rename(from.c_str(), to.c_str()) != 0) return false;
+  return FlushFolder(to) && FlushFolder(from);
+}
+
+bool RemoveFileDurably(const std::filesystem::path& path) {
+  if (unlink(path.c_str()) != 0) return false;
   return FlushFolder(path);
 }
 

@@ -15,18 +15,34 @@ HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 // as they are for POSIX descriptors.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-HANDLE OpenHandle(const std::filesystem::path& path, DWORD access, DWORD disposition) {
-  return CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+// Opens the path itself, never what a reparse point at it names; a handle
+// that is not a plain file is closed and refused.
+HANDLE OpenPlainFile(const std::filesystem::path& path, DWORD access, DWORD disposition) {
+  const HANDLE handle = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return handle;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information) ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
 }
 
-bool WriteAll(HANDLE handle, const void* data, size_t size) {
+bool WriteAll(HANDLE handle, const void* data, size_t size, OVERLAPPED* pAt) {
   const char* next = static_cast<const char*>(data);
   while (size > 0) {
     const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
     DWORD written = 0;
-    if (!WriteFile(handle, next, chunk, &written, nullptr) || written == 0) return false;
+    if (!WriteFile(handle, next, chunk, &written, pAt) || written == 0) return false;
     next += written;
     size -= written;
+    if (pAt) {
+      const uint64_t position = ((static_cast<uint64_t>(pAt->OffsetHigh) << 32) | pAt->Offset) + written;
+      pAt->Offset = static_cast<DWORD>(position);
+      pAt->OffsetHigh = static_cast<DWORD>(position >> 32);
+    }
   }
   return true;
 }
@@ -35,22 +51,31 @@ bool WriteAll(HANDLE handle, const void* data, size_t size) {
 
 CDurableFile::~CDurableFile() { Close(); }
 
-bool CDurableFile::Open(const std::filesystem::path& path) {
+bool CDurableFile::Create(const std::filesystem::path& path) {
   Close();
-  const HANDLE handle = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  // CREATE_NEW fails on any existing name, a reparse point included.
+  const HANDLE handle = OpenPlainFile(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
-  if (created && !FlushFileBuffers(handle)) {
+  if (!FlushFileBuffers(handle)) {
     CloseHandle(handle);
+    DeleteFileW(path.c_str());
     return false;
   }
   m_nHandle = reinterpret_cast<intptr_t>(handle);
   return true;
 }
 
+bool CDurableFile::OpenToWrite(const std::filesystem::path& path) {
+  Close();
+  const HANDLE handle = OpenPlainFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  m_nHandle = reinterpret_cast<intptr_t>(handle);
+  return true;
+}
+
 bool CDurableFile::OpenToRead(const std::filesystem::path& path) {
   Close();
-  const HANDLE handle = OpenHandle(path, GENERIC_READ, OPEN_EXISTING);
+  const HANDLE handle = OpenPlainFile(path, GENERIC_READ, OPEN_EXISTING);
   if (handle == INVALID_HANDLE_VALUE) return false;
   m_nHandle = reinterpret_cast<intptr_t>(handle);
   return true;
@@ -65,7 +90,15 @@ void CDurableFile::Close() {
 bool CDurableFile::Append(const void* data, size_t size) {
   // Reads at an offset move the file pointer, so every append seeks the end.
   LARGE_INTEGER none{};
-  return SetFilePointerEx(AsHandle(m_nHandle), none, nullptr, FILE_END) && WriteAll(AsHandle(m_nHandle), data, size);
+  return SetFilePointerEx(AsHandle(m_nHandle), none, nullptr, FILE_END) &&
+         WriteAll(AsHandle(m_nHandle), data, size, nullptr);
+}
+
+bool CDurableFile::WriteAt(uint64_t offset, const void* data, size_t size) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return WriteAll(AsHandle(m_nHandle), data, size, &at);
 }
 
 bool CDurableFile::Flush() { return FlushFileBuffers(AsHandle(m_nHandle)) != 0; }
@@ -102,18 +135,21 @@ int64_t CDurableFile::Size() const {
   return size.QuadPart;
 }
 
-bool ReplaceFileDurably(const std::filesystem::path& path, const void* data, size_t size) {
-  std::filesystem::path temporary = path;
-  temporary += ".new";
-  const HANDLE handle = OpenHandle(temporary, GENERIC_WRITE, CREATE_ALWAYS);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  const bool written = WriteAll(handle, data, size) && FlushFileBuffers(handle);
-  CloseHandle(handle);
-  if (!written || !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileW(temporary.c_str());
+bool IsLink(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool MoveFileAside(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const DWORD attributes = GetFileAttributesW(from.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
     return false;
   }
-  return true;
+  // Without MOVEFILE_REPLACE_EXISTING an existing `to` fails the move.
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
+
+bool RemoveFileDurably(const std::filesystem::path& path) { return DeleteFileW(path.c_str()) != 0; }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 // The deployed host's check command against good and broken setups.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -289,22 +290,33 @@ TEST(HostTls, TheClearTextMethodGetsNoPassword) {
   }
 }
 
-// With [spool] set, check reports its folder: writable and what waits there,
-// or not writable, which fails the check.
-TEST(HostCheck, ReportsTheSpool) {
+// With [spool] set, check reports its folder without changing it: one it
+// would make, what waits there, or why the module would refuse it, which
+// fails the check.
+TEST(HostCheck, ReportsTheSpoolAndWritesNothingThere) {
   testdb::CScratchServer server("e2e-check-spool");
   CHostTree deployment;
-  const std::string spool = deployment.Scratch("spool");
+  const std::string missing = deployment.Scratch("spool");
   const std::string notAFolder = deployment.Scratch("plain-file");
   std::ofstream(notAFolder) << "x";
+  const std::string open = deployment.Scratch("open");
+  std::filesystem::create_directory(open);
+  std::filesystem::permissions(open, std::filesystem::perms::all);
+  const std::string linked = deployment.Scratch("linked");
+  std::filesystem::create_directory(linked);
+  std::filesystem::permissions(linked, std::filesystem::perms::owner_all);
+  std::filesystem::create_symlink(notAFolder, linked + "/checkpoint");
   struct Case {
     std::string folder;
     int status;
     std::string expected;
   };
   const Case cases[] = {
-      {spool, 0, "spool          " + spool + ": writable, 0 rows waiting\n"},
-      {notAFolder + "/spool", 1, "spool          " + notAFolder + "/spool: not writable\n"},
+      {missing, 0, "spool          " + missing + ": does not exist yet; the module makes it at load"},
+      {notAFolder + "/spool", 1, "spool          " + notAFolder + "/spool: the folder above it does not exist"},
+      {notAFolder, 1, "spool          " + notAFolder + ": is not a folder\n"},
+      {open, 1, "spool          " + open + ": others may write in it (mode 0777)"},
+      {linked, 1, "spool          " + linked + "/checkpoint is a link: the module refuses the folder\n"},
   };
   for (const Case& c : cases) {
     deployment.WriteSettingsFor(server.Settings(), c.folder);
@@ -312,6 +324,8 @@ TEST(HostCheck, ReportsTheSpool) {
     EXPECT_EQ(check.status, c.status) << check.out;
     EXPECT_NE(check.out.find(c.expected), std::string::npos) << check.out;
   }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_TRUE(std::filesystem::is_empty(open));
   deployment.WriteSettingsFor(server.Settings());
   EXPECT_NE(deployment.Run({"check"}).out.find("spool          off (no [spool] dir)\n"), std::string::npos);
 }

@@ -87,7 +87,8 @@ TEST(SpoolOutage, AKilledServerCostsNoRecordAndStoresNoneTwice) {
   EXPECT_EQ(summary.messages, kBefore + kDuring + kAfter);
   EXPECT_EQ(summary.lost, 0u) << run.err;
   EXPECT_GT(summary.spooled, 0u) << run.err;
-  EXPECT_EQ(summary.replayed, summary.spooled) << run.err;
+  EXPECT_EQ(summary.replayed + summary.alreadyStored, summary.spooled) << run.err;
+  EXPECT_EQ(summary.damaged, 0u) << run.err;
   EXPECT_EQ(summary.stored + summary.spooled, summary.messages) << run.err;
   EXPECT_EQ(summary.waiting, 0u);
   EXPECT_EQ(CountWaitingEntries(spool), 0u);

@@ -8,7 +8,7 @@ RunSummary ParseSummary(const std::string& standardError) {
   static const std::regex count(R"(^(messages|alerts) +([0-9]+)$)");
   static const std::regex failures(R"(^database failures +([0-9]+) \(connect ([0-9]+), insert ([0-9]+)\)$)");
   static const std::regex elapsed(R"(^elapsed +([0-9.]+) s$)");
-  static const std::regex outcome(R"(^(stored|spooled|replayed|lost|still waiting) +([0-9]+)$)");
+  static const std::regex outcome(R"(^(stored|spooled|replayed|lost|still waiting|damaged|already stored) +([0-9]+)$)");
   std::istringstream lines(standardError);
   std::string line;
   std::smatch match;
@@ -28,6 +28,8 @@ RunSummary ParseSummary(const std::string& standardError) {
        : name == "spooled"  ? summary.spooled
        : name == "replayed" ? summary.replayed
        : name == "lost"     ? summary.lost
+       : name == "damaged"  ? summary.damaged
+       : name == "already stored" ? summary.alreadyStored
                             : summary.waiting) = value;
     }
   }

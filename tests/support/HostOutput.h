@@ -20,6 +20,8 @@ struct RunSummary {
   uint64_t replayed = UINT64_MAX;
   uint64_t lost = UINT64_MAX;
   uint64_t waiting = 0; // shown only when rows still wait in the spool
+  uint64_t damaged = UINT64_MAX;
+  uint64_t alreadyStored = 0; // shown only when the replay met rows stored before
   double seconds = -1;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "db/FailureReason.h"
@@ -84,10 +85,32 @@ void CDebugMonitor::Receive(std::u16string_view text, void* context) {
   }
 }
 
+namespace {
+
+// The decimal number at the start of `text`; nothing when there is none.
+std::optional<uint64_t> LeadingCount(std::u16string_view text) {
+  uint64_t value = 0;
+  size_t digits = 0;
+  for (; digits < text.size() && text[digits] >= u'0' && text[digits] <= u'9'; ++digits) {
+    value = value * 10 + static_cast<uint64_t>(text[digits] - u'0');
+  }
+  if (digits == 0) return std::nullopt;
+  return value;
+}
+
+} // namespace
+
 void CDebugMonitor::CountSpool(std::u16string_view text) {
   // Every spool text starts so; a row's rendering starts with INSERT.
   constexpr std::u16string_view kSpoolTexts = u"SecLog011103 sp";
   if (text.substr(0, kSpoolTexts.size()) != kSpoolTexts) return;
+  const auto countAfter = [text](std::u16string_view prefix, std::atomic<uint64_t>& counter) {
+    if (text.substr(0, prefix.size()) != prefix) return false;
+    if (const std::optional<uint64_t> count = LeadingCount(text.substr(prefix.size()))) {
+      counter.fetch_add(*count, std::memory_order_relaxed);
+    }
+    return true;
+  };
   if (text == kSpooledText) {
     m_nSpooled.fetch_add(1, std::memory_order_relaxed);
     if (t_bSettingError) m_nSpooledBehindSettingError.fetch_add(1, std::memory_order_relaxed);
@@ -97,13 +120,15 @@ void CDebugMonitor::CountSpool(std::u16string_view text) {
     }
   } else if (text == kReplayRefusedText) {
     m_nReplayRefused.fetch_add(1, std::memory_order_relaxed);
-  } else if (text.substr(0, kReplayedText.size()) == kReplayedText) {
-    uint64_t rows = 0;
-    for (const char16_t unit : text.substr(kReplayedText.size())) {
-      if (unit < u'0' || unit > u'9') return;
-      rows = rows * 10 + static_cast<uint64_t>(unit - u'0');
-    }
-    m_nReplayed.fetch_add(rows, std::memory_order_relaxed);
+  } else if (countAfter(kReplayedText, m_nReplayed) || countAfter(kReplayHeldText, m_nReplayHeld)) {
+  } else if (countAfter(kDamagedText, m_nDamaged)) {
+    m_console.Line("spool: " + platform::Utf16ToUtf8(text));
+  } else if (text.substr(0, kTornEndText.size()) == kTornEndText) {
+    m_nTornEnds.fetch_add(1, std::memory_order_relaxed);
+    m_console.Line("spool: " + platform::Utf16ToUtf8(text));
+  } else if (text.substr(0, kSpoolUnusableText.size()) == kSpoolUnusableText) {
+    m_bSpoolUnusable.store(true, std::memory_order_relaxed);
+    m_console.Line("spool: " + platform::Utf16ToUtf8(text));
   }
 }
 

@@ -34,10 +34,12 @@ public:
   uint64_t ConnectFailures() const { return m_nConnectFailures.load(std::memory_order_relaxed); }
   uint64_t InsertFailures() const { return m_nInsertFailures.load(std::memory_order_relaxed); }
   // Rows written to the spool after a failure, dropped by it (full or not
-  // writable), stored from it, and refused by the database when stored from it.
+  // writable), inserted from it, found already stored when replayed (their
+  // commit's answer was lost), and refused by the database when replayed.
   uint64_t Spooled() const { return m_nSpooled.load(std::memory_order_relaxed); }
   uint64_t SpoolDropped() const { return m_nSpoolDropped.load(std::memory_order_relaxed); }
   uint64_t Replayed() const { return m_nReplayed.load(std::memory_order_relaxed); }
+  uint64_t ReplayHeld() const { return m_nReplayHeld.load(std::memory_order_relaxed); }
   uint64_t ReplayRefused() const { return m_nReplayRefused.load(std::memory_order_relaxed); }
   // Rows spooled after a failure whose reason was a setting error
   // (IsSettingError): they wait until the setting is mended.
@@ -47,6 +49,12 @@ public:
   // given (kNoErrorNumber for a reason without one).
   std::map<int32_t, uint64_t> FailureReasons() const;
   static constexpr int32_t kNoErrorNumber = INT32_MIN;
+  // Spooled entries lost to damage in the journal, and torn ends skipped
+  // (entries whose writing was cut off by a stop: never reported as kept).
+  uint64_t Damaged() const { return m_nDamaged.load(std::memory_order_relaxed); }
+  uint64_t TornEnds() const { return m_nTornEnds.load(std::memory_order_relaxed); }
+  // The module said at load that it cannot use its spool folder.
+  bool SpoolUnusable() const { return m_bSpoolUnusable.load(std::memory_order_relaxed); }
 
   static constexpr uint64_t kFailuresShown = 5;
 
@@ -64,8 +72,12 @@ private:
   std::atomic<uint64_t> m_nSpooled{0};
   std::atomic<uint64_t> m_nSpoolDropped{0};
   std::atomic<uint64_t> m_nReplayed{0};
+  std::atomic<uint64_t> m_nReplayHeld{0};
   std::atomic<uint64_t> m_nReplayRefused{0};
   mutable std::mutex m_reasonsMutex; // taken once per failure, never for a stored row
   std::map<int32_t, uint64_t> m_reasons;
   std::atomic<uint64_t> m_nSpooledBehindSettingError{0};
+  std::atomic<uint64_t> m_nDamaged{0};
+  std::atomic<uint64_t> m_nTornEnds{0};
+  std::atomic<bool> m_bSpoolUnusable{false};
 };

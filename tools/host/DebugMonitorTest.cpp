@@ -57,6 +57,38 @@ TEST(DebugMonitor, CountsTheModulesFailuresFromEveryThread) {
   EXPECT_EQ(Occurrences(shown, "stored row"), 0u) << "renderings of stored rows are not shown";
 }
 
+// The spool's texts, each counted where it belongs: rows the replay inserted
+// apart from rows the table held already, entries lost to damage; torn ends
+// and a folder that cannot be used shown as they come.
+TEST(DebugMonitor, CountsWhatTheSpoolDidApart) {
+  CConsole console(false);
+  CDebugMonitor monitor(console, nullptr);
+  testing::internal::CaptureStderr();
+  const std::u16string file = u" in /s/journal-1.log at offset 40";
+  for (const std::u16string& text : {
+           std::u16string(kSpooledText), std::u16string(kSpooledText), std::u16string(kSpoolFullText),
+           std::u16string(kReplayedText) + u"250", std::u16string(kReplayHeldText) + u"6",
+           std::u16string(kReplayedText) + u"0", std::u16string(kReplayRefusedText),
+           std::u16string(kDamagedText) + u"2" + file + u", 90 bytes; the file is kept in /s/damaged",
+           std::u16string(kDamagedText) + u"1" + file, std::u16string(kTornEndText) + u"17 bytes" + file,
+           std::u16string(kSpoolUnusableText) + u"/s: the folder is in use by process 7" +
+               std::u16string(kSpoolUnusableEnd)}) {
+    Send(text);
+  }
+  const std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(monitor.Spooled(), 2u);
+  EXPECT_EQ(monitor.SpoolDropped(), 1u);
+  EXPECT_EQ(monitor.Replayed(), 250u);
+  EXPECT_EQ(monitor.ReplayHeld(), 6u);
+  EXPECT_EQ(monitor.ReplayRefused(), 1u);
+  EXPECT_EQ(monitor.Damaged(), 3u);
+  EXPECT_EQ(monitor.TornEnds(), 1u);
+  EXPECT_TRUE(monitor.SpoolUnusable());
+  EXPECT_EQ(Occurrences(shown, "damaged entries skipped"), 2u) << shown;
+  EXPECT_EQ(Occurrences(shown, "torn end skipped"), 1u) << shown;
+  EXPECT_EQ(Occurrences(shown, "in use by process 7"), 1u) << shown;
+}
+
 TEST(DebugMonitor, TheStatementOfAShownInsertFailureFollowsIt) {
   CConsole console(false);
   CDebugMonitor monitor(console, nullptr);

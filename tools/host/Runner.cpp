@@ -178,7 +178,7 @@ uint64_t RunCounts::Stored() const {
 
 uint64_t RunCounts::Lost() const {
   const uint64_t failed = connectFailures + insertFailures;
-  return (failed > spooled ? failed - spooled : 0) + replayRefused;
+  return (failed > spooled ? failed - spooled : 0) + replayRefused + damaged;
 }
 
 std::string FormatSummary(const RunCounts& counts) {
@@ -204,9 +204,12 @@ std::string FormatSummary(const RunCounts& counts) {
   line("stored", counts.Stored(), true);
   line("spooled", counts.spooled, true);
   line("replayed", counts.replayed, true);
+  line("already stored", counts.replayHeld, false);
+  line("damaged", counts.damaged, true);
   line("lost", counts.Lost(), true);
   line("still waiting", counts.waiting, false);
   line("behind setting error", counts.waitingBehindSettingError, false);
+  line("torn ends skipped", counts.tornEnds, false);
   line("refused (-1)", counts.refused, false);
   line("handler threw", counts.threw, false);
   line("malformed packets", counts.malformedPackets, false);
@@ -292,7 +295,10 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   }
   const auto end = std::chrono::steady_clock::now();
 
-  const std::optional<std::filesystem::path> spoolFolder = ModuleSpoolFolder(CIniFile());
+  // A module that could not take its spool folder (another process holds
+  // it) has nothing there to wait for.
+  std::optional<std::filesystem::path> spoolFolder = ModuleSpoolFolder(CIniFile());
+  if (debugMonitor.SpoolUnusable()) spoolFolder.reset();
   if (spoolFolder && !signals.Stopped()) {
     const uint64_t waiting = CountWaitingEntries(*spoolFolder);
     if (waiting > 0) {
@@ -319,6 +325,9 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   counts.spooled = debugMonitor.Spooled();
   counts.replayed = debugMonitor.Replayed();
   counts.replayRefused = debugMonitor.ReplayRefused();
+  counts.replayHeld = debugMonitor.ReplayHeld();
+  counts.damaged = debugMonitor.Damaged();
+  counts.tornEnds = debugMonitor.TornEnds();
   counts.waiting = spoolFolder ? CountWaitingEntries(*spoolFolder) : 0;
   counts.waitingBehindSettingError = std::min(counts.waiting, debugMonitor.SpooledBehindSettingError());
   counts.seconds = std::chrono::duration<double>(end - start).count();

@@ -34,14 +34,18 @@ struct RunCounts {
   uint64_t malformedPackets = 0; // packets that were not one alert
   uint64_t unsentPackets = 0;    // created but never handed back
   uint64_t spooled = 0;          // failed rows the module's spool took
-  uint64_t replayed = 0;         // rows the spool stored, of this run or an earlier one
+  uint64_t replayed = 0;         // rows the spool inserted, of this run or an earlier one
+  uint64_t replayHeld = 0;       // spooled rows the table already held (their commit's answer was lost)
   uint64_t replayRefused = 0;    // spooled rows the database refused when they were stored
+  uint64_t damaged = 0;          // spooled rows lost to damage in the journal
+  uint64_t tornEnds = 0;         // torn ends of journal files skipped (rows never reported as kept)
   uint64_t waiting = 0;          // rows still in the spool when the module was unloaded
   uint64_t waitingBehindSettingError = 0; // of them, rows spooled after a setting error (the exit status counts them)
   double seconds = 0;            // from the first message to the last
   std::map<int32_t, uint64_t> failureReasons; // error number (-1: none given) -> failures
 
-  // Rows stored at once; rows neither stored nor kept (the exit status counts them).
+  // Rows stored at once; rows neither stored nor kept, or lost from the spool
+  // (the exit status counts them).
   uint64_t Stored() const;
   uint64_t Lost() const;
 };

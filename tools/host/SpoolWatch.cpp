@@ -1,15 +1,35 @@
 #include "tools/host/SpoolWatch.h"
 
-#include <unistd.h>
-
 #include <chrono>
-#include <fstream>
-#include <system_error>
+#include <string>
 
 #include "module/IniFile.h"
 #include "module/Journal.h"
 #include "module/SpoolSettings.h"
+#include "platform/FolderLock.h"
+#include "platform/PrivateFolder.h"
 #include "tools/host/StopSignals.h"
+
+namespace {
+
+const std::string kLabel = "spool          ";
+
+// The line for a folder that is missing: the module makes it at load when
+// the folder above it lets it.
+std::string DescribeMissing(const std::filesystem::path& folder, const std::string& name, bool& bUsable) {
+  const std::filesystem::path parent = folder.has_parent_path() ? folder.parent_path() : ".";
+  const platform::FolderCheck above = platform::InspectFolder(parent);
+  if (above.state == platform::FolderState::Ready || above.state == platform::FolderState::OpenToOthers) {
+    return kLabel + name + ": does not exist yet; the module makes it at load, for its account alone\n";
+  }
+  bUsable = false;
+  if (above.state == platform::FolderState::NotWritable) {
+    return kLabel + name + ": does not exist, and the folder above it is not writable (" + above.detail + ")\n";
+  }
+  return kLabel + name + ": the folder above it does not exist or cannot be used (" + above.detail + ")\n";
+}
+
+} // namespace
 
 std::optional<std::filesystem::path> ModuleSpoolFolder(const CIniFile& iniFile) {
   SpoolSettings settings{};
@@ -18,28 +38,38 @@ std::optional<std::filesystem::path> ModuleSpoolFolder(const CIniFile& iniFile) 
   return std::filesystem::path(std::u16string(settings.dir));
 }
 
-bool SpoolFolderWritable(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  const std::filesystem::path probe = folder / (".check-" + std::to_string(getpid()));
-  bool bWritten = false;
-  {
-    std::ofstream file(probe);
-    bWritten = static_cast<bool>(file << "x") && static_cast<bool>(file.flush());
-  }
-  std::filesystem::remove(probe, error);
-  return bWritten;
-}
-
 std::string DescribeSpool(const std::optional<std::filesystem::path>& folder, bool& bUsable) {
   bUsable = true;
-  if (!folder) return "spool          off (no [spool] dir)\n";
-  const std::string name = folder->string();
-  if (!SpoolFolderWritable(*folder)) {
+  if (!folder) return kLabel + "off (no [spool] dir)\n";
+  const std::string name = PathText(*folder);
+  const platform::FolderCheck state = platform::InspectFolder(*folder);
+  if (state.state == platform::FolderState::Missing) return DescribeMissing(*folder, name, bUsable);
+  if (state.state != platform::FolderState::Ready) {
     bUsable = false;
-    return "spool          " + name + ": not writable\n";
+    return kLabel + name + ": " + platform::DescribeFolderCheck(state) + "\n";
   }
-  return "spool          " + name + ": writable, " + std::to_string(CountWaitingEntries(*folder)) + " rows waiting\n";
+  const JournalContents contents = InspectJournal(*folder);
+  std::string text = kLabel + name + ": writable, " + std::to_string(contents.entries) + " rows waiting";
+  if (contents.damagedEntries > 0) {
+    text += ", " + std::to_string(contents.damagedEntries) + " damaged entries (" +
+            std::to_string(contents.damagedBytes) + " bytes) among them";
+  }
+  text += "\n";
+  if (contents.damagedFilesKept > 0) {
+    text += kLabel + std::to_string(contents.damagedFilesKept) + " files with damage kept in " +
+            PathText(DamagedFolderName(*folder)) + "\n";
+  }
+  for (const std::string& link : contents.links) {
+    bUsable = false;
+    text += kLabel + link + " is a link: the module refuses the folder\n";
+  }
+  const platform::LockHolder holder = platform::QueryLockHolder(JournalLockName(*folder));
+  if (holder.bHeld) {
+    text += kLabel + "in use by " +
+            (holder.nProcessId ? "process " + std::to_string(holder.nProcessId) : std::string("another process")) +
+            "; a second process on this folder works without the spool\n";
+  }
+  return text;
 }
 
 uint64_t DrainSpool(const std::filesystem::path& folder, unsigned seconds, CStopSignals& signals) {

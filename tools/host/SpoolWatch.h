@@ -1,5 +1,6 @@
 // The module's spool as the host sees it from outside: the folder the
-// settings name, whether it can be written, how many rows wait there.
+// settings name, whether the module could use it, how many rows wait there.
+// Nothing here writes to the folder.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +15,10 @@ class CStopSignals;
 // spool is off.
 std::optional<std::filesystem::path> ModuleSpoolFolder(const CIniFile& iniFile);
 
-// True when a file can be created in `folder` (made first when missing).
-bool SpoolFolderWritable(const std::filesystem::path& folder);
-
-// One line for the check: the folder, whether it is writable, the rows
-// waiting; or that the spool is off. `bUsable` is false when the folder
-// cannot be written.
+// Lines for the check: the folder, whether it is writable, the rows waiting
+// and the damage among them, damaged files kept, links the module would
+// refuse, who holds the folder; or that the spool is off. `bUsable` is false
+// when the module would refuse the folder or could not make it.
 std::string DescribeSpool(const std::optional<std::filesystem::path>& folder, bool& bUsable);
 
 // Waits until no row waits in `folder`, `seconds` pass or a stop is asked
