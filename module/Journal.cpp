@@ -379,6 +379,8 @@ bool CJournal::Discard(JournalPosition position) {
   // that the next open removes, never a position that counts them again.
   if (!m_checkpoint.Write(position)) return false;
   const uint64_t freed = RemoveFilesBefore(position.file);
+  // What is kept about files before the position goes with them.
+  m_damageSeen.erase(m_damageSeen.begin(), m_damageSeen.lower_bound({position.file, 0}));
   const std::lock_guard<std::mutex> lock(m_mutex);
   m_nTotalBytes -= std::min(m_nTotalBytes, freed);
   return true;
