@@ -273,8 +273,13 @@ CJournal::AppendResult CJournal::Append(const SecLogRow& row) {
       if ((!m_bWriting || m_nWritten >= m_nFileBytes) && !StartFile()) return AppendResult::Failed;
     }
     if (!m_file.Append(t_entry.data(), t_entry.size())) {
-      // A part of the entry would hide every later one.
-      if (!m_file.Truncate(m_nWritten)) Poison();
+      // A part of the entry would hide every later one. The file is not cut
+      // or closed under a flush that runs outside the lock.
+      m_flushDone.wait(lock, [this] { return !m_bFlushing; });
+      if (m_bWriting && !m_file.Truncate(m_nWritten)) {
+        Poison();
+        m_flushDone.notify_all();
+      }
       return AppendResult::Failed;
     }
     m_nWritten += t_entry.size();
