@@ -330,16 +330,23 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         settle(names.Top());
         at(0).flags |= DOC_MALFORMED;
         at(parent).flags |= ELEM_HAS_ERROR;
-        // Scanner entries stop reaching the report once it is full, like every
-        // other entry: a text of many malformed nodes would otherwise grow the
-        // report to many times its own size. While the report takes entries the
-        // diagnostics are emptied once appended, so each reaches it once; after
-        // that they are kept, so they fill up in turn and the scanner stops
-        // composing entries that would only be dropped.
-        if (!ReportIsFull(m_report)) {
+        // Every malformed node's diagnostics are appended whole and then
+        // emptied, so each entry reaches the report once. Once the report is
+        // full, what the rest of the text appends depends on the text alone:
+        // it is composed when the report is first read (Report), from a scan
+        // that resumes here, and the parse goes on without it. The diagnostics
+        // are then kept, so they fill up and the scanner stops composing
+        // entries for this parse.
+        if (m_reportResume < 0) {
+          const bool full = ReportIsFull(m_report);
           m_report.append(token.diagnostics);
-          token.diagnostics.clear();
-        } else if (ReportIsFull(token.diagnostics)) {
+          if (!full) {
+            token.diagnostics.clear();
+            break;
+          }
+          m_reportResume = cursor.pos;
+        }
+        if (ReportIsFull(token.diagnostics)) {
           // Nothing is recorded any more, and the flags just set are all that
           // the short bad tags that follow would set: floods of "<<" or "< "
           // pass in one tight loop.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -215,7 +216,7 @@ TEST(Parser, RunsOfShortStartTagsNestLikeAnyOther) {
   }
 }
 
-TEST(Parser, EveryKindOfEntryStopsAtTheLimit) {
+TEST(Parser, ParserEntriesStopAtTheLimitScannerEntriesDoNot) {
   // 100 lone end tags: the report stops taking entries at 1000 units.
   std::u16string text = u"<a>";
   for (int i = 0; i < 100; ++i) text += u"</b>";
@@ -227,24 +228,39 @@ TEST(Parser, EveryKindOfEntryStopsAtTheLimit) {
   EXPECT_EQ(report.substr(0, 38), u"<lone_end_tag tagname=\"b\" offset=\"3\"/>");
   EXPECT_EQ(CheckIndexInvariants(lone), "");
 
-  // 100 malformed nodes: the scanner's entries stop at the limit too, each one
-  // whole, in order.
-  text = u"<a>";
-  for (int i = 0; i < 100; ++i) text += u"<!x>";
-  text += u"</a>";
-  CXmlDocument malformed(text.c_str());
-  std::string expected;
-  for (int i = 0; expected.size() < 1000; ++i) {
-    expected += "<exclamation_tag_syntax offset=\"" + std::to_string(3 + 4 * i) + "\"/>";
+  // Malformed nodes append their entries by concatenation, past the limit,
+  // each once and in order; the parser's own entries after them are dropped
+  // once the report is full, here the lone end tag and the unended element.
+  struct {
+    std::u16string before, piece, after;
+    int count;
+    std::string (*entry)(int index);
+    std::string end;
+  } const floods[] = {
+      {u"<a>", u"<!x>", u"</b>", 100,
+       [](int i) { return "<exclamation_tag_syntax offset=\"" + std::to_string(3 + 4 * i) + "\"/>"; }, ""},
+      {u"", u"<<", u"", 34, [](int i) { return "<first_tag_syntax offset=\"" + std::to_string(2 * i) + "\"/>"; },
+       "<unterminated_tag_syntax type=\"tag\" offset=\"66\"/>"},
+      {u"", u"<<", u"", 1 << 19,
+       [](int i) { return "<first_tag_syntax offset=\"" + std::to_string(2 * i) + "\"/>"; },
+       "<unterminated_tag_syntax type=\"tag\" offset=\"1048574\"/>"},
+  };
+  for (const auto& flood : floods) {
+    text = flood.before;
+    std::string expected;
+    for (int i = 0; i < flood.count; ++i) {
+      text += flood.piece;
+      expected += flood.entry(i);
+    }
+    text += flood.after;
+    expected += flood.end;
+    SCOPED_TRACE(Narrow(flood.piece) + " x" + std::to_string(flood.count));
+    CXmlDocument malformed(text.c_str());
+    EXPECT_EQ(CheckIndexInvariants(malformed), "");
+    const std::string actual = Narrow(malformed.Report());
+    EXPECT_TRUE(actual == expected) << "report of " << actual.size() << " units, not " << expected.size()
+                                    << "; from unit " << std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin();
   }
-  EXPECT_EQ(Narrow(malformed.Report()), expected);
-  EXPECT_EQ(CheckIndexInvariants(malformed), "");
-
-  // A megabyte of malformed markup leaves a report of about the limit.
-  const std::u16string hostile(1 << 20, u'<');
-  CXmlDocument flood(hostile.c_str());
-  EXPECT_GE(flood.Report().size(), 1000u);
-  EXPECT_LT(flood.Report().size(), 1100u);
 }
 
 TEST(Parser, FieldsKeepTheLowBitsOfWideValues) {
@@ -296,6 +312,34 @@ TEST(Parser, HostileShapesParseInLinearTime) {
     EXPECT_LT(seconds, 5.0) << Narrow(text.substr(0, 20)) << "... took " << seconds << " s";
     EXPECT_EQ(CheckIndexInvariants(document), "");
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Parser, TheReportPastTheLimitIsThatOfTheTextAsParsed) {
+  // The entries past the limit are composed from the text when the report is
+  // first read: an edit made before that, or a text read in place, must not
+  // change them.
+  std::u16string text;
+  for (int i = 0; i < 60; ++i) text += u"<!x>";
+  text += u"<a/><<";
+  const std::u16string expected = CXmlDocument(text.c_str()).Report();
+  ASSERT_GT(expected.size(), 60u * 30);
+
+  CXmlDocument edited(text.c_str());
+  ASSERT_TRUE(edited.FindElement(u"a"));
+  ASSERT_TRUE(edited.SetIntAttribute(u"n", 12345));
+  EXPECT_EQ(edited.Report(), expected);
+
+  std::u16string stored = text;
+  stored.reserve(text.size() + 64);
+  CXmlDocument inPlace;
+  inPlace.SetTextInPlace(stored.c_str());
+  EXPECT_EQ(inPlace.Report(), expected);
+  inPlace.SetText(u"<b>");
+  EXPECT_EQ(Narrow(inPlace.Report()), "<unended_start_tag tagname=\"b\" offset=\"0\" offset2=\"3\"/>");
 }
 
 } // namespace

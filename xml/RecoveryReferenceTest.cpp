@@ -135,10 +135,8 @@ Parse ParseLiterally(const std::u16string& text) {
     } else if (kind == SCAN_MALFORMED) {
       r[0].flags |= DOC_MALFORMED;
       r[parent].flags |= ELEM_HAS_ERROR;
-      if (parse.report.size() < 1000) {
-        parse.report += token.diagnostics;
-        token.diagnostics.clear();
-      }
+      parse.report += token.diagnostics;
+      token.diagnostics.clear();
     } else if (kind == SCAN_END) {
       if (names.size() > 1) closeImplicitly(0, static_cast<int32_t>(text.size()));
       scanning = false;

@@ -162,12 +162,21 @@ TEST(ReportComposition, AgreesWithFormattingByHandOnRandomReports) {
   }
 }
 
-long AllocationsOfParsing(const std::u16string& text) {
+// The allocations of the parse alone; the report is read afterwards. Parser
+// entries stop at the limit, and so do the scanner's inside one node (the
+// diagnostics' own limit); every malformed node's entries reach the report,
+// but only when it is read.
+long AllocationsOfParsing(const std::u16string& text, int count, bool bounded) {
   const long before = g_allocations;
   CXmlDocument document(text.c_str());
+  const long allocations = g_allocations - before;
   EXPECT_GE(document.Report().size(), 1000u);
-  EXPECT_LT(document.Report().size(), 1200u);
-  return g_allocations - before;
+  if (bounded) {
+    EXPECT_LT(document.Report().size(), 1200u);
+  } else {
+    EXPECT_GT(document.Report().size(), static_cast<size_t>(count) * 20);
+  }
+  return allocations;
 }
 
 std::u16string Repeated(const char16_t* piece, int count) {
@@ -184,18 +193,19 @@ TEST(ReportComposition, AFullReportCostsNothingMore) {
     const char16_t* before;
     const char16_t* piece;
     const char16_t* after;
+    bool bounded; // the report stays at about the limit
   } const shapes[] = {
-      {u"<a>", u"<!x>", u"</a>"},             // exclamation_tag_syntax
-      {u"<a>", u"<1>", u"</a>"},              // first_tag_syntax
-      {u"<a>", u"<!-x>", u"</a>"},            // comment_tag_syntax
-      {u"<a>", u"<![x>", u"</a>"},            // cdata_section_syntax
-      {u"<a>", u"</b>", u"</a>"},             // lone_end_tag
-      {u"<!DOCTYPE r [", u"<!x>", u"]><!x><a/>"}, // doctype_tag_syntax, inside one node
+      {u"<a>", u"<!x>", u"</a>", false},             // exclamation_tag_syntax
+      {u"<a>", u"<1>", u"</a>", false},              // first_tag_syntax
+      {u"<a>", u"<!-x>", u"</a>", false},            // comment_tag_syntax
+      {u"<a>", u"<![x>", u"</a>", false},            // cdata_section_syntax
+      {u"<a>", u"</b>", u"</a>", true},              // lone_end_tag
+      {u"<!DOCTYPE r [", u"<!x>", u"]><!x><a/>", true}, // doctype_tag_syntax, inside one node
   };
   for (const auto& shape : shapes) {
     SCOPED_TRACE(Narrow(shape.piece));
-    const long fewer = AllocationsOfParsing(shape.before + Repeated(shape.piece, 2000) + shape.after);
-    const long more = AllocationsOfParsing(shape.before + Repeated(shape.piece, 8000) + shape.after);
+    const long fewer = AllocationsOfParsing(shape.before + Repeated(shape.piece, 2000) + shape.after, 2000, shape.bounded);
+    const long more = AllocationsOfParsing(shape.before + Repeated(shape.piece, 8000) + shape.after, 8000, shape.bounded);
     EXPECT_LT(more - fewer, 8) << "allocations grow with the entries dropped: " << fewer << " against " << more;
 
     const std::u16string large = shape.before + Repeated(shape.piece, 250000) + shape.after;

@@ -51,16 +51,16 @@ bool CXmlDocument::SetText(const char16_t* text) {
   std::u16string().swap(m_text);
   ViewOwnText();
   ReleaseIndex();
-  m_report.clear();
+  ClearReport();
   return ParseDocument();
 }
 
 bool CXmlDocument::SetText(std::u16string_view text) {
-  // Room after the NUL for the unit search's aligned loads (UnitSearch.h).
+  // Room after the NUL for the readers' loads (TextStorage.h).
   m_text.reserve(text.size() + kUnitSearchSlack);
   m_text.assign(text);
   ViewOwnText();
-  m_report.clear();
+  ClearReport();
   return ParseDocument();
 }
 
@@ -70,15 +70,29 @@ bool CXmlDocument::SetTextInPlace(const char16_t* text) {
   if (!ReadableInPlace(text, length)) return SetText(std::u16string_view(text, length));
   m_text.clear(); // its storage kept for a later copy
   m_textView = std::u16string_view(text, length);
-  m_report.clear();
+  ClearReport();
   return ParseDocument();
 }
 
 void CXmlDocument::OwnText() {
+  if (m_reportResume >= 0) ComposeReportTail();
   if (m_textView.data() == m_text.data()) return;
   m_text.reserve(m_textView.size() + kUnitSearchSlack);
   m_text.assign(m_textView);
   ViewOwnText();
+}
+
+void CXmlDocument::ComposeReportTail() const {
+  ScanCursor cursor;
+  cursor.text = m_textView.data();
+  cursor.pos = m_reportResume;
+  ScanToken token;
+  for (int32_t kind = ScanNode(cursor, token); kind != SCAN_END; kind = ScanNode(cursor, token)) {
+    if (kind != SCAN_MALFORMED) continue;
+    m_report.append(token.diagnostics);
+    token.diagnostics.clear();
+  }
+  m_reportResume = -1;
 }
 
 CXmlDocument::~CXmlDocument() {

@@ -197,7 +197,14 @@ class CXmlDocument {
   // NUL-terminated (text.data()[text.size()] == 0) and stays valid up to the
   // next change of the document.
   std::u16string_view Text() const { return m_textView; }
-  const std::u16string& Report() const { return m_report; }
+  // The report holds every entry of every malformed node: on a text of many
+  // of them it is many times the text's length (about 15 units per unit of
+  // "<<"). The part of it past REPORT_SIZE_LIMIT units is composed on the
+  // first call, so a caller that never reads the report never pays for it.
+  const std::u16string& Report() const {
+    if (m_reportResume >= 0) ComposeReportTail();
+    return m_report;
+  }
 
  private:
   friend struct CXmlDocumentTestAccess;
@@ -248,8 +255,19 @@ class CXmlDocument {
   bool MakeCurrent(ElementId found);
 
   // Makes the text the document's own copy, when it reads a caller's text in
-  // place, so that it may be edited.
+  // place, so that it may be edited. Composes the report's tail first, which
+  // reads the text as it was parsed.
   void OwnText();
+  // Empties the report, its tail included.
+  void ClearReport() {
+    m_report.clear();
+    m_reportResume = -1;
+  }
+  // Appends to m_report what the malformed nodes from m_reportResume on
+  // append: the diagnostics of each malformed node of a scan from there, each
+  // node's once. The parse leaves these out once the report is full, since
+  // they depend on the text alone.
+  void ComposeReportTail() const;
   // After every change of m_text: the document reads its own copy.
   void ViewOwnText() { m_textView = m_text; }
 
@@ -275,7 +293,10 @@ class CXmlDocument {
 
   std::u16string m_text;   // the document's own copy of the text; unused while it reads one in place
   std::u16string_view m_textView; // the text the index describes: m_text or a caller's, NUL-terminated
-  std::u16string m_report; // parse report of the last parse; emptied by SetText
+  mutable std::u16string m_report; // parse report of the last parse; emptied by SetText
+  // Where the scan for the report's tail resumes, while it is not composed;
+  // -1 when there is none.
+  mutable int32_t m_reportResume = -1;
   ElementId m_parentId = 0;  // parent position; 0 is the document
   ElementId m_currentId = 0; // current element; 0 none
   ElementId m_childId = 0;   // current child; 0 none
