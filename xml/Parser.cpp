@@ -136,7 +136,7 @@ QV_NOINLINE int32_t PushShortStartTags(CNameStack& names, const char16_t* text, 
       if (text[at] != u'<' || !HasClass(text[at + 1], CC_NAME_START)) return -1;
       if (text[at + 2] == u'>') {
         tagLength = 3;
-      } else if (text[at + 3] == u'>' && text[at + 2] >= u'@') {
+      } else if (text[at + 2] >= u'@' && text[at + 3] == u'>') {
         tagLength = 4;
       } else {
         return -1;

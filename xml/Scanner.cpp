@@ -72,7 +72,7 @@ bool IsTagNameEnd(char16_t unit) { return unit < u'@' && (unit == 0 || HasClass(
 // of the text. With SSE2, eight units at a time from p: the units below '@'
 // are the candidates, and each is tested in turn, since digits, '-', '.' and
 // ':' are name units too. A block from p may reach seven units past the NUL,
-// which the text's room after it holds (UnitSearch.h).
+// which the text's room after it holds (TextStorage.h).
 inline int32_t FindTagNameEnd(const char16_t* text, int32_t p) {
 #if defined(QV_VECTOR_SSE2)
   // Many names end within a unit of p, before a block would pay off.
@@ -483,7 +483,7 @@ QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
     return Finish(cursor, token, START_TAG);
   }
   if (next == u'/') {
-    const int32_t end = text[p + 3] == u'>' && text[p + 2] >= u'@' ? p + 3 : NameBlockEnd(text, p + 2);
+    const int32_t end = text[p + 2] >= u'@' && text[p + 3] == u'>' ? p + 3 : NameBlockEnd(text, p + 2);
     if (text[end] != u'>') return ScanEndTag(cursor, token, p, end);
     cursor.tokenStart = p + 2;
     cursor.tokenEnd = end - 1;
@@ -527,7 +527,7 @@ int32_t SkipShortBadTags(const char16_t* text, int32_t pos) {
     // whole, the unit after it included, is such a node too, so the run is
     // measured by blocks and all but its last copy passed at once. That one
     // is left to the loop, whose tests see where the run stops.
-    if (text[end + 1] == next) {
+    if (text[end] == u'<' && text[end + 1] == next) {
       const int32_t copies = (FindPeriodEnd(text, end, length) - p) / length - 1;
       if (copies > 1) end = p + copies * length;
     }

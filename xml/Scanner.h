@@ -59,8 +59,8 @@ struct ScanToken {
 // Never fails: malformed markup comes back as SCAN_MALFORMED with its entries
 // appended to token.diagnostics, and every call consumes at least one unit
 // unless it returns SCAN_END.
-// REQUIRES: the text is stored as UnitSearch.h asks of a searched text, with
-// kUnitSearchSlack units of room after its NUL.
+// REQUIRES: the text is stored as TextStorage.h asks, with kUnitSearchSlack
+// units of room after its NUL.
 int32_t ScanNode(ScanCursor& cursor, ScanToken& token);
 
 // ScanNode for a caller that reads no character data, comments or processing

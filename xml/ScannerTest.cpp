@@ -71,6 +71,9 @@ struct ScanCase {
   std::vector<Node> nodes;
 };
 
+// The text names the case; gtest would otherwise print the object's bytes.
+void PrintTo(const ScanCase& c, std::ostream* out) { *out << testing::PrintToString(c.text); }
+
 class ScannerCases : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScannerCases, CutsTheTextIntoNodes) {

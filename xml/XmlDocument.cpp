@@ -3,29 +3,21 @@
 #include <cstdint>
 
 #include "platform/Compiler.h"
+#include "xml/TextStorage.h"
 #include "xml/UnitSearch.h"
 
 namespace {
 
-// Whether the scanner and the searches may read a caller's text where it lies,
-// though its storage may end at the NUL. Their loads begin inside the text or
-// in the 64-byte line of its first unit, and reach at most kUnitSearchSlack
-// units from the NUL on (UnitSearch.h); memory is mapped and protected by
-// whole pages of 4 KiB or a multiple of that, so when that reach ends in the
-// NUL's own page, no load touches memory the text does not share a page with,
-// whatever lies there. The units read outside the text are never used. The
-// sanitizers would report them, so their builds always copy; so do texts not
-// aligned to their units, which the loads assume.
+// Whether a caller's text may be read where it lies (TextStorage.h). The
+// sanitizers would report the units read outside the text, so their builds
+// always copy.
 bool ReadableInPlace(const char16_t* text, size_t length) {
 #if defined(QV_ADDRESS_SANITIZER) || defined(QV_THREAD_SANITIZER)
   (void)text;
   (void)length;
   return false;
 #else
-  constexpr uintptr_t kPage = 4096;
-  const uintptr_t end = reinterpret_cast<uintptr_t>(text + length);
-  return (reinterpret_cast<uintptr_t>(text) & 1) == 0 &&
-         (end & (kPage - 1)) <= kPage - kUnitSearchSlack * sizeof(char16_t);
+  return ReachEndsInNulPage(text, length);
 #endif
 }
 
