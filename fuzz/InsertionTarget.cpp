@@ -26,7 +26,7 @@
 #include "fuzz/CheckedNavigation.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
-#include "fuzz/IndexComparison.h"
+#include "xml/testing/IndexComparison.h"
 #include "xml/Scanner.h"
 #include "xml/XmlDocument.h"
 #include "xml/testing/XmlDocumentTestAccess.h"
@@ -73,6 +73,8 @@ class CEditSession {
   explicit CEditSession(const std::u16string& text) {
     m_document.SetText(text.c_str());
     fuzz::CheckDocument(m_document, "after SetText");
+    FUZZ_CHECK_EMPTY(DifferenceFromRules(std::u16string_view(text.c_str())),
+                     "the accelerated parse gives the result, the index and the report of the rules");
     m_comparable = ParsedWithoutMarkupErrors(m_document);
   }
 

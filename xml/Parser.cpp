@@ -12,6 +12,7 @@
 #include "xml/ParseReport.h"
 #include "xml/PendingRecords.h"
 #include "xml/UnitSearch.h"
+#include "xml/IndexBuilder.h"
 #include "xml/XmlDocument.h"
 
 namespace {
@@ -161,42 +162,17 @@ QV_NOINLINE int32_t PushShortStartTags(CNameStack& names, const char16_t* text, 
 
 } // namespace
 
-bool CXmlDocument::ParseDocument() {
-  const int32_t length = static_cast<int32_t>(m_textView.size());
-  m_nextRecord = 1;
-  const int32_t estimate = SizedCapacity(length);
-  if (m_index->capacity < estimate) GrowIndex(estimate);
-  RecordAt(0) = ElementRecord{};
-
-  if (length != 0) {
-    ScanCursor cursor;
-    cursor.text = m_textView.data();
-    const ElementId first = ParseElements(cursor);
-    RecordAt(0).length = length;
-    if (first == 0) {
-      AddReportEntry(m_report, u"no_root_element", nullptr, ReportTextAttribute::TagName, -1, -1);
-    } else if (RecordAt(first).nextId != 0) {
-      AddReportEntry(m_report, u"root_has_sibling", nullptr, ReportTextAttribute::TagName, -1, -1);
-    }
-  }
-  ClearPosition();
-  return IsWellFormed();
-}
-
-bool CXmlDocument::IsWellFormed() const {
-  const ElementRecord& document = RecordAt(0);
-  return (document.flags & DOC_MALFORMED) == 0 && document.firstChildId != 0 &&
-         RecordAt(document.firstChildId).nextId == 0;
-}
-
-ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
-  CNameStack names(m_textView.data());
+ElementId CIndexBuilder::ParseAccelerated() {
+  CXmlDocument& d = m_document;
+  ScanCursor cursor;
+  cursor.text = d.m_textView.data();
+  CNameStack names(d.m_textView.data());
   ScanToken token;
   std::u16string nameBuffer;
   // The page table in a local: the loop's stores to records would otherwise
   // make every record lookup read it again through the document. It changes
   // only when the index grows.
-  ElementRecord* const* pages = m_index->pages;
+  ElementRecord* const* pages = d.m_index->pages;
   auto at = [&pages](ElementId id) -> ElementRecord& {
     return pages[id >> INDEX_PAGE_SHIFT][id & (INDEX_PAGE_RECORDS - 1)];
   };
@@ -215,7 +191,7 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
   // lines never touched before, one after another from the top down.
   PendingRecords pending;
   auto settle = [&](int32_t from) {
-    if (pending.last >= from) pending = SettlePending(pages, names, m_textView.data(), pending, from);
+    if (pending.last >= from) pending = SettlePending(pages, names, d.m_textView.data(), pending, from);
   };
 
   // Closes the element of the top entry with the end tag of `tagLength`
@@ -233,8 +209,8 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
   for (;;) {
     switch (ScanMarkupNode(cursor, token)) {
       case START_TAG: {
-        const ElementId element = NewRecord();
-        pages = m_index->pages; // growth may have replaced the table or moved page 0
+        const ElementId element = d.NewRecord();
+        pages = d.m_index->pages; // growth may have replaced the table or moved page 0
         ElementRecord& record = at(element);
         uint32_t flags = static_cast<uint32_t>(names.Top()) & ELEM_LEVEL_MASK;
         ElementId prevId;
@@ -269,15 +245,15 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
           // Their records stay pending: only their name-stack entries are
           // written here, and their numbers handed out after the run.
           if (token.length > 4) break;
-          const int32_t pushed = PushShortStartTags(names, cursor.text, cursor.pos, m_nextRecord);
+          const int32_t pushed = PushShortStartTags(names, cursor.text, cursor.pos, d.m_nextRecord);
           if (pushed != 0) {
-            const ElementId child = m_nextRecord + pushed;
-            record.firstChildId = m_nextRecord;
+            const ElementId child = d.m_nextRecord + pushed;
+            record.firstChildId = d.m_nextRecord;
             pending.first = names.Top() - pushed + 1;
             pending.last = names.Top();
             pending.runTop = names.Top();
-            TakeRecordsUpTo(child);
-            pages = m_index->pages;
+            d.TakeRecordsUpTo(child);
+            pages = d.m_index->pages;
             parent = child - 1;
           }
         }
@@ -290,8 +266,8 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
           settle(names.Top());
           at(0).flags |= DOC_MALFORMED;
           at(parent).flags |= ELEM_HAS_ERROR;
-          if (!ReportIsFull(m_report)) {
-            AddReportEntry(m_report, u"lone_end_tag", NameText(nameBuffer, m_textView, cursor.tokenStart, nameLength),
+          if (!ReportIsFull(d.m_report)) {
+            AddReportEntry(d.m_report, u"lone_end_tag", NameText(nameBuffer, d.m_textView, cursor.tokenStart, nameLength),
                            ReportTextAttribute::TagName, token.start, -1);
           } else {
             // Copies of this tag straight after it meet the same open names
@@ -337,14 +313,14 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         // that resumes here, and the parse goes on without it. The diagnostics
         // are then kept, so they fill up and the scanner stops composing
         // entries for this parse.
-        if (m_reportResume < 0) {
-          const bool full = ReportIsFull(m_report);
-          m_report.append(token.diagnostics);
+        if (d.m_reportResume < 0) {
+          const bool full = ReportIsFull(d.m_report);
+          d.m_report.append(token.diagnostics);
           if (!full) {
             token.diagnostics.clear();
             break;
           }
-          m_reportResume = cursor.pos;
+          d.m_reportResume = cursor.pos;
         }
         if (ReportIsFull(token.diagnostics)) {
           // Nothing is recorded any more, and the flags just set are all that
@@ -354,9 +330,9 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
         }
         break;
       case SCAN_END:
-        if (names.Top() > 0) CloseImplicitly(names, pending, 0, static_cast<int32_t>(m_textView.size()), nameBuffer);
+        if (names.Top() > 0) CloseImplicitly(names, pending, 0, static_cast<int32_t>(d.m_textView.size()), nameBuffer);
         // Records are numbered in the order of their start tags.
-        return m_nextRecord > 1 ? 1 : 0;
+        return d.m_nextRecord > 1 ? 1 : 0;
       default:
         break;
     }
@@ -374,16 +350,17 @@ ElementId CXmlDocument::ParseElements(ScanCursor& cursor) {
 // right after it, and the last of them, the next open element, is where the
 // following pass step continues. Each record is visited once, in the order in
 // which the parse wrote them.
-void CXmlDocument::CloseImplicitly(CNameStack& names, PendingRecords pending, int32_t entry, int32_t closingOffset,
+void CIndexBuilder::CloseImplicitly(CNameStack& names, PendingRecords pending, int32_t entry, int32_t closingOffset,
                                    std::u16string& nameBuffer) {
+  CXmlDocument& d = m_document;
   // Nothing below allocates records, so the pages stay where they are.
-  ElementRecord* const* const pages = m_index->pages;
+  ElementRecord* const* const pages = d.m_index->pages;
   auto at = [pages](ElementId id) -> ElementRecord& {
     return pages[id >> INDEX_PAGE_SHIFT][id & (INDEX_PAGE_RECORDS - 1)];
   };
   at(0).flags |= DOC_MALFORMED;
   const ElementId holder = names.Element(entry);
-  const char16_t* const text = m_textView.data();
+  const char16_t* const text = d.m_textView.data();
   // The holder stays open and is read below: its record is written first.
   if (pending.Holds(entry)) WritePending(at(holder), names, text, pending.runTop, entry);
   const int32_t openTop = names.Top();
@@ -473,10 +450,10 @@ void CXmlDocument::CloseImplicitly(CNameStack& names, PendingRecords pending, in
   at(holderRecord.firstChildId).prevId = chainLast;
 
   // The entries, innermost first, for as long as the report takes them.
-  for (int32_t top = openTop; top > entry && !ReportIsFull(m_report); --top) {
-    AddReportEntry(m_report, u"unended_start_tag",
-                   NameText(nameBuffer, m_textView, names.NameStart(top), names.NameLength(top)),
-                   ReportTextAttribute::TagName, RecordAt(names.Element(top)).start, closingOffset);
+  for (int32_t top = openTop; top > entry && !ReportIsFull(d.m_report); --top) {
+    AddReportEntry(d.m_report, u"unended_start_tag",
+                   NameText(nameBuffer, d.m_textView, names.NameStart(top), names.NameLength(top)),
+                   ReportTextAttribute::TagName, d.RecordAt(names.Element(top)).start, closingOffset);
   }
   names.PopTo(entry);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/Compiler.h"
+#include "xml/IndexBuilder.h"
 #include "xml/TextStorage.h"
 #include "xml/UnitSearch.h"
 
@@ -44,7 +45,7 @@ bool CXmlDocument::SetText(const char16_t* text) {
   ViewOwnText();
   ReleaseIndex();
   ClearReport();
-  return ParseDocument();
+  return CIndexBuilder(*this).Build(DOCUMENT_PARSE_LAYER);
 }
 
 bool CXmlDocument::SetText(std::u16string_view text) {
@@ -53,7 +54,7 @@ bool CXmlDocument::SetText(std::u16string_view text) {
   m_text.assign(text);
   ViewOwnText();
   ClearReport();
-  return ParseDocument();
+  return CIndexBuilder(*this).Build(DOCUMENT_PARSE_LAYER);
 }
 
 bool CXmlDocument::SetTextInPlace(const char16_t* text) {
@@ -63,7 +64,7 @@ bool CXmlDocument::SetTextInPlace(const char16_t* text) {
   m_text.clear(); // its storage kept for a later copy
   m_textView = std::u16string_view(text, length);
   ClearReport();
-  return ParseDocument();
+  return CIndexBuilder(*this).Build(DOCUMENT_PARSE_LAYER);
 }
 
 void CXmlDocument::OwnText() {

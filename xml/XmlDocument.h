@@ -100,9 +100,8 @@ struct ElementIndex {
   int32_t pageSlots = 0;           // entries in `pages`
 };
 
-class CNameStack;
-struct PendingRecords;
 class CPreparedName;
+class CIndexBuilder;
 
 class CXmlDocument {
  public:
@@ -208,6 +207,8 @@ class CXmlDocument {
 
  private:
   friend struct CXmlDocumentTestAccess;
+  // The parse, which builds the index and the report.
+  friend class CIndexBuilder;
   // Report entries are composed in a scratch document whose text becomes the
   // report.
   friend void AddReportEntry(std::u16string& report, const char16_t* name, const char16_t* text,
@@ -270,20 +271,6 @@ class CXmlDocument {
   void ComposeReportTail() const;
   // After every change of m_text: the document reads its own copy.
   void ViewOwnText() { m_textView = m_text; }
-
-  // Rebuilds the index from m_textView; returns IsWellFormed().
-  bool ParseDocument();
-  // The scan loop; returns the first element created, 0 when none.
-  ElementId ParseElements(ScanCursor& cursor);
-  // Closes the elements of name-stack entries above `entry` implicitly, in one
-  // pass: each moved child is linked once into its final place, and a pending
-  // record is written once, in its final form, and so is the holder's when it
-  // is pending: the caller then takes entries `entry` and above out of
-  // `pending`.
-  void CloseImplicitly(CNameStack& names, PendingRecords pending, int32_t entry, int32_t closingOffset,
-                       std::u16string& nameBuffer);
-  // No DOC_MALFORMED, record 0 has a first child, and that child has no sibling.
-  bool IsWellFormed() const;
 
   // Insertion: moves the offsets of every element after an edit of `delta`
   // units at or in the start tag of `element`, and grows its ancestors.
