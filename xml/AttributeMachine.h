@@ -16,13 +16,6 @@ namespace xml_detail {
 // the markup declarations inside a document type body.
 enum class AttributeState { Plain, AfterEquals, DoubleQuoted, SingleQuoted, Unquoted };
 
-// Tab, line feed, carriage return and space, by one test of a bit set.
-inline bool IsSpace(char16_t unit) {
-  constexpr uint64_t kSpaces =
-      (uint64_t{1} << u'\t') | (uint64_t{1} << u'\n') | (uint64_t{1} << u'\r') | (uint64_t{1} << u' ');
-  return unit <= u' ' && ((kSpaces >> unit) & 1) != 0;
-}
-
 // Runs the attribute state machine from `p` in `state` up to the unit that
 // ends the markup: a '>' outside quotes, the end of the text, and in skipped
 // markup (kEndsBeforeLess) a '<', even inside quotes. Returns the index of

@@ -93,7 +93,7 @@ StartTagReading ReadStartTag(const std::u16string& text, int32_t start) {
   cursor.text = text.c_str();
   cursor.pos = start;
   ScanToken token;
-  if (ScanNode(cursor, token) != START_TAG) return {-1, 0, start + 1};
+  if (ScanNode(cursor, token) != NodeKind::START_TAG) return {-1, 0, start + 1};
   return {token.length, token.tokenFlags, cursor.tokenEnd + 1};
 }
 
@@ -149,7 +149,7 @@ bool CXmlDocument::AddElement(const char16_t* name) {
   m_parentId = 0;
   m_currentId = element;
   m_childId = 0;
-  m_nodeKind = START_TAG;
+  m_nodeKind = NodeKind::START_TAG;
   m_nodeStart = 0;
   m_nodeLength = 0;
   return true;
@@ -172,7 +172,7 @@ void CXmlDocument::LinkElement(ElementId parent, ElementId after, ElementId elem
 }
 
 bool CXmlDocument::SetAttribute(ElementId element, const char16_t* name, const char16_t* value) {
-  if (element <= 0 || element >= m_nextRecord || m_nodeKind != START_TAG) return false;
+  if (element <= 0 || element >= m_nextRecord || m_nodeKind != NodeKind::START_TAG) return false;
   name = OrEmpty(name);
   const std::u16string escaped = EncodeMarkupText(OrEmpty(value));
   const int32_t nameLength = LengthOf(name);

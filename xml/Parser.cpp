@@ -137,7 +137,7 @@ QV_NOINLINE int32_t PushShortStartTags(CNameStack& names, const char16_t* text, 
       if (text[at] != u'<' || !HasClass(text[at + 1], CC_NAME_START)) return -1;
       if (text[at + 2] == u'>') {
         tagLength = 3;
-      } else if (text[at + 2] >= u'@' && text[at + 3] == u'>') {
+      } else if (!EndsTagName(text[at + 2]) && text[at + 3] == u'>') {
         tagLength = 4;
       } else {
         return -1;
@@ -208,7 +208,7 @@ ElementId CIndexBuilder::ParseAccelerated() {
 
   for (;;) {
     switch (ScanMarkupNode(cursor, token)) {
-      case START_TAG: {
+      case NodeKind::START_TAG: {
         const ElementId element = d.NewRecord();
         pages = d.m_index->pages; // growth may have replaced the table or moved page 0
         ElementRecord& record = at(element);
@@ -259,7 +259,7 @@ ElementId CIndexBuilder::ParseAccelerated() {
         }
         break;
       }
-      case END_TAG: {
+      case NodeKind::END_TAG: {
         const int32_t nameLength = cursor.tokenEnd - cursor.tokenStart + 1;
         const int32_t entry = names.FindInnermost(cursor.tokenStart, nameLength);
         if (entry == 0) {

@@ -14,7 +14,6 @@ namespace {
 
 using xml_detail::AttributeState;
 using xml_detail::EndsEmptyElement;
-using xml_detail::IsSpace;
 using xml_detail::ScanAttributes;
 using xml_detail::ScanStartTagAttributes;
 
@@ -55,18 +54,15 @@ bool CompletesTerminator(const char16_t* text, int32_t p, Terminator terminator)
 const char16_t* UnterminatedType(int32_t kind, bool inDoctypeBody) {
   if (inDoctypeBody) return u"document_type";
   switch (kind) {
-    case START_TAG: return u"start_tag";
-    case END_TAG: return u"end_tag";
-    case CDATA_SECTION: return u"cdata_section";
-    case PROCESSING_INSTRUCTION: return u"processing_instruction";
-    case COMMENT: return u"comment";
-    case DOCUMENT_TYPE: return u"document_type";
+    case NodeKind::START_TAG: return u"start_tag";
+    case NodeKind::END_TAG: return u"end_tag";
+    case NodeKind::CDATA_SECTION: return u"cdata_section";
+    case NodeKind::PROCESSING_INSTRUCTION: return u"processing_instruction";
+    case NodeKind::COMMENT: return u"comment";
+    case NodeKind::DOCUMENT_TYPE: return u"document_type";
     default: return u"tag";
   }
 }
-
-// The units that end a tag name all lie below '@': one comparison passes over a letter.
-bool IsTagNameEnd(char16_t unit) { return unit < u'@' && (unit == 0 || HasClass(unit, CC_TAG_NAME_END)); }
 
 // The first tag-name end unit at or after `p`, which is no later than the end
 // of the text. With SSE2, eight units at a time from p: the units below '@'
@@ -76,7 +72,7 @@ bool IsTagNameEnd(char16_t unit) { return unit < u'@' && (unit == 0 || HasClass(
 inline int32_t FindTagNameEnd(const char16_t* text, int32_t p) {
 #if defined(QV_VECTOR_SSE2)
   // Many names end within a unit of p, before a block would pay off.
-  if (IsTagNameEnd(text[p])) return p;
+  if (EndsTagName(text[p])) return p;
   const __m128i belowAt = _mm_set1_epi16(u'@' - 1);
   for (;; p += 8) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
@@ -85,12 +81,12 @@ inline int32_t FindTagNameEnd(const char16_t* text, int32_t p) {
         _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, belowAt), _mm_setzero_si128())));
     for (; candidates != 0; candidates &= candidates - 1) {
       const int32_t q = p + std::countr_zero(candidates) / 2;
-      if (IsTagNameEnd(text[q])) return q;
+      if (EndsTagName(text[q])) return q;
       candidates &= candidates - 1;
     }
   }
 #else
-  while (!IsTagNameEnd(text[p])) ++p;
+  while (!EndsTagName(text[p])) ++p;
   return p;
 #endif
 }
@@ -145,12 +141,12 @@ QV_NOINLINE int32_t ScanCharacterData(ScanCursor& cursor, ScanToken& token, int3
     while (IsSpace(text[p]));
     if (text[p] == u'<' || text[p] == 0) {
       cursor.pos = p;
-      return Finish(cursor, token, WHITESPACE);
+      return Finish(cursor, token, NodeKind::WHITESPACE);
     }
   }
   p = FindUnit<u'<', u'>'>(text, p + 1);
   cursor.pos = text[p] == u'>' ? p + 1 : p;
-  return Finish(cursor, token, TEXT);
+  return Finish(cursor, token, NodeKind::TEXT);
 }
 
 // The rest of a start tag whose name ends at `nameEnd` with a unit other than
@@ -166,7 +162,7 @@ QV_NOINLINE int32_t ScanStartTagAttributesAndEnd(ScanCursor& cursor, ScanToken& 
   if (text[end] == 0) return FinishUnterminated(cursor, token, end, u"start_tag");
   if (EndsEmptyElement(text, end, nameEnd, state)) token.tokenFlags |= TOKEN_EMPTY_ELEMENT;
   cursor.pos = end + 1;
-  return Finish(cursor, token, START_TAG);
+  return Finish(cursor, token, NodeKind::START_TAG);
 }
 
 // A start tag whose '<' is at `p` and whose name begins at p + 1, with no
@@ -180,7 +176,7 @@ QV_NOINLINE int32_t ScanStartTag(ScanCursor& cursor, ScanToken& token, int32_t p
   cursor.tokenStart = nameStart;
   cursor.tokenEnd = nameEnd - 1;
   cursor.pos = nameEnd + 1;
-  return Finish(cursor, token, START_TAG);
+  return Finish(cursor, token, NodeKind::START_TAG);
 }
 
 // An end tag whose "</" is at `p`, with no tag-name end unit from p + 2 up
@@ -196,7 +192,7 @@ QV_NOINLINE int32_t ScanEndTag(ScanCursor& cursor, ScanToken& token, int32_t p, 
   const int32_t end = FindUnit<u'>'>(text, nameEnd);
   if (text[end] == 0) return FinishUnterminated(cursor, token, end, u"end_tag");
   cursor.pos = end + 1;
-  return Finish(cursor, token, END_TAG);
+  return Finish(cursor, token, NodeKind::END_TAG);
 }
 
 // A '<' at `p` followed by a unit that cannot begin any markup: the unit is
@@ -264,7 +260,7 @@ QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
         cursor.pos = p + 1;
         bool found = true;
         if (terminator == Terminator::GreaterThan) {
-          if (kind == START_TAG && EndsEmptyElement(text, p, nameEnd, attributes))
+          if (kind == NodeKind::START_TAG && EndsEmptyElement(text, p, nameEnd, attributes))
             token.tokenFlags |= TOKEN_EMPTY_ELEMENT;
         } else {
           found = CompletesTerminator(text, p, terminator);
@@ -283,11 +279,11 @@ QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
         cursor.pos = p;
         return Finish(cursor, token, kind);
       }
-      if (kind == START_TAG || kind == SCAN_MALFORMED) {
+      if (kind == NodeKind::START_TAG || kind == SCAN_MALFORMED) {
         p = kind == SCAN_MALFORMED ? ScanAttributes<true>(text, p, attributes) : ScanAttributes<false>(text, p, attributes);
         continue;
       }
-      if (kind == DOCUMENT_TYPE) {
+      if (kind == NodeKind::DOCUMENT_TYPE) {
         attributes = NextDeclarationState(attributes, unit);
         ++p;
         continue;
@@ -300,17 +296,17 @@ QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
     switch (phase) {
       case Phase::AfterLess:
         if (HasClass(unit, CC_NAME_START)) {
-          kind = START_TAG;
+          kind = NodeKind::START_TAG;
           namePending = true;
           nameStart = p;
           terminator = Terminator::GreaterThan;
         } else if (unit == u'/') {
-          kind = END_TAG;
+          kind = NodeKind::END_TAG;
           namePending = true;
           nameStart = p + 1;
           terminator = Terminator::GreaterThan;
         } else if (unit == u'?') {
-          kind = PROCESSING_INSTRUCTION;
+          kind = NodeKind::PROCESSING_INSTRUCTION;
           namePending = true;
           nameStart = p + 1;
           terminator = Terminator::QuestionGreater;
@@ -325,7 +321,7 @@ QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
           phase = Phase::AfterBangDash;
         } else if (inDoctypeBody) {
           if (HasClass(unit, CC_DECLARATION_LETTER)) {
-            kind = DOCUMENT_TYPE;
+            kind = NodeKind::DOCUMENT_TYPE;
             terminator = Terminator::GreaterThan;
           } else {
             syntaxError(u"doctype_tag_syntax");
@@ -342,7 +338,7 @@ QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
         break;
       case Phase::AfterBangDash:
         if (unit == u'-') {
-          kind = COMMENT;
+          kind = NodeKind::COMMENT;
           terminator = Terminator::DashDashGreater;
         } else {
           syntaxError(u"comment_tag_syntax");
@@ -350,7 +346,7 @@ QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
         break;
       case Phase::AfterBangBracket:
         if (unit == u'C') {
-          kind = CDATA_SECTION;
+          kind = NodeKind::CDATA_SECTION;
           terminator = Terminator::BracketBracketGreater;
         } else {
           syntaxError(u"cdata_section_syntax");
@@ -361,7 +357,7 @@ QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
           phase = Phase::AfterLess;
         } else if (unit == u'>') {
           cursor.pos = p + 1;
-          return Finish(cursor, token, DOCUMENT_TYPE);
+          return Finish(cursor, token, NodeKind::DOCUMENT_TYPE);
         }
         break;
     }
@@ -385,7 +381,7 @@ QV_NOINLINE int32_t ScanCommentOrInstruction(ScanCursor& cursor, ScanToken& toke
           cursor.tokenStart = p + 2;
           cursor.tokenEnd = nameEnd - 1;
           cursor.pos = q + 1;
-          return Finish(cursor, token, PROCESSING_INSTRUCTION);
+          return Finish(cursor, token, NodeKind::PROCESSING_INSTRUCTION);
         }
       }
     }
@@ -393,7 +389,7 @@ QV_NOINLINE int32_t ScanCommentOrInstruction(ScanCursor& cursor, ScanToken& toke
     for (int32_t q = FindUnit<u'>'>(text, p + 4); text[q] != 0; q = FindUnit<u'>'>(text, q + 1)) {
       if (text[q - 1] == u'-' && text[q - 2] == u'-') {
         cursor.pos = q + 1;
-        return Finish(cursor, token, COMMENT);
+        return Finish(cursor, token, NodeKind::COMMENT);
       }
     }
   }
@@ -480,15 +476,15 @@ QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
     cursor.tokenStart = p + 1;
     cursor.tokenEnd = end - 1;
     cursor.pos = end + 1;
-    return Finish(cursor, token, START_TAG);
+    return Finish(cursor, token, NodeKind::START_TAG);
   }
   if (next == u'/') {
-    const int32_t end = text[p + 2] >= u'@' && text[p + 3] == u'>' ? p + 3 : NameBlockEnd(text, p + 2);
+    const int32_t end = !EndsTagName(text[p + 2]) && text[p + 3] == u'>' ? p + 3 : NameBlockEnd(text, p + 2);
     if (text[end] != u'>') return ScanEndTag(cursor, token, p, end);
     cursor.tokenStart = p + 2;
     cursor.tokenEnd = end - 1;
     cursor.pos = end + 1;
-    return Finish(cursor, token, END_TAG);
+    return Finish(cursor, token, NodeKind::END_TAG);
   }
   if (BeginsNoMarkup(next)) {
     // Followed at once by '<' or '>', such a node is two or three units; once

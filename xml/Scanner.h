@@ -11,15 +11,20 @@
 #include "xml/CharacterClasses.h"
 
 // Kinds of markup node, shared by the scanner, the parse and m_nodeKind.
-enum NodeKind : int32_t {
-  END_TAG = 0,
-  START_TAG = 1, // start tag or empty-element tag; as m_nodeKind, an element
-  TEXT = 2,
-  WHITESPACE = 4,
-  CDATA_SECTION = 8,
-  PROCESSING_INSTRUCTION = 16,
-  COMMENT = 32,
-  DOCUMENT_TYPE = 64,
+// Scoped, so that no enumerator is a global name (TEXT is a Windows macro),
+// and plain integers, as a token's kind and ScanNode's result also take
+// SCAN_MALFORMED and SCAN_END.
+struct NodeKind {
+  enum : int32_t {
+    END_TAG = 0,
+    START_TAG = 1, // start tag or empty-element tag; as m_nodeKind, an element
+    TEXT = 2,
+    WHITESPACE = 4,
+    CDATA_SECTION = 8,
+    PROCESSING_INSTRUCTION = 16,
+    COMMENT = 32,
+    DOCUMENT_TYPE = 64,
+  };
 };
 
 // ScanNode results that are no node kinds.

@@ -36,13 +36,9 @@
 #include <string>
 #include <string_view>
 
+#include "xml/ElementId.h"
 #include "xml/ParseReport.h"
 #include "xml/Scanner.h"
-
-// A record number in the element index. Page = id >> 16, slot = id & 0xFFFF.
-// Id 0 is record 0, the document itself: as a parent it means the document; as
-// a first child, next sibling, current element or current child it means none.
-using ElementId = int32_t;
 
 // ElementRecord::flags: nesting depth in bits 0-15, then the flag bits.
 inline constexpr uint32_t ELEM_LEVEL_MASK = 0xFFFF;
@@ -288,7 +284,7 @@ class CXmlDocument {
   ElementId m_currentId = 0; // current element; 0 none
   ElementId m_childId = 0;   // current child; 0 none
   int32_t m_nextRecord = 1;  // records 1 .. m_nextRecord - 1 are in use
-  int32_t m_nodeKind = 0;    // kind of the current node: 0 none, START_TAG an element
+  int32_t m_nodeKind = 0;    // kind of the current node: 0 none, NodeKind::START_TAG an element
   int32_t m_nodeStart = 0;   // offset of a current node that is not an element; always 0
   int32_t m_nodeLength = 0;  // length of that node; always 0
   ElementIndex* m_index;     // owned; never null after construction: &m_inlineIndex

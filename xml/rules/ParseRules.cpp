@@ -17,8 +17,8 @@ class CRuleParse {
   ElementId Run() {
     for (;;) {
       switch (ScanNodeByRules(m_cursor, m_token)) {
-        case START_TAG: StartTag(); break;
-        case END_TAG: EndTag(); break;
+        case NodeKind::START_TAG: StartTag(); break;
+        case NodeKind::END_TAG: EndTag(); break;
         case SCAN_MALFORMED:
           MarkError();
           m_builder.Report().append(m_token.diagnostics);

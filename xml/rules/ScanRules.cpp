@@ -18,7 +18,7 @@ enum class Phase { FirstUnit, WhiteSpaceRun, AfterLess, AfterBang, AfterBangDash
 enum class Attribute { Plain, AfterEquals, DoubleQuoted, SingleQuoted, Unquoted };
 
 Attribute NextAttributeState(Attribute state, char16_t u) {
-  const bool space = HasClass(u, CC_SPACE);
+  const bool space = IsSpace(u);
   switch (state) {
     case Attribute::Plain: return u == u'=' ? Attribute::AfterEquals : Attribute::Plain;
     case Attribute::AfterEquals:
@@ -44,13 +44,13 @@ bool CompletesTerminator(const char16_t* text, int32_t p, Terminator terminator)
 
 // Rule 9: the "type" of markup the text ended inside.
 const char16_t* UnterminatedType(int32_t kind, bool inDoctypeBody) {
-  if (inDoctypeBody || kind == DOCUMENT_TYPE) return u"document_type";
+  if (inDoctypeBody || kind == NodeKind::DOCUMENT_TYPE) return u"document_type";
   switch (kind) {
-    case START_TAG: return u"start_tag";
-    case END_TAG: return u"end_tag";
-    case CDATA_SECTION: return u"cdata_section";
-    case PROCESSING_INSTRUCTION: return u"processing_instruction";
-    case COMMENT: return u"comment";
+    case NodeKind::START_TAG: return u"start_tag";
+    case NodeKind::END_TAG: return u"end_tag";
+    case NodeKind::CDATA_SECTION: return u"cdata_section";
+    case NodeKind::PROCESSING_INSTRUCTION: return u"processing_instruction";
+    case NodeKind::COMMENT: return u"comment";
     default: return u"tag";
   }
 }
@@ -92,7 +92,7 @@ struct Scan {
       token.length = 0;
       return SCAN_END;
     }
-    if (kind == TEXT || kind == WHITESPACE) return Finish();
+    if (kind == NodeKind::TEXT || kind == NodeKind::WHITESPACE) return Finish();
     AddReportEntry(token.diagnostics, u"unterminated_tag_syntax", UnterminatedType(kind, inDoctypeBody),
                    ReportTextAttribute::Type, token.start, -1);
     kind = SCAN_MALFORMED;
@@ -104,7 +104,7 @@ struct Scan {
     cursor.pos = p + 1;
     bool found = true;
     if (terminator == Terminator::Greater || terminator == Terminator::Less) {
-      if (kind == START_TAG && before == u'/' &&
+      if (kind == NodeKind::START_TAG && before == u'/' &&
           !(attribute == Attribute::Unquoted && !HasClass(beforeBefore, CC_BEFORE_SLASH)))
         token.tokenFlags |= TOKEN_EMPTY_ELEMENT;
     } else {
@@ -124,11 +124,11 @@ struct Scan {
       case Phase::FirstUnit:
         if (u == u'<') {
           phase = Phase::AfterLess;
-        } else if (HasClass(u, CC_SPACE)) {
-          kind = WHITESPACE;
+        } else if (IsSpace(u)) {
+          kind = NodeKind::WHITESPACE;
           phase = Phase::WhiteSpaceRun;
         } else {
-          kind = TEXT;
+          kind = NodeKind::TEXT;
           terminator = Terminator::Less;
         }
         return GOES_ON;
@@ -137,8 +137,8 @@ struct Scan {
           cursor.pos = p;
           return Finish();
         }
-        if (!HasClass(u, CC_SPACE)) {
-          kind = TEXT;
+        if (!IsSpace(u)) {
+          kind = NodeKind::TEXT;
           terminator = Terminator::Less;
         }
         return GOES_ON;
@@ -148,7 +148,7 @@ struct Scan {
           phase = Phase::AfterBangDash;
         } else if (inDoctypeBody) {
           if (HasClass(u, CC_DECLARATION_LETTER)) {
-            kind = DOCUMENT_TYPE;
+            kind = NodeKind::DOCUMENT_TYPE;
             terminator = Terminator::Greater;
           } else {
             SyntaxError(u"doctype_tag_syntax");
@@ -164,7 +164,7 @@ struct Scan {
         return GOES_ON;
       case Phase::AfterBangDash:
         if (u == u'-') {
-          kind = COMMENT;
+          kind = NodeKind::COMMENT;
           terminator = Terminator::DashDashGreater;
         } else {
           SyntaxError(u"comment_tag_syntax");
@@ -172,7 +172,7 @@ struct Scan {
         return GOES_ON;
       case Phase::AfterBangBracket:
         if (u == u'C') {
-          kind = CDATA_SECTION;
+          kind = NodeKind::CDATA_SECTION;
           terminator = Terminator::BracketBracketGreater;
         } else {
           SyntaxError(u"cdata_section_syntax");
@@ -182,7 +182,7 @@ struct Scan {
         if (u == u'<') {
           phase = Phase::AfterLess;
         } else if (u == u'>') {
-          kind = DOCUMENT_TYPE;
+          kind = NodeKind::DOCUMENT_TYPE;
           cursor.pos = p + 1;
           return Finish();
         }
@@ -192,13 +192,13 @@ struct Scan {
   }
   void AfterLess(int32_t p, char16_t u) {
     if (HasClass(u, CC_NAME_START)) {
-      kind = START_TAG;
+      kind = NodeKind::START_TAG;
       BeginName(p, Terminator::Greater);
     } else if (u == u'/') {
-      kind = END_TAG;
+      kind = NodeKind::END_TAG;
       BeginName(p + 1, Terminator::Greater);
     } else if (u == u'?') {
-      kind = PROCESSING_INSTRUCTION;
+      kind = NodeKind::PROCESSING_INSTRUCTION;
       BeginName(p + 1, Terminator::QuestionGreater);
     } else if (u == u'!') {
       phase = Phase::AfterBang;
@@ -238,16 +238,16 @@ int32_t ScanNodeByRules(ScanCursor& cursor, ScanToken& token) {
       if (const int32_t kind = scan.ClosingGreater(p); kind != GOES_ON) return kind; // rule 3
       continue;
     }
-    if (u == u'<' && (scan.kind == TEXT || scan.kind == SCAN_MALFORMED)) { // rule 4
+    if (u == u'<' && (scan.kind == NodeKind::TEXT || scan.kind == SCAN_MALFORMED)) { // rule 4
       cursor.pos = p;
       return scan.Finish();
     }
     // Rule 5.
-    if (scan.kind == START_TAG || scan.kind == SCAN_MALFORMED) {
+    if (scan.kind == NodeKind::START_TAG || scan.kind == SCAN_MALFORMED) {
       scan.attribute = NextAttributeState(scan.attribute, u);
       scan.beforeBefore = scan.before;
       scan.before = u;
-    } else if (scan.kind == DOCUMENT_TYPE) {
+    } else if (scan.kind == NodeKind::DOCUMENT_TYPE) {
       if (u == u'"' && scan.attribute != Attribute::SingleQuoted)
         scan.attribute = scan.attribute == Attribute::DoubleQuoted ? Attribute::Plain : Attribute::DoubleQuoted;
       else if (u == u'\'' && scan.attribute != Attribute::DoubleQuoted)

@@ -77,10 +77,10 @@ TEST(ScanRules, RandomMarkupScansAsByTheRules) {
 std::vector<Step> MarkupSteps(std::vector<Step> steps, bool passed) {
   std::vector<Step> kept;
   for (Step step : steps) {
-    if (passed && (step.result == TEXT || step.result == WHITESPACE || step.result == COMMENT ||
-                   step.result == PROCESSING_INSTRUCTION))
+    if (passed && (step.result == NodeKind::TEXT || step.result == NodeKind::WHITESPACE || step.result == NodeKind::COMMENT ||
+                   step.result == NodeKind::PROCESSING_INSTRUCTION))
       continue;
-    if (step.result != START_TAG && step.result != END_TAG) step.tokenStart = step.tokenEnd = 0;
+    if (step.result != NodeKind::START_TAG && step.result != NodeKind::END_TAG) step.tokenStart = step.tokenEnd = 0;
     kept.push_back(step);
   }
   return kept;
