@@ -50,6 +50,8 @@ class CIndexBuilder {
   std::u16string& Report() { return m_document.m_report; }
 
  private:
+  // The state and the steps of one accelerated parse (Parser.cpp).
+  struct AcceleratedParse;
   // The accelerated loop over the text's nodes; returns the first element
   // created, 0 when none.
   ElementId ParseAccelerated();
