@@ -1,7 +1,7 @@
 // Report entries composed through a scratch document must be exactly the text
 // that formatting them by hand gives. Every allocation of this test program
-// goes through the counting operator new below, so that the work a parse puts
-// into its report can be measured.
+// is counted (AllocationCount.h), so that the work a parse puts into its
+// report can be measured.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,19 +14,8 @@
 #include "xml/IndexBuilder.h"
 #include "xml/ParseReport.h"
 #include "xml/XmlDocument.h"
+#include "xml/testing/AllocationCount.h"
 #include "xml/testing/RecordDump.h"
-
-namespace {
-thread_local long g_allocations = 0;
-}
-
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* block = std::malloc(size ? size : 1)) return block;
-  throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -168,9 +157,8 @@ TEST(ReportComposition, AgreesWithFormattingByHandOnRandomReports) {
 // diagnostics' own limit); every malformed node's entries reach the report,
 // but only when it is read.
 long AllocationsOfParsing(const std::u16string& text, int count, bool bounded) {
-  const long before = g_allocations;
-  CXmlDocument document(text.c_str());
-  const long allocations = g_allocations - before;
+  CXmlDocument document;
+  const long allocations = AllocationsOf([&] { document.SetText(text.c_str()); });
   EXPECT_GE(document.Report().size(), 1000u);
   if (bounded) {
     EXPECT_LT(document.Report().size(), 1200u);
