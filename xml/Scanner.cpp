@@ -212,13 +212,13 @@ QV_NOINLINE int32_t ScanBadTag(ScanCursor& cursor, ScanToken& token, int32_t p) 
   return Finish(cursor, token, SCAN_MALFORMED);
 }
 
-// Everything the paths above do not take: comments, CDATA sections,
-// processing instructions, document type declarations with the nodes of their
-// bodies, and a '<' that ends the text. One unit at a time by the full set of
-// rules, with the attribute machine running in whole runs.
-// REQUIRES: the unit at cursor.pos is '<'.
-QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
-  const char16_t* const text = cursor.text;
+// The state of ScanMarkup over one node, and its two kinds of step: a unit
+// inside markup whose terminator is pending, and a unit read by phase while
+// none is. The steps are inlined into ScanMarkup's loop.
+struct MarkupScan {
+  ScanCursor& cursor;
+  ScanToken& token;
+  const char16_t* text;
   int32_t kind = SCAN_MALFORMED; // not known yet
   Terminator terminator = Terminator::None;
   Phase phase = Phase::AfterLess; // the '<' at cursor.pos is taken
@@ -231,136 +231,154 @@ QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
   // A syntax error: the offending unit is consumed and the rest of the markup
   // skipped up to the next '>' outside quotes, before the next '<', or to the
   // end of the text.
-  auto syntaxError = [&](const char16_t* entry) {
+  void SyntaxError(const char16_t* entry) {
     AddReportEntry(token.diagnostics, entry, nullptr, ReportTextAttribute::Type, cursor.pos, -1);
     kind = SCAN_MALFORMED;
     terminator = Terminator::GreaterThan;
-  };
+  }
+  void BeginName(int32_t kindOfName, int32_t start, Terminator ending) {
+    kind = kindOfName;
+    namePending = true;
+    nameStart = start;
+    terminator = ending;
+  }
 
-  int32_t p = cursor.pos + 1;
-  for (;;) {
-    if (namePending) {
+  // The unit at p, with a terminator pending. Moves p on; returns the kind
+  // the node finishes with, or NO_KIND_YET when the scan goes on.
+  QV_ALWAYS_INLINE int32_t InsideMarkup(int32_t& p, char16_t unit);
+  // The unit at p, with no terminator pending: one rule of the current phase.
+  QV_ALWAYS_INLINE int32_t ByPhase(int32_t p, char16_t unit);
+};
+
+// What a step of MarkupScan gives when the scan goes on: no kind, no
+// SCAN_MALFORMED and no SCAN_END.
+constexpr int32_t NO_KIND_YET = -100;
+
+int32_t MarkupScan::InsideMarkup(int32_t& p, char16_t unit) {
+  if (unit == u'>' && attributes != AttributeState::DoubleQuoted && attributes != AttributeState::SingleQuoted) {
+    cursor.pos = p + 1;
+    bool found = true;
+    if (terminator == Terminator::GreaterThan) {
+      if (kind == NodeKind::START_TAG && EndsEmptyElement(text, p, nameEnd, attributes))
+        token.tokenFlags |= TOKEN_EMPTY_ELEMENT;
+    } else {
+      found = CompletesTerminator(text, p, terminator);
+    }
+    if (attributes == AttributeState::Unquoted) attributes = AttributeState::Plain;
+    ++p;
+    if (found) {
+      if (!inDoctypeBody) return Finish(cursor, token, kind);
+      terminator = Terminator::None;
+      phase = Phase::DoctypeBody;
+    }
+    return NO_KIND_YET;
+  }
+  // Skipped markup ends before the next '<', even inside quotes.
+  if (unit == u'<' && kind == SCAN_MALFORMED) {
+    cursor.pos = p;
+    return Finish(cursor, token, kind);
+  }
+  if (kind == NodeKind::START_TAG || kind == SCAN_MALFORMED) {
+    p = kind == SCAN_MALFORMED ? ScanAttributes<true>(text, p, attributes) : ScanAttributes<false>(text, p, attributes);
+  } else if (kind == NodeKind::DOCUMENT_TYPE) {
+    attributes = NextDeclarationState(attributes, unit);
+    ++p;
+  } else {
+    // Any other kind: only '>' can end the node.
+    p = FindUnit<u'>'>(text, p + 1);
+  }
+  return NO_KIND_YET;
+}
+
+int32_t MarkupScan::ByPhase(int32_t p, char16_t unit) {
+  switch (phase) {
+    case Phase::AfterLess:
+      if (HasClass(unit, CC_NAME_START)) {
+        BeginName(NodeKind::START_TAG, p, Terminator::GreaterThan);
+      } else if (unit == u'/') {
+        BeginName(NodeKind::END_TAG, p + 1, Terminator::GreaterThan);
+      } else if (unit == u'?') {
+        BeginName(NodeKind::PROCESSING_INSTRUCTION, p + 1, Terminator::QuestionGreater);
+      } else if (unit == u'!') {
+        phase = Phase::AfterBang;
+      } else {
+        SyntaxError(u"first_tag_syntax");
+      }
+      break;
+    case Phase::AfterBang:
+      if (unit == u'-') {
+        phase = Phase::AfterBangDash;
+      } else if (inDoctypeBody) {
+        if (HasClass(unit, CC_DECLARATION_LETTER)) {
+          kind = NodeKind::DOCUMENT_TYPE;
+          terminator = Terminator::GreaterThan;
+        } else {
+          SyntaxError(u"doctype_tag_syntax");
+        }
+      } else if (unit == u'[') {
+        phase = Phase::AfterBangBracket;
+      } else if (unit == u'D') {
+        // The rest of the keyword is not read: <!Dx> is a document type declaration.
+        inDoctypeBody = true;
+        phase = Phase::DoctypeBody;
+      } else {
+        SyntaxError(u"exclamation_tag_syntax");
+      }
+      break;
+    case Phase::AfterBangDash:
+      if (unit == u'-') {
+        kind = NodeKind::COMMENT;
+        terminator = Terminator::DashDashGreater;
+      } else {
+        SyntaxError(u"comment_tag_syntax");
+      }
+      break;
+    case Phase::AfterBangBracket:
+      if (unit == u'C') {
+        kind = NodeKind::CDATA_SECTION;
+        terminator = Terminator::BracketBracketGreater;
+      } else {
+        SyntaxError(u"cdata_section_syntax");
+      }
+      break;
+    case Phase::DoctypeBody:
+      if (unit == u'<') {
+        phase = Phase::AfterLess;
+      } else if (unit == u'>') {
+        cursor.pos = p + 1;
+        return Finish(cursor, token, NodeKind::DOCUMENT_TYPE);
+      }
+      break;
+  }
+  return NO_KIND_YET;
+}
+
+// Everything the paths above do not take: comments, CDATA sections,
+// processing instructions, document type declarations with the nodes of their
+// bodies, and a '<' that ends the text. One unit at a time by the full set of
+// rules, with the attribute machine running in whole runs.
+// REQUIRES: the unit at cursor.pos is '<'.
+QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
+  MarkupScan scan{cursor, token, cursor.text};
+  const char16_t* const text = cursor.text;
+  for (int32_t p = cursor.pos + 1;;) {
+    if (scan.namePending) {
       // '<', '=', quotes and '?' are name units too.
       p = FindTagNameEnd(text, p);
       if (text[p] != 0) {
-        cursor.tokenStart = nameStart;
+        cursor.tokenStart = scan.nameStart;
         cursor.tokenEnd = p - 1;
-        nameEnd = p;
-        namePending = false;
+        scan.nameEnd = p;
+        scan.namePending = false;
       }
     }
-
     const char16_t unit = text[p];
-    if (unit == 0) {
-      return FinishUnterminated(cursor, token, p, UnterminatedType(kind, inDoctypeBody));
-    }
-
-    if (terminator != Terminator::None) {
-      if (unit == u'>' && attributes != AttributeState::DoubleQuoted && attributes != AttributeState::SingleQuoted) {
-        cursor.pos = p + 1;
-        bool found = true;
-        if (terminator == Terminator::GreaterThan) {
-          if (kind == NodeKind::START_TAG && EndsEmptyElement(text, p, nameEnd, attributes))
-            token.tokenFlags |= TOKEN_EMPTY_ELEMENT;
-        } else {
-          found = CompletesTerminator(text, p, terminator);
-        }
-        if (attributes == AttributeState::Unquoted) attributes = AttributeState::Plain;
-        ++p;
-        if (found) {
-          if (!inDoctypeBody) return Finish(cursor, token, kind);
-          terminator = Terminator::None;
-          phase = Phase::DoctypeBody;
-        }
-        continue;
-      }
-      // Skipped markup ends before the next '<', even inside quotes.
-      if (unit == u'<' && kind == SCAN_MALFORMED) {
-        cursor.pos = p;
-        return Finish(cursor, token, kind);
-      }
-      if (kind == NodeKind::START_TAG || kind == SCAN_MALFORMED) {
-        p = kind == SCAN_MALFORMED ? ScanAttributes<true>(text, p, attributes) : ScanAttributes<false>(text, p, attributes);
-        continue;
-      }
-      if (kind == NodeKind::DOCUMENT_TYPE) {
-        attributes = NextDeclarationState(attributes, unit);
-        ++p;
-        continue;
-      }
-      // Any other kind: only '>' can end the node.
-      p = FindUnit<u'>'>(text, p + 1);
+    if (unit == 0) return FinishUnterminated(cursor, token, p, UnterminatedType(scan.kind, scan.inDoctypeBody));
+    if (scan.terminator != Terminator::None) {
+      if (const int32_t kind = scan.InsideMarkup(p, unit); kind != NO_KIND_YET) return kind;
       continue;
     }
-
-    switch (phase) {
-      case Phase::AfterLess:
-        if (HasClass(unit, CC_NAME_START)) {
-          kind = NodeKind::START_TAG;
-          namePending = true;
-          nameStart = p;
-          terminator = Terminator::GreaterThan;
-        } else if (unit == u'/') {
-          kind = NodeKind::END_TAG;
-          namePending = true;
-          nameStart = p + 1;
-          terminator = Terminator::GreaterThan;
-        } else if (unit == u'?') {
-          kind = NodeKind::PROCESSING_INSTRUCTION;
-          namePending = true;
-          nameStart = p + 1;
-          terminator = Terminator::QuestionGreater;
-        } else if (unit == u'!') {
-          phase = Phase::AfterBang;
-        } else {
-          syntaxError(u"first_tag_syntax");
-        }
-        break;
-      case Phase::AfterBang:
-        if (unit == u'-') {
-          phase = Phase::AfterBangDash;
-        } else if (inDoctypeBody) {
-          if (HasClass(unit, CC_DECLARATION_LETTER)) {
-            kind = NodeKind::DOCUMENT_TYPE;
-            terminator = Terminator::GreaterThan;
-          } else {
-            syntaxError(u"doctype_tag_syntax");
-          }
-        } else if (unit == u'[') {
-          phase = Phase::AfterBangBracket;
-        } else if (unit == u'D') {
-          // The rest of the keyword is not read: <!Dx> is a document type declaration.
-          inDoctypeBody = true;
-          phase = Phase::DoctypeBody;
-        } else {
-          syntaxError(u"exclamation_tag_syntax");
-        }
-        break;
-      case Phase::AfterBangDash:
-        if (unit == u'-') {
-          kind = NodeKind::COMMENT;
-          terminator = Terminator::DashDashGreater;
-        } else {
-          syntaxError(u"comment_tag_syntax");
-        }
-        break;
-      case Phase::AfterBangBracket:
-        if (unit == u'C') {
-          kind = NodeKind::CDATA_SECTION;
-          terminator = Terminator::BracketBracketGreater;
-        } else {
-          syntaxError(u"cdata_section_syntax");
-        }
-        break;
-      case Phase::DoctypeBody:
-        if (unit == u'<') {
-          phase = Phase::AfterLess;
-        } else if (unit == u'>') {
-          cursor.pos = p + 1;
-          return Finish(cursor, token, NodeKind::DOCUMENT_TYPE);
-        }
-        break;
-    }
+    if (const int32_t kind = scan.ByPhase(p, unit); kind != NO_KIND_YET) return kind;
     ++p;
   }
 }
