@@ -193,7 +193,7 @@ class CXmlDocument {
   // next change of the document.
   std::u16string_view Text() const { return m_textView; }
   // The report holds every entry of every malformed node: on a text of many
-  // of them it is many times the text's length (about 15 units per unit of
+  // of them it is many times the text's length (about 17 units per unit of
   // "<<"). The part of it past REPORT_SIZE_LIMIT units is composed on the
   // first call, so a caller that never reads the report never pays for it.
   const std::u16string& Report() const {
