@@ -8,11 +8,19 @@
 #include "platform/Compiler.h"
 #include "xml/AttributeMachine.h"
 #include "xml/ParseReport.h"
+#include "xml/ScannerSteps.h"
 #include "xml/UnitSearch.h"
+#include "xml/accel/CommentRuns.h"
 
 namespace {
 
 using xml_detail::AttributeState;
+using xml_detail::BeginsNoMarkup;
+using xml_detail::FindTagNameEnd;
+using xml_detail::Finish;
+using xml_detail::FinishUnterminated;
+using xml_detail::PassCharacterData;
+using xml_detail::ScanMarkup;
 using xml_detail::EndsEmptyElement;
 using xml_detail::ScanAttributes;
 using xml_detail::ScanStartTagAttributes;
@@ -64,38 +72,6 @@ const char16_t* UnterminatedType(int32_t kind, bool inDoctypeBody) {
   }
 }
 
-// The first tag-name end unit at or after `p`, which is no later than the end
-// of the text. With SSE2, eight units at a time from p: the units below '@'
-// are the candidates, and each is tested in turn, since digits, '-', '.' and
-// ':' are name units too. A block from p may reach seven units past the NUL,
-// which the text's room after it holds (TextStorage.h).
-inline int32_t FindTagNameEnd(const char16_t* text, int32_t p) {
-#if defined(QV_VECTOR_SSE2)
-  // Many names end within a unit of p, before a block would pay off.
-  if (EndsTagName(text[p])) return p;
-  const __m128i belowAt = _mm_set1_epi16(u'@' - 1);
-  for (;; p += 8) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
-    // Two bits per unit at or below '?'.
-    unsigned candidates = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, belowAt), _mm_setzero_si128())));
-    for (; candidates != 0; candidates &= candidates - 1) {
-      const int32_t q = p + std::countr_zero(candidates) / 2;
-      if (EndsTagName(text[q])) return q;
-      candidates &= candidates - 1;
-    }
-  }
-#else
-  while (!EndsTagName(text[p])) ++p;
-  return p;
-#endif
-}
-
-// Whether `unit`, after a '<', begins no markup: no name, no end tag,
-// processing instruction or declaration, and not the end of the text.
-// REQUIRES: `unit` is no name-start unit.
-inline bool BeginsNoMarkup(char16_t unit) { return unit != 0 && unit != u'/' && unit != u'?' && unit != u'!'; }
-
 // Where a name that goes on at `p` may end: the first of the eight units from
 // p that lies below '@', or p + 8 when none does. Every tag-name end unit lies
 // below '@', so none lies before the result, and when the unit there is '>'
@@ -112,21 +88,6 @@ inline int32_t NameBlockEnd(const char16_t* text, int32_t p) {
   (void)text;
   return p;
 #endif
-}
-
-// Finishes a node: the token gets the kind and the units from its start to
-// cursor.pos.
-int32_t Finish(const ScanCursor& cursor, ScanToken& token, int32_t kind) {
-  token.kind = kind;
-  token.length = cursor.pos - token.start;
-  return kind;
-}
-
-// The text ended inside markup.
-int32_t FinishUnterminated(ScanCursor& cursor, ScanToken& token, int32_t end, const char16_t* type) {
-  cursor.pos = end;
-  AddReportEntry(token.diagnostics, u"unterminated_tag_syntax", type, ReportTextAttribute::Type, token.start, -1);
-  return Finish(cursor, token, SCAN_MALFORMED);
 }
 
 // Character data from the unit at `p`, which is neither '<' nor the end of the
@@ -353,12 +314,14 @@ int32_t MarkupScan::ByPhase(int32_t p, char16_t unit) {
   return NO_KIND_YET;
 }
 
-// Everything the paths above do not take: comments, CDATA sections,
+// Everything the paths above do not take (declared in ScannerSteps.h): comments, CDATA sections,
 // processing instructions, document type declarations with the nodes of their
 // bodies, and a '<' that ends the text. One unit at a time by the full set of
 // rules, with the attribute machine running in whole runs.
 // REQUIRES: the unit at cursor.pos is '<'.
-QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
+} // namespace
+
+QV_NOINLINE int32_t xml_detail::ScanMarkup(ScanCursor& cursor, ScanToken& token) {
   MarkupScan scan{cursor, token, cursor.text};
   const char16_t* const text = cursor.text;
   for (int32_t p = cursor.pos + 1;;) {
@@ -383,76 +346,7 @@ QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
   }
 }
 
-// Comments and processing instructions outside a document type body, which
-// ScanMarkup would take unit by unit up to their first unit of content: the
-// terminator is sought from there, '>' by '>'. What ends the text first is
-// left to ScanMarkup. REQUIRES: the unit at cursor.pos is '<'.
-QV_NOINLINE int32_t ScanCommentOrInstruction(ScanCursor& cursor, ScanToken& token) {
-  const char16_t* const text = cursor.text;
-  const int32_t p = cursor.pos;
-  if (text[p + 1] == u'?') {
-    const int32_t nameEnd = FindTagNameEnd(text, p + 2);
-    if (text[nameEnd] != 0) {
-      // The units before the '>' may be the target's own: <?p?> ends at once.
-      for (int32_t q = FindUnit<u'>'>(text, nameEnd); text[q] != 0; q = FindUnit<u'>'>(text, q + 1)) {
-        if (q > 2 && text[q - 1] == u'?') {
-          cursor.tokenStart = p + 2;
-          cursor.tokenEnd = nameEnd - 1;
-          cursor.pos = q + 1;
-          return Finish(cursor, token, NodeKind::PROCESSING_INSTRUCTION);
-        }
-      }
-    }
-  } else if (text[p + 2] == u'-' && text[p + 3] == u'-') { // "<!--"; the dashes may end it: <!--> is whole
-    for (int32_t q = FindUnit<u'>'>(text, p + 4); text[q] != 0; q = FindUnit<u'>'>(text, q + 1)) {
-      if (text[q - 1] == u'-' && text[q - 2] == u'-') {
-        cursor.pos = q + 1;
-        return Finish(cursor, token, NodeKind::COMMENT);
-      }
-    }
-  }
-  return ScanMarkup(cursor, token);
-}
-
-// Where the character data from `p` ends: at the next '<' or the end of the
-// text. The white space between tags is mostly a few units: passed unit by
-// unit, the next tag's position does not wait for a block search.
-inline int32_t PassCharacterData(const char16_t* text, int32_t p) {
-  int32_t q = p + 1;
-  while (IsSpace(text[q])) ++q;
-  return text[q] == u'<' ? q : FindUnit<u'<'>(text, q);
-}
-
-// ScanMarkupNode at a '<' followed by '?' or '!': the comments and processing
-// instructions from there that end, with the character data between them, are
-// passed in one loop, without a return to the caller per node and without the
-// search of a target's name, which the caller does not read. No '>' lies
-// inside a target's name, so a processing instruction's terminator is sought
-// from its '?' on. What is not passed (another kind of node, or one that the
-// text ends inside) is scanned as ScanNode scans it.
-// REQUIRES: the unit at cursor.pos is '<', followed by '?' or '!'.
-QV_NOINLINE int32_t PassCommentsAndInstructions(ScanCursor& cursor, ScanToken& token) {
-  const char16_t* const text = cursor.text;
-  int32_t p = cursor.pos;
-  while (text[p] == u'<') {
-    int32_t q;
-    if (text[p + 1] == u'?') {
-      q = FindUnitNear<u'>'>(text, p + 2);
-      while (text[q] != 0 && !(q > 2 && text[q - 1] == u'?')) q = FindUnitNear<u'>'>(text, q + 1);
-    } else if (text[p + 1] == u'!' && text[p + 2] == u'-' && text[p + 3] == u'-') {
-      q = FindUnitNear<u'>'>(text, p + 4);
-      while (text[q] != 0 && !(text[q - 1] == u'-' && text[q - 2] == u'-')) q = FindUnitNear<u'>'>(text, q + 1);
-    } else {
-      break;
-    }
-    if (text[q] == 0) break;
-    p = q + 1;
-    if (text[p] != u'<' && text[p] != 0) p = PassCharacterData(text, p);
-  }
-  if (p == cursor.pos) return ScanCommentOrInstruction(cursor, token);
-  cursor.pos = p;
-  return ScanMarkupNode(cursor, token);
-}
+namespace {
 
 // ScanNode's body; with kPassCharacterData, ScanMarkupNode's.
 template <bool kPassCharacterData>
@@ -525,26 +419,3 @@ QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
 int32_t ScanNode(ScanCursor& cursor, ScanToken& token) { return ScanNodeAt<false>(cursor, token); }
 
 int32_t ScanMarkupNode(ScanCursor& cursor, ScanToken& token) { return ScanNodeAt<true>(cursor, token); }
-
-int32_t SkipShortBadTags(const char16_t* text, int32_t pos) {
-  // The position lives in a register here: node after node through the
-  // cursor would wait for its store to come back every time.
-  for (int32_t p = pos;; ) {
-    if (text[p] != u'<') return p;
-    const char16_t next = text[p + 1];
-    if (HasClass(next, CC_NAME_START) || !BeginsNoMarkup(next)) return p;
-    const char16_t after = text[p + 2];
-    if (after != u'<' && after != u'>') return p;
-    const int32_t length = after == u'<' ? 2 : 3;
-    int32_t end = p + length;
-    // A flood of one node repeated: every copy that the repeating run holds
-    // whole, the unit after it included, is such a node too, so the run is
-    // measured by blocks and all but its last copy passed at once. That one
-    // is left to the loop, whose tests see where the run stops.
-    if (text[end] == u'<' && text[end + 1] == next) {
-      const int32_t copies = (FindPeriodEnd(text, end, length) - p) / length - 1;
-      if (copies > 1) end = p + copies * length;
-    }
-    p = end;
-  }
-}
