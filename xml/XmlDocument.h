@@ -185,6 +185,8 @@ class CXmlDocument {
   // REQUIRES: `name` does not point into this document's text.
   bool SetAttribute(ElementId element, const char16_t* name, const char16_t* value);
 
+  // SetAttribute on the current element.
+  bool SetAttribute(const char16_t* name, const char16_t* value) { return SetAttribute(m_currentId, name, value); }
   // SetAttribute on the current element with `value` in decimal.
   bool SetIntAttribute(const char16_t* name, int32_t value);
 
@@ -203,12 +205,9 @@ class CXmlDocument {
 
  private:
   friend struct CXmlDocumentTestAccess;
-  // The parse, which builds the index and the report.
+  // The parse, which builds the index and the report: the one part of the
+  // engine that writes a document's internals from outside its own members.
   friend class CIndexBuilder;
-  // Report entries are composed in a scratch document whose text becomes the
-  // report.
-  friend void AddReportEntry(std::u16string& report, const char16_t* name, const char16_t* text,
-                             ReportTextAttribute textAttribute, int32_t offset, int32_t offset2);
 
   // REQUIRES: id < m_nextRecord. No check.
   ElementRecord& RecordAt(ElementId id) {
