@@ -24,7 +24,7 @@ TEST(Allocations, DecodingReservesOnce) {
 TEST(Allocations, LocatingAndFindingAllocateNothing) {
   // Stored as a document's text is: heap-aligned, with room after the NUL.
   std::u16string tag = u"<Item a=\"1\" b=2 ChangType = 'x' c>";
-  tag.reserve(tag.size() + kUnitSearchSlack);
+  tag.reserve(tag.size() + UNIT_SEARCH_SLACK);
   ScanCursor cursor;
   cursor.text = tag.c_str();
   EXPECT_EQ(AllocationsOf([&] {

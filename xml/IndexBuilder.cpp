@@ -33,7 +33,7 @@ bool CIndexBuilder::IsWellFormed() const {
 }
 
 bool CIndexBuilder::SetText(CXmlDocument& document, std::u16string_view text, ParseLayer layer) {
-  document.m_text.reserve(text.size() + kUnitSearchSlack);
+  document.m_text.reserve(text.size() + UNIT_SEARCH_SLACK);
   document.m_text.assign(text);
   document.ViewOwnText();
   document.ClearReport();

@@ -18,9 +18,9 @@ int32_t LengthOf(const char16_t* text) { return static_cast<int32_t>(std::char_t
 // A series of small edits must not reallocate the text each time: when an edit
 // would overflow the capacity, room for half as much again plus 128 units is
 // taken at once. The text keeps the room after its NUL that the unit search
-// needs (kUnitSearchSlack).
+// needs (UNIT_SEARCH_SLACK).
 void ReserveForEdit(std::u16string& text, size_t editedLength) {
-  if (editedLength + kUnitSearchSlack > text.capacity()) text.reserve(editedLength + editedLength / 2 + 128);
+  if (editedLength + UNIT_SEARCH_SLACK > text.capacity()) text.reserve(editedLength + editedLength / 2 + 128);
 }
 
 // `value` in decimal, minus sign first; through the unsigned magnitude, so that

@@ -181,17 +181,17 @@ TEST(Parser, NestsSevenLevelsThroughTheFirstNameStackGrowth) {
 // and of the name stack; closed by end tags, or left open to the end.
 TEST(Parser, RunsOfShortStartTagsNestLikeAnyOther) {
   const std::u16string names[] = {u"a", u"ab", u"a", u"c1", u"ab", u"e:f"};
-  constexpr int32_t kLevels = 1000;
+  constexpr int32_t LEVELS = 1000;
   for (const bool closed : {true, false}) {
     std::u16string text;
     std::vector<int32_t> starts;
-    std::vector<int32_t> ends(kLevels, 0);
-    for (int32_t i = 0; i < kLevels; ++i) {
+    std::vector<int32_t> ends(LEVELS, 0);
+    for (int32_t i = 0; i < LEVELS; ++i) {
       starts.push_back(static_cast<int32_t>(text.size()));
       text += u"<" + names[i % 6] + u">";
     }
     if (closed) {
-      for (int32_t i = kLevels - 1; i >= 0; --i) {
+      for (int32_t i = LEVELS - 1; i >= 0; --i) {
         text += u"</" + names[i % 6] + u">";
         ends[static_cast<size_t>(i)] = static_cast<int32_t>(text.size());
       }
@@ -199,7 +199,7 @@ TEST(Parser, RunsOfShortStartTagsNestLikeAnyOther) {
     CXmlDocument document;
     EXPECT_EQ(document.SetText(text.c_str()), closed);
     EXPECT_EQ(CheckIndexInvariants(document), "");
-    for (ElementId id = 1; id <= kLevels; ++id) {
+    for (ElementId id = 1; id <= LEVELS; ++id) {
       const ElementRecord& record = Access::Record(document, id);
       const int32_t startTag = static_cast<int32_t>(names[(id - 1) % 6].size()) + 2;
       EXPECT_EQ(record.start, starts[static_cast<size_t>(id - 1)]) << id;
@@ -207,7 +207,7 @@ TEST(Parser, RunsOfShortStartTagsNestLikeAnyOther) {
       if (closed) {
         EXPECT_EQ(record.Level(), static_cast<uint32_t>(id - 1)) << id;
         EXPECT_EQ(record.parentId, id - 1) << id;
-        EXPECT_EQ(record.firstChildId, id < kLevels ? id + 1 : 0) << id;
+        EXPECT_EQ(record.firstChildId, id < LEVELS ? id + 1 : 0) << id;
         EXPECT_EQ(record.start + record.length, ends[static_cast<size_t>(id - 1)]) << id;
       } else {
         EXPECT_EQ(record.parentId, 0) << id;

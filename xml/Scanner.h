@@ -64,7 +64,7 @@ struct ScanToken {
 // Never fails: malformed markup comes back as SCAN_MALFORMED with its entries
 // appended to token.diagnostics, and every call consumes at least one unit
 // unless it returns SCAN_END.
-// REQUIRES: the text is stored as TextStorage.h asks, with kUnitSearchSlack
+// REQUIRES: the text is stored as TextStorage.h asks, with UNIT_SEARCH_SLACK
 // units of room after its NUL.
 int32_t ScanNode(ScanCursor& cursor, ScanToken& token);
 

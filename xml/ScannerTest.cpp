@@ -12,7 +12,7 @@ namespace {
 // A copy of `text` stored as the scanner requires of the document's text.
 std::u16string Scannable(const std::u16string& text) {
   std::u16string stored;
-  stored.reserve(text.size() + kUnitSearchSlack);
+  stored.reserve(text.size() + UNIT_SEARCH_SLACK);
   stored.assign(text);
   return stored;
 }

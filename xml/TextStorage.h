@@ -5,7 +5,7 @@
 //
 // A text is a run of UTF-16 units ended by a unit of value 0 (the NUL), at an
 // address aligned to its units.
-//  - After the NUL: a reader may load up to kUnitSearchSlack units past the
+//  - After the NUL: a reader may load up to UNIT_SEARCH_SLACK units past the
 //    NUL (a 16-byte block from any unit up to the NUL reaches 7 units past
 //    it, the 64-byte aligned line that holds such a unit 31). A text the
 //    document owns is stored with that room (SetText reserves it); a caller's
@@ -35,14 +35,14 @@
 
 // Units of room a text keeps after its NUL: one 64-byte line less the NUL's
 // own unit, rounded up.
-inline constexpr size_t kUnitSearchSlack = 32;
+inline constexpr size_t UNIT_SEARCH_SLACK = 32;
 
 // Whether a caller's text of `length` units may be read where it lies: its
 // address is aligned to its units, and the reach after its NUL ends in the
 // NUL's page.
 inline bool ReachEndsInNulPage(const char16_t* text, size_t length) {
-  constexpr uintptr_t kPage = 4096;
+  constexpr uintptr_t PAGE = 4096;
   const uintptr_t end = reinterpret_cast<uintptr_t>(text + length);
   return (reinterpret_cast<uintptr_t>(text) & 1) == 0 &&
-         (end & (kPage - 1)) <= kPage - kUnitSearchSlack * sizeof(char16_t);
+         (end & (PAGE - 1)) <= PAGE - UNIT_SEARCH_SLACK * sizeof(char16_t);
 }

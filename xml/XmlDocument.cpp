@@ -50,7 +50,7 @@ bool CXmlDocument::SetText(const char16_t* text) {
 
 bool CXmlDocument::SetText(std::u16string_view text) {
   // Room after the NUL for the readers' loads (TextStorage.h).
-  m_text.reserve(text.size() + kUnitSearchSlack);
+  m_text.reserve(text.size() + UNIT_SEARCH_SLACK);
   m_text.assign(text);
   ViewOwnText();
   ClearReport();
@@ -70,7 +70,7 @@ bool CXmlDocument::SetTextInPlace(const char16_t* text) {
 void CXmlDocument::OwnText() {
   if (m_reportResume >= 0) ComposeReportTail();
   if (m_textView.data() == m_text.data()) return;
-  m_text.reserve(m_textView.size() + kUnitSearchSlack);
+  m_text.reserve(m_textView.size() + UNIT_SEARCH_SLACK);
   m_text.assign(m_textView);
   ViewOwnText();
 }

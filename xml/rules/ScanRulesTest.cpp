@@ -40,7 +40,7 @@ struct Step {
 std::vector<Step> ScanAll(const std::u16string& original, int32_t (*scan)(ScanCursor&, ScanToken&)) {
   // Stored as the scanner requires of the document's text.
   std::u16string text;
-  text.reserve(original.size() + kUnitSearchSlack);
+  text.reserve(original.size() + UNIT_SEARCH_SLACK);
   text.assign(original);
   std::vector<Step> steps;
   ScanCursor cursor;
@@ -205,7 +205,7 @@ TEST(ScanRules, RunsOfBadTagsPastAFullReport) {
     // A skipped run is exactly what node-by-node scans past a full report
     // would cross: bad tags of two or three units that record nothing.
     std::u16string stored;
-    stored.reserve(text.size() + kUnitSearchSlack);
+    stored.reserve(text.size() + UNIT_SEARCH_SLACK);
     stored.assign(text);
     ScanToken full;
     full.diagnostics.assign(REPORT_SIZE_LIMIT, u'x');
@@ -251,7 +251,7 @@ TEST(UnitSearch, FindsTheFirstStopAtEveryLengthAndAlignment) {
 // The end of a periodic run, against a plain loop, for several periods, with
 // the break, or the end of the text, at every place and alignment.
 TEST(UnitSearch, FindsWhereARepeatingRunStops) {
-  std::vector<char16_t> buffer(256 + kUnitSearchSlack);
+  std::vector<char16_t> buffer(256 + UNIT_SEARCH_SLACK);
   for (int32_t period = 1; period <= 12; ++period) {
     for (int32_t start = 0; start < 8; ++start) {
       for (int32_t stop = start + period; stop < 200; ++stop) {
