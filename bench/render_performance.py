@@ -41,7 +41,7 @@ HOSTILE_SHAPES = [
     ("deep_nesting", "100 000 levels of well-formed nesting"),
 ]
 CPU_STEPS = [
-    ("extraction", "change details measured and read (`ParseChangeDetails`, as the row writer runs it)"),
+    ("extraction", "change details measured and read (`CParseXml::ParseChangeInfo`, as the row writer runs it)"),
     ("id", "`Id`: GUID and its text"),
     ("int_ip", "`IntIP` from `MachineIP`"),
     ("rendering", "statement rendering for the debugger output"),
@@ -393,7 +393,7 @@ def pairs_section(out, rows, pairs):
 def xml_sections(out, rows, targets, pairs, peaks, memory_header, heap, check_line):
     out.append("## XML: the module's job against peer parsers\n")
     out.append("Each row runs the whole job: parse the details, find the top-level `Item`, read `ChangType` and "
-               "`ChangProject`, convert both to int. Ours is the row writer's own step, `ParseChangeDetails` on the "
+               "`ChangProject`, convert both to int. Ours is the row writer's own step, `CParseXml::ParseChangeInfo` on the "
                "NUL-terminated UTF-16 text (measuring it included), the function the module runs. The peers are "
                "given the UTF-8 form for free, made before the clock starts (the comparison the targets use); "
                "`pugixml_utf16` is pugixml handed the module's UTF-16 text on its own UTF-16 path "

@@ -111,7 +111,7 @@ def per_turn(row):
 def summary(xml, message):
     ratio = lambda value: "%.2f" % value
     rate = lambda value: "%.0f" % value
-    lines = table("XML job (`ParseChangeDetails`), time per job, median over %d interleaved rounds [range]:"
+    lines = table("XML job (`CParseXml::ParseChangeInfo`), time per job, median over %d interleaved rounds [range]:"
                   % xml[0]["linux_ns"]["n"],
                   ["document", "Linux (x86-64)", "Windows (i686, Wine)", "Windows / Linux, paired"],
                   [[row["document"], cell(row["linux_ns"], ns_text), cell(row["windows_ns"], ns_text),

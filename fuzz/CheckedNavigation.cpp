@@ -31,7 +31,7 @@ void CheckDocument(const CXmlDocument& document, const char* when) {
   FUZZ_CHECK(position.parent >= 0 && position.parent < records, "the parent position is a record in use");
   FUZZ_CHECK(position.current >= 0 && position.current < records, "the current element is a record in use");
   FUZZ_CHECK(position.child >= 0 && position.child < records, "the current child is a record in use");
-  FUZZ_CHECK(position.kind == 0 || position.kind == START_TAG, "the current node is none or an element");
+  FUZZ_CHECK(position.kind == 0 || position.kind == NodeKind::START_TAG, "the current node is none or an element");
   FUZZ_CHECK(position.current == 0 || Access::Record(document, position.current).parentId == position.parent,
              "the current element is a child of the parent position");
   FUZZ_CHECK(Access::NodeStart(document) == 0 && Access::NodeLength(document) == 0,
@@ -49,7 +49,7 @@ bool CheckedFindElement(CXmlDocument& document, const std::u16string& path) {
     return false;
   }
   FUZZ_CHECK(path.empty() || path[0] != u'/', "rooted and // paths find nothing");
-  FUZZ_CHECK(after.current != 0 && after.kind == START_TAG && after.child == 0,
+  FUZZ_CHECK(after.current != 0 && after.kind == NodeKind::START_TAG && after.child == 0,
              "a found element becomes the current element");
   // The searched level: the siblings after the current element, or the
   // children of the parent position.

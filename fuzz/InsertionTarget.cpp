@@ -26,7 +26,7 @@
 #include "fuzz/CheckedNavigation.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
-#include "fuzz/IndexComparison.h"
+#include "xml/testing/IndexComparison.h"
 #include "xml/Scanner.h"
 #include "xml/XmlDocument.h"
 #include "xml/testing/XmlDocumentTestAccess.h"
@@ -73,6 +73,8 @@ class CEditSession {
   explicit CEditSession(const std::u16string& text) {
     m_document.SetText(text.c_str());
     fuzz::CheckDocument(m_document, "after SetText");
+    FUZZ_CHECK_EMPTY(DifferenceFromRules(std::u16string_view(text.c_str())),
+                     "the accelerated parse gives the result, the index and the report of the rules");
     m_comparable = ParsedWithoutMarkupErrors(m_document);
   }
 
@@ -108,14 +110,14 @@ class CEditSession {
     FUZZ_CHECK(m_document.Text() == before + u"<" + name + u"/>", "AddElement appends <name/> to the text");
     FUZZ_CHECK(Access::NextRecord(m_document) == records + 1, "AddElement takes one new record");
     FUZZ_CHECK(Access::CurrentId(m_document) == records && Access::ParentId(m_document) == 0 &&
-                   Access::NodeKind(m_document) == START_TAG,
+                   Access::NodeKind(m_document) == NodeKind::START_TAG,
                "the new element is current, at document level");
     AfterEdit(IsPlainName(name), "after AddElement");
   }
 
   void Set(ElementId choice, const std::u16string& name, const std::u16string& value) {
     const ElementId element = choice % Access::NextRecord(m_document);
-    const bool refused = element == 0 || Access::NodeKind(m_document) != START_TAG;
+    const bool refused = element == 0 || Access::NodeKind(m_document) != NodeKind::START_TAG;
     const std::u16string before(m_document.Text());
     const bool plain = IsPlainName(name);
     const bool edited = m_document.SetAttribute(element, name.c_str(), value.c_str());
@@ -126,7 +128,7 @@ class CEditSession {
   }
 
   void SetInt(const std::u16string& name, int32_t value) {
-    const bool refused = Access::CurrentId(m_document) == 0 || Access::NodeKind(m_document) != START_TAG;
+    const bool refused = Access::CurrentId(m_document) == 0 || Access::NodeKind(m_document) != NodeKind::START_TAG;
     const std::u16string before(m_document.Text());
     const ElementId element = Access::CurrentId(m_document);
     const bool plain = IsPlainName(name);
@@ -159,7 +161,7 @@ class CEditSession {
     cursor.text = m_document.Text().data();
     cursor.pos = Access::Record(m_document, element).start;
     ScanToken token;
-    if (ScanNode(cursor, token) != START_TAG) return false;
+    if (ScanNode(cursor, token) != NodeKind::START_TAG) return false;
     const std::u16string_view tagName(cursor.text + cursor.tokenStart,
                                       static_cast<size_t>(cursor.tokenEnd - cursor.tokenStart + 1));
     return tagName.find_first_of(u"=?") == std::u16string_view::npos;

@@ -13,7 +13,7 @@
 #include "fuzz/CheckedNavigation.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
-#include "fuzz/IndexComparison.h"
+#include "xml/testing/IndexComparison.h"
 #include "platform/WideConvert.h"
 #include "xml/PreparedName.h"
 #include "xml/XmlDocument.h"
@@ -119,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CXmlDocument document;
   const bool wellFormed = document.SetText(text.c_str());
   fuzz::CheckDocument(document, "after SetText");
+  FUZZ_CHECK_EMPTY(DifferenceFromRules(std::u16string_view(text.c_str())),
+                   "the accelerated parse gives the result, the index and the report of the rules");
   FUZZ_CHECK(document.Text() == text, "SetText keeps a copy of the text");
   FUZZ_CHECK(!wellFormed || document.Report().empty(), "a well-formed text leaves the parse report empty");
   CheckReport(document.Report());

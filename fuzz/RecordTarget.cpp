@@ -21,6 +21,7 @@
 #include "module/ChangeRecords.h"
 #include "module/FixedText.h"
 #include "module/ParseXml.h"
+#include "xml/testing/IndexComparison.h"
 
 namespace {
 
@@ -104,7 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr int32_t kUntouched = 0x5EED;
   int32_t modType = kUntouched;
   int32_t modProject = kUntouched;
-  CParseXml().ParseChangeInfo(szModDetails, modType, modProject);
+  const std::u16string_view measured = CParseXml().ParseChangeInfo(szModDetails, modType, modProject);
+  FUZZ_CHECK(measured.data() == szModDetails && measured.size() == std::u16string_view(szModDetails).size(),
+             "the extraction returns the details as measured to their NUL");
+  FUZZ_CHECK_EMPTY(DifferenceFromRules(measured),
+                   "the accelerated parse gives the result, the index and the report of the rules");
   if (details.find(u"<Item") == std::u16string::npos) {
     FUZZ_CHECK(modType == kUntouched && modProject == kUntouched, "without an Item element both outputs keep their values");
   }

@@ -56,6 +56,11 @@ PARSE_SEEDS = {
     "paths": pieces("<Item><Sub/></Item>", "Item[@a='x]y']", "b", "Item/@ChangType", "c", "//Item", "d",
                     "/", "e", "Item[1a]", "f", "Item x", "g"),
     "report_limit": pieces("<r>" + "</x>" * 80 + "</r>"),
+    # Floods of bad tags past a full report and past full diagnostics, where
+    # the parse passes whole runs at once.
+    "bad_tag_floods": pieces("<r>" + "<!x>" * 40 + "<<" * 50 + "< >" * 20 + "<>" * 10 + "< q/><s/>" + "</z>" * 10 + "</r>"),
+    # Runs of short start tags and of end tags, which the parse takes without a scan.
+    "short_tag_runs": pieces("<r><a><b><ab><ab><ab><c/></ab></ab></ab></b><a><a><a></r>", "r"),
     "non_ascii": pieces("<\u00cdtem \u00fc=\"\u00e9\"/><n\ud800 a='\udc00'/>", "\u00cdtem", "\u00fc"),
 }
 

@@ -61,7 +61,7 @@ int32_t InsertLogTexts(const LogTexts& texts, int32_t LogGrade, SAConnection* pC
 
   int32_t ModProject = 0;
   int32_t ModType = 0;
-  const std::u16string_view details = ParseChangeDetails(texts.ModDetails, ModType, ModProject);
+  const std::u16string_view details = CParseXml().ParseChangeInfo(texts.ModDetails, ModType, ModProject);
 
   const SecLogRow row{texts.Id,     texts.MachineID,   texts.MachineGroupID, texts.MachineIP,
                       MachineIpToInt(texts.MachineIP), texts.UserId, texts.UserGroupId, ModProject,

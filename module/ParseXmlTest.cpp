@@ -48,11 +48,11 @@ TEST(ParseChangeInfo, ReadsTheTopLevelItemsAttributes) {
 }
 
 // What the row stores is the caller's own text, measured to its NUL.
-TEST(ParseChangeDetails, ReturnsTheMeasuredDetailsWithTheNumbers) {
+TEST(ParseChangeInfo, ReturnsTheMeasuredDetailsWithTheNumbers) {
   const char16_t szDetails[] = u"<Item ChangType=\"3\" ChangProject=\"12\">\u786C\u4EF6</Item>";
   int32_t modType = -1;
   int32_t modProject = -1;
-  const std::u16string_view details = ParseChangeDetails(szDetails, modType, modProject);
+  const std::u16string_view details = CParseXml().ParseChangeInfo(szDetails, modType, modProject);
   EXPECT_EQ(details.data(), szDetails);
   EXPECT_EQ(details.size(), std::size(szDetails) - 1);
   EXPECT_EQ(modType, 3);
@@ -60,7 +60,7 @@ TEST(ParseChangeDetails, ReturnsTheMeasuredDetailsWithTheNumbers) {
 
   for (const char16_t* szEmpty : {static_cast<const char16_t*>(nullptr), u""}) {
     modType = modProject = -1;
-    EXPECT_TRUE(ParseChangeDetails(szEmpty, modType, modProject).empty());
+    EXPECT_TRUE(CParseXml().ParseChangeInfo(szEmpty, modType, modProject).empty());
     EXPECT_EQ(modType, -1); // no Item: outputs untouched
     EXPECT_EQ(modProject, -1);
   }

@@ -1,37 +1,16 @@
 // The reading paths of the engine allocate only their results. Every
-// allocation of this test program goes through the counting operator new below.
+// allocation of this test program is counted (AllocationCount.h).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "xml/AttributeLocator.h"
 #include "xml/TextUnescaping.h"
 #include "xml/UnitSearch.h"
 #include "xml/XmlDocument.h"
+#include "xml/testing/AllocationCount.h"
 
 namespace {
-thread_local long g_allocations = 0;
-}
-
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* block = std::malloc(size ? size : 1)) return block;
-  throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-
-namespace {
-
-// Allocations made while `work` runs.
-template <typename Work>
-long AllocationsOf(Work&& work) {
-  const long before = g_allocations;
-  work();
-  return g_allocations - before;
-}
 
 TEST(Allocations, DecodingReservesOnce) {
   std::u16string text;
@@ -45,7 +24,7 @@ TEST(Allocations, DecodingReservesOnce) {
 TEST(Allocations, LocatingAndFindingAllocateNothing) {
   // Stored as a document's text is: heap-aligned, with room after the NUL.
   std::u16string tag = u"<Item a=\"1\" b=2 ChangType = 'x' c>";
-  tag.reserve(tag.size() + kUnitSearchSlack);
+  tag.reserve(tag.size() + UNIT_SEARCH_SLACK);
   ScanCursor cursor;
   cursor.text = tag.c_str();
   EXPECT_EQ(AllocationsOf([&] {

@@ -124,7 +124,7 @@ constexpr uint32_t OTHER_OPTION = 0x1;
 // after the NUL.
 struct StoredTag {
   explicit StoredTag(const std::u16string& tag) : units(tag.begin(), tag.end()) {
-    units.resize(tag.size() + 1 + kUnitSearchSlack, 0);
+    units.resize(tag.size() + 1 + UNIT_SEARCH_SLACK, 0);
   }
   std::vector<char16_t> units;
 };
@@ -314,7 +314,7 @@ RandomTag MakeRandomTag(std::mt19937& random) {
     tag.text.insert(tag.text.end(), piece.begin(), piece.end());
   }
   tag.shown.assign(tag.text.begin() + tag.offset, tag.text.end());
-  tag.text.resize(tag.text.size() + 1 + kUnitSearchSlack, 0);
+  tag.text.resize(tag.text.size() + 1 + UNIT_SEARCH_SLACK, 0);
   return tag;
 }
 

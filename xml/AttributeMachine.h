@@ -1,6 +1,6 @@
 // The attribute state machine of the markup scanner: the walk over a start
 // tag's attributes, and over skipped markup, to the unit that ends it. Used
-// by the scanner alone; the text it reads is stored as UnitSearch.h asks.
+// by the scanner alone; the text it reads is stored as TextStorage.h asks.
 #pragma once
 
 #include <bit>
@@ -15,13 +15,6 @@ namespace xml_detail {
 // Attribute state of start tags and skip mode; its quoted states also serve
 // the markup declarations inside a document type body.
 enum class AttributeState { Plain, AfterEquals, DoubleQuoted, SingleQuoted, Unquoted };
-
-// Tab, line feed, carriage return and space, by one test of a bit set.
-inline bool IsSpace(char16_t unit) {
-  constexpr uint64_t kSpaces =
-      (uint64_t{1} << u'\t') | (uint64_t{1} << u'\n') | (uint64_t{1} << u'\r') | (uint64_t{1} << u' ');
-  return unit <= u' ' && ((kSpaces >> unit) & 1) != 0;
-}
 
 // Runs the attribute state machine from `p` in `state` up to the unit that
 // ends the markup: a '>' outside quotes, the end of the text, and in skipped
@@ -101,12 +94,11 @@ unquoted:
 #if defined(QV_VECTOR_SSE2)
 // The units of one 64-byte aligned line of the text (32 units) that the
 // attribute machine of a start tag stops at, one bit per unit; the end of the
-// text is in every mask. The line is loaded whole: a line that holds a unit
-// of the text up to its NUL ends in the room after the NUL (UnitSearch.h).
-// Only the text's first line may begin before the text: what lies before the
-// text is taken for zero units, never loaded; it lies before the read
-// position, so it changes nothing. Single quotes are rare, and their values
-// are searched block by block instead.
+// text is in every mask. The line is loaded whole, within the reach
+// TextStorage.h allows; only the text's first line may begin before the text,
+// and its bits there lie before the read position, so they are never used.
+// Single quotes are rare, and their values are searched block by block
+// instead.
 struct TagLine {
   int32_t first; // index of the line's first unit; may lie before the text
   uint32_t plainStops, doubleQuotes; // '=' and '>'; '"'
@@ -200,10 +192,9 @@ QV_ALWAYS_INLINE int32_t ScanStartTagAttributes(const char16_t* text, int32_t na
 #if defined(QV_ADDRESS_SANITIZER) || defined(QV_THREAD_SANITIZER)
   const bool loadWhole = (reinterpret_cast<uintptr_t>(text + nameStart) & ~uintptr_t{63}) >= reinterpret_cast<uintptr_t>(text);
 #else
-  // The units of the text's first line that lie before the text share its
-  // page, so loading them faults nowhere; they lie before nameStart, and no
-  // bit of a mask below the walk's position is ever used. The sanitizers
-  // would report them.
+  // The text's first line is loaded whole, as TextStorage.h allows: its units
+  // before the text lie before nameStart, and no bit of a mask below the
+  // walk's position is ever used. The sanitizers would report them.
   constexpr bool loadWhole = true;
 #endif
   if (loadWhole) {

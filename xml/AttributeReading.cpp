@@ -41,7 +41,7 @@ QV_ALWAYS_INLINE int32_t DecodedInt(const char16_t* value, int32_t length) {
 } // namespace
 
 std::u16string CXmlDocument::ReadAttribute(const char16_t* name) const {
-  if (m_currentId == 0 || m_nodeKind != START_TAG || name == nullptr) return std::u16string();
+  if (m_currentId == 0 || m_nodeKind != NodeKind::START_TAG || name == nullptr) return std::u16string();
   ScanCursor cursor;
   cursor.text = m_textView.data();
   cursor.pos = RecordAt(m_currentId).start + 1;
@@ -56,7 +56,7 @@ void CXmlDocument::ReadAttributes(const char16_t* first, const char16_t* second,
                                   std::u16string& secondValue) const {
   firstValue.clear();
   secondValue.clear();
-  if (m_currentId == 0 || m_nodeKind != START_TAG) return;
+  if (m_currentId == 0 || m_nodeKind != NodeKind::START_TAG) return;
   AttributeSpan firstSpan;
   AttributeSpan secondSpan;
   LocateAttributes(m_textView.data(), RecordAt(m_currentId).start + 1, first, second, firstSpan, secondSpan);
@@ -68,7 +68,7 @@ void CXmlDocument::ReadIntAttributes(const CPreparedName& first, const CPrepared
                                      int32_t& secondValue) const {
   firstValue = 0;
   secondValue = 0;
-  if (m_currentId == 0 || m_nodeKind != START_TAG) return;
+  if (m_currentId == 0 || m_nodeKind != NodeKind::START_TAG) return;
   AttributeSpan firstSpan;
   AttributeSpan secondSpan;
   LocateAttributes(m_textView.data(), RecordAt(m_currentId).start + 1, first, second, firstSpan, secondSpan);

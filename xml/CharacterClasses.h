@@ -48,3 +48,16 @@ constexpr uint8_t CharacterClass(char16_t unit) {
 }
 
 constexpr bool HasClass(char16_t unit, uint8_t classBits) { return (CharacterClass(unit) & classBits) != 0; }
+
+// The engine's space test (CC_SPACE): tab, line feed, carriage return and
+// space, by one test of a bit set.
+constexpr bool IsSpace(char16_t unit) {
+  constexpr uint64_t SPACES =
+      (uint64_t{1} << u'\t') | (uint64_t{1} << u'\n') | (uint64_t{1} << u'\r') | (uint64_t{1} << u' ');
+  return unit <= u' ' && ((SPACES >> unit) & 1) != 0;
+}
+
+// The engine's tag-name end test: the unit after a tag name as the scanner
+// reads it, the end of the text or a CC_TAG_NAME_END unit. All of them lie
+// below '@', so one comparison passes over a letter.
+constexpr bool EndsTagName(char16_t unit) { return unit < u'@' && (unit == 0 || HasClass(unit, CC_TAG_NAME_END)); }

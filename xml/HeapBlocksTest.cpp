@@ -21,10 +21,10 @@ constexpr size_t RECORD = sizeof(ElementRecord);
 // Bytes the engine holds beyond what it held when the object was made.
 class HeldSince {
  public:
-  size_t Bytes() const { return CHeapBlocks::HeldBytes() - m_nBase; }
+  size_t Bytes() const { return CHeapBlocks::HeldBytes() - m_base; }
 
  private:
-  size_t m_nBase = CHeapBlocks::HeldBytes();
+  size_t m_base = CHeapBlocks::HeldBytes();
 };
 
 // One element and `units` units in all: the index is exactly its sizing.

@@ -18,9 +18,9 @@ int32_t LengthOf(const char16_t* text) { return static_cast<int32_t>(std::char_t
 // A series of small edits must not reallocate the text each time: when an edit
 // would overflow the capacity, room for half as much again plus 128 units is
 // taken at once. The text keeps the room after its NUL that the unit search
-// needs (kUnitSearchSlack).
+// needs (UNIT_SEARCH_SLACK).
 void ReserveForEdit(std::u16string& text, size_t editedLength) {
-  if (editedLength + kUnitSearchSlack > text.capacity()) text.reserve(editedLength + editedLength / 2 + 128);
+  if (editedLength + UNIT_SEARCH_SLACK > text.capacity()) text.reserve(editedLength + editedLength / 2 + 128);
 }
 
 // `value` in decimal, minus sign first; through the unsigned magnitude, so that
@@ -93,7 +93,7 @@ StartTagReading ReadStartTag(const std::u16string& text, int32_t start) {
   cursor.text = text.c_str();
   cursor.pos = start;
   ScanToken token;
-  if (ScanNode(cursor, token) != START_TAG) return {-1, 0, start + 1};
+  if (ScanNode(cursor, token) != NodeKind::START_TAG) return {-1, 0, start + 1};
   return {token.length, token.tokenFlags, cursor.tokenEnd + 1};
 }
 
@@ -149,7 +149,7 @@ bool CXmlDocument::AddElement(const char16_t* name) {
   m_parentId = 0;
   m_currentId = element;
   m_childId = 0;
-  m_nodeKind = START_TAG;
+  m_nodeKind = NodeKind::START_TAG;
   m_nodeStart = 0;
   m_nodeLength = 0;
   return true;
@@ -172,7 +172,7 @@ void CXmlDocument::LinkElement(ElementId parent, ElementId after, ElementId elem
 }
 
 bool CXmlDocument::SetAttribute(ElementId element, const char16_t* name, const char16_t* value) {
-  if (element <= 0 || element >= m_nextRecord || m_nodeKind != START_TAG) return false;
+  if (element <= 0 || element >= m_nextRecord || m_nodeKind != NodeKind::START_TAG) return false;
   name = OrEmpty(name);
   const std::u16string escaped = EncodeMarkupText(OrEmpty(value));
   const int32_t nameLength = LengthOf(name);

@@ -135,7 +135,7 @@ TEST(AddElement, AppendsTheLastTopLevelElementAndMakesItCurrent) {
     EXPECT_EQ(Narrow(document.Text()), Narrow(c.edited));
     EXPECT_EQ(Records(document), c.records);
     const ElementId added = Access::NextRecord(document) - 1;
-    EXPECT_EQ(PositionOf(document), (Position{0, added, 0, START_TAG, 0, 0}));
+    EXPECT_EQ(PositionOf(document), (Position{0, added, 0, NodeKind::START_TAG, 0, 0}));
     ExpectIndexTrueToText(document, comparable);
   }
 }

@@ -57,47 +57,47 @@ void ForEachKeyBucket(const char16_t* name, int32_t buckets, Count&& count) {
 
 } // namespace
 
-CNameStack::CNameStack(const char16_t* text) : m_pText(text), m_pEntries(m_inlineEntries) {
+CNameStack::CNameStack(const char16_t* text) : m_text(text), m_entries(m_inlineEntries) {
   m_inlineEntries[0] = Entry{0, 0}; // the document: no name, element 0
 }
 
 CNameStack::~CNameStack() {
-  if (m_pEntries != m_inlineEntries) CHeapBlocks::Give(m_pEntries, static_cast<size_t>(m_nCapacity) * sizeof(Entry));
+  if (m_entries != m_inlineEntries) CHeapBlocks::Give(m_entries, static_cast<size_t>(m_capacity) * sizeof(Entry));
 }
 
 void CNameStack::Grow() {
   static_assert(std::is_trivially_copyable_v<Entry>, "entries move with realloc");
-  const int32_t capacity = 2 * m_nCapacity;
+  const int32_t capacity = 2 * m_capacity;
   const size_t bytes = static_cast<size_t>(capacity) * sizeof(Entry);
-  if (m_pEntries == m_inlineEntries) {
+  if (m_entries == m_inlineEntries) {
     void* const grown = CHeapBlocks::Take(bytes);
     std::memcpy(grown, m_inlineEntries, sizeof m_inlineEntries);
-    m_pEntries = static_cast<Entry*>(grown);
+    m_entries = static_cast<Entry*>(grown);
   } else {
-    m_pEntries = static_cast<Entry*>(
-        CHeapBlocks::Resize(m_pEntries, static_cast<size_t>(m_nCapacity) * sizeof(Entry), bytes));
+    m_entries = static_cast<Entry*>(
+        CHeapBlocks::Resize(m_entries, static_cast<size_t>(m_capacity) * sizeof(Entry), bytes));
   }
-  m_nCapacity = capacity;
+  m_capacity = capacity;
 }
 
 int32_t CNameStack::NameLength(int32_t entry) const {
-  const char16_t* const name = m_pText + m_pEntries[entry].nameStart;
+  const char16_t* const name = m_text + m_entries[entry].nameStart;
   int32_t length = 0;
   while (!EndsTagName(name[length])) ++length;
   return length;
 }
 
 void CNameStack::PopTo(int32_t entry) {
-  if (entry == 0 && m_nCountedTop > 0) {
+  if (entry == 0 && m_countedTop > 0) {
     ForgetAll();
   } else {
-    while (m_nCountedTop > entry && m_nTop > entry) Pop();
+    while (m_countedTop > entry && m_top > entry) Pop();
   }
-  m_nTop = entry;
+  m_top = entry;
 }
 
 void CNameStack::CountKeys(int32_t entry, uint32_t delta) {
-  ForEachKeyBucket(m_pText + m_pEntries[entry].nameStart, FILTER_BUCKETS, [&](uint32_t bucket) { m_filter[bucket] += delta; });
+  ForEachKeyBucket(m_text + m_entries[entry].nameStart, FILTER_BUCKETS, [&](uint32_t bucket) { m_filter[bucket] += delta; });
 }
 
 void CNameStack::CountUpToTop() {
@@ -115,55 +115,55 @@ void CNameStack::CountUpToTop() {
     runBucket = bucket;
     run = 1;
   };
-  while (m_nCountedTop < m_nTop)
-    ForEachKeyBucket(m_pText + m_pEntries[++m_nCountedTop].nameStart, FILTER_BUCKETS, count);
+  while (m_countedTop < m_top)
+    ForEachKeyBucket(m_text + m_entries[++m_countedTop].nameStart, FILTER_BUCKETS, count);
   m_filter[runBucket] += run;
 }
 
 void CNameStack::ForgetTop() {
-  CountKeys(m_nTop, static_cast<uint32_t>(-1));
-  m_nCountedTop = m_nTop - 1;
-  if (m_nTop > m_nIndexedTop) return;
-  const int32_t top = m_nTop;
-  while (!m_vecKeys.empty() && m_vecKeys.back().entry == top) {
-    const Key& removed = m_vecKeys.back();
-    m_vecSlots[static_cast<size_t>(removed.slot)] = removed.outer;
-    if (removed.outer < 0) --m_nDistinctKeys;
-    m_vecKeys.pop_back();
+  CountKeys(m_top, static_cast<uint32_t>(-1));
+  m_countedTop = m_top - 1;
+  if (m_top > m_indexedTop) return;
+  const int32_t top = m_top;
+  while (!m_keys.empty() && m_keys.back().entry == top) {
+    const Key& removed = m_keys.back();
+    m_slots[static_cast<size_t>(removed.slot)] = removed.outer;
+    if (removed.outer < 0) --m_distinctKeys;
+    m_keys.pop_back();
   }
-  m_nIndexedTop = top - 1;
+  m_indexedTop = top - 1;
 }
 
 void CNameStack::ForgetAll() {
   std::fill(std::begin(m_filter), std::end(m_filter), 0u);
-  m_nCountedTop = 0;
-  if (m_nIndexedTop == 0) return;
-  m_vecKeys.clear();
-  std::fill(m_vecSlots.begin(), m_vecSlots.end(), -1);
-  m_nDistinctKeys = 0;
-  m_nIndexedTop = 0;
+  m_countedTop = 0;
+  if (m_indexedTop == 0) return;
+  m_keys.clear();
+  std::fill(m_slots.begin(), m_slots.end(), -1);
+  m_distinctKeys = 0;
+  m_indexedTop = 0;
 }
 
 int32_t CNameStack::FindBelowTop(int32_t nameStart, int32_t nameLength) {
-  if (m_nTop == 0) return 0;
+  if (m_top == 0) return 0;
   // An end tag naming no unit matches no name: every name begins with a unit
   // that no name-end unit is.
   if (nameLength == 0) return 0;
-  if (!m_bFilterReady) {
+  if (!m_filterReady) {
     std::fill(std::begin(m_filter), std::end(m_filter), 0u);
-    m_bFilterReady = true;
+    m_filterReady = true;
   }
   CountUpToTop();
-  if (m_filter[FilterBucket(m_pText[nameStart], nameLength, FILTER_BUCKETS)] == 0) return 0;
+  if (m_filter[FilterBucket(m_text[nameStart], nameLength, FILTER_BUCKETS)] == 0) return 0;
 
   IndexUpToTop();
   uint64_t hash = ProcessSeed();
-  for (int32_t i = 0; i < nameLength; ++i) hash = HashUnit(hash, m_pText[nameStart + i]);
+  for (int32_t i = 0; i < nameLength; ++i) hash = HashUnit(hash, m_text[nameStart + i]);
   const int32_t slot = FindSlot(hash, nameLength);
   if (slot < 0) return 0;
   // Keys of equal hash and length but other units share the chain: check each.
-  for (int32_t key = m_vecSlots[static_cast<size_t>(slot)]; key >= 0; key = m_vecKeys[static_cast<size_t>(key)].outer) {
-    const int32_t entry = m_vecKeys[static_cast<size_t>(key)].entry;
+  for (int32_t key = m_slots[static_cast<size_t>(slot)]; key >= 0; key = m_keys[static_cast<size_t>(key)].outer) {
+    const int32_t entry = m_keys[static_cast<size_t>(key)].entry;
     if (Matches(entry, nameStart, nameLength)) return entry;
   }
   return 0;
@@ -171,14 +171,14 @@ int32_t CNameStack::FindBelowTop(int32_t nameStart, int32_t nameLength) {
 
 void CNameStack::IndexUpToTop() {
   // Every entry adds at least one key: make room for them in one growth.
-  const size_t newEntries = static_cast<size_t>(m_nTop - m_nIndexedTop);
-  m_vecKeys.reserve(m_vecKeys.size() + newEntries);
-  if (2 * (static_cast<size_t>(m_nDistinctKeys) + newEntries) > m_vecSlots.size())
-    GrowTable(2 * (static_cast<size_t>(m_nDistinctKeys) + newEntries));
+  const size_t newEntries = static_cast<size_t>(m_top - m_indexedTop);
+  m_keys.reserve(m_keys.size() + newEntries);
+  if (2 * (static_cast<size_t>(m_distinctKeys) + newEntries) > m_slots.size())
+    GrowTable(2 * (static_cast<size_t>(m_distinctKeys) + newEntries));
   const uint64_t seed = ProcessSeed();
-  while (m_nIndexedTop < m_nTop) {
-    const int32_t entryNumber = ++m_nIndexedTop;
-    const char16_t* const name = m_pText + m_pEntries[entryNumber].nameStart;
+  while (m_indexedTop < m_top) {
+    const int32_t entryNumber = ++m_indexedTop;
+    const char16_t* const name = m_text + m_entries[entryNumber].nameStart;
     // A prefix is a key when the name continues with a name-end unit there;
     // the whole name is always one.
     uint64_t hash = seed;
@@ -192,30 +192,30 @@ void CNameStack::IndexUpToTop() {
 }
 
 void CNameStack::AddKey(uint64_t hash, int32_t length, int32_t entry) {
-  if (2 * (static_cast<size_t>(m_nDistinctKeys) + 1) > m_vecSlots.size()) GrowTable(2 * m_vecSlots.size());
-  m_vecKeys.push_back(Key{hash, length, entry, -1, -1});
-  LinkKey(static_cast<int32_t>(m_vecKeys.size()) - 1);
+  if (2 * (static_cast<size_t>(m_distinctKeys) + 1) > m_slots.size()) GrowTable(2 * m_slots.size());
+  m_keys.push_back(Key{hash, length, entry, -1, -1});
+  LinkKey(static_cast<int32_t>(m_keys.size()) - 1);
 }
 
 void CNameStack::LinkKey(int32_t keyNumber) {
-  Key& key = m_vecKeys[static_cast<size_t>(keyNumber)];
-  const size_t mask = m_vecSlots.size() - 1;
+  Key& key = m_keys[static_cast<size_t>(keyNumber)];
+  const size_t mask = m_slots.size() - 1;
   size_t slot = SlotHash(key.hash, key.length) & mask;
   for (;;) {
-    const int32_t occupant = m_vecSlots[slot];
+    const int32_t occupant = m_slots[slot];
     if (occupant < 0) {
       key.outer = -1;
-      ++m_nDistinctKeys;
+      ++m_distinctKeys;
       break;
     }
-    const Key& other = m_vecKeys[static_cast<size_t>(occupant)];
+    const Key& other = m_keys[static_cast<size_t>(occupant)];
     if (other.hash == key.hash && other.length == key.length) {
       key.outer = occupant;
       break;
     }
     slot = (slot + 1) & mask;
   }
-  m_vecSlots[slot] = keyNumber;
+  m_slots[slot] = keyNumber;
   key.slot = static_cast<int32_t>(slot);
 }
 
@@ -225,17 +225,17 @@ void CNameStack::LinkKey(int32_t keyNumber) {
 void CNameStack::GrowTable(size_t minimumSlots) {
   size_t slots = 64;
   while (slots < minimumSlots) slots *= 2;
-  m_vecSlots.assign(slots, -1);
-  m_nDistinctKeys = 0;
-  for (int32_t key = 0; key < static_cast<int32_t>(m_vecKeys.size()); ++key) LinkKey(key);
+  m_slots.assign(slots, -1);
+  m_distinctKeys = 0;
+  for (int32_t key = 0; key < static_cast<int32_t>(m_keys.size()); ++key) LinkKey(key);
 }
 
 int32_t CNameStack::FindSlot(uint64_t hash, int32_t length) const {
-  const size_t mask = m_vecSlots.size() - 1;
+  const size_t mask = m_slots.size() - 1;
   for (size_t slot = SlotHash(hash, length) & mask;; slot = (slot + 1) & mask) {
-    const int32_t occupant = m_vecSlots[slot];
+    const int32_t occupant = m_slots[slot];
     if (occupant < 0) return -1;
-    const Key& key = m_vecKeys[static_cast<size_t>(occupant)];
+    const Key& key = m_keys[static_cast<size_t>(occupant)];
     if (key.hash == hash && key.length == length) return static_cast<int32_t>(slot);
   }
 }

@@ -12,11 +12,7 @@
 #include <vector>
 
 #include "xml/CharacterClasses.h"
-
-using ElementId = int32_t;
-
-// The unit after a name: where the scanner ends a tag name.
-inline bool EndsTagName(char16_t unit) { return unit == 0 || HasClass(unit, CC_TAG_NAME_END); }
+#include "xml/ElementId.h"
 
 class CNameStack {
  public:
@@ -33,16 +29,16 @@ class CNameStack {
   CNameStack& operator=(const CNameStack&) = delete;
 
   // The number of open elements; they are entries 1 to Top().
-  int32_t Top() const { return m_nTop; }
+  int32_t Top() const { return m_top; }
   // The number of entries the stack has room for before it grows again.
-  int32_t Capacity() const { return m_nCapacity; }
+  int32_t Capacity() const { return m_capacity; }
 
   // Opens `element`, whose name begins at `nameStart`.
   // REQUIRES: the name is not empty and begins with a unit other than space
   // / = [ ] (a tag name does).
   void Push(int32_t nameStart, ElementId element) {
-    if (m_nTop + 1 == m_nCapacity) Grow();
-    Entry& entry = m_pEntries[++m_nTop];
+    if (m_top + 1 == m_capacity) Grow();
+    Entry& entry = m_entries[++m_top];
     entry.nameStart = nameStart;
     entry.element = element;
   }
@@ -52,47 +48,47 @@ class CNameStack {
   // registers, where Push would store and reload them for every entry.
   template <typename NextName>
   int32_t PushEach(ElementId element, NextName&& nextName) {
-    const int32_t first = m_nTop;
+    const int32_t first = m_top;
     int32_t top = first;
-    Entry* entries = m_pEntries;
-    int32_t capacity = m_nCapacity;
+    Entry* entries = m_entries;
+    int32_t capacity = m_capacity;
     for (int32_t nameStart; (nameStart = nextName()) >= 0;) {
       if (top + 1 == capacity) {
-        m_nTop = top;
+        m_top = top;
         Grow();
-        entries = m_pEntries;
-        capacity = m_nCapacity;
+        entries = m_entries;
+        capacity = m_capacity;
       }
       Entry& entry = entries[++top];
       entry.nameStart = nameStart;
       entry.element = element++;
     }
-    m_nTop = top;
+    m_top = top;
     return top - first;
   }
   // Pushes `count` entries whose names begin at nameStart, nameStart + step,
   // ..., their elements numbered on from `element`: the copies of one tag
   // repeated back to back, whose entries need no read of the text.
   void PushSeries(int32_t nameStart, int32_t step, int32_t count, ElementId element) {
-    while (m_nCapacity - m_nTop <= count) Grow();
-    Entry* const entries = m_pEntries + m_nTop + 1;
+    while (m_capacity - m_top <= count) Grow();
+    Entry* const entries = m_entries + m_top + 1;
     for (int32_t i = 0; i < count; ++i) {
       entries[i].nameStart = nameStart + i * step;
       entries[i].element = element + i;
     }
-    m_nTop += count;
+    m_top += count;
   }
   // REQUIRES: Top() > 0.
   void Pop() {
-    if (m_nTop <= m_nCountedTop) ForgetTop();
-    --m_nTop;
+    if (m_top <= m_countedTop) ForgetTop();
+    --m_top;
   }
   // Pops every entry above `entry`. REQUIRES: 0 <= entry <= Top().
   void PopTo(int32_t entry);
 
   // The element of entry `entry`; 0 (the document) for entry 0.
-  ElementId Element(int32_t entry) const { return m_pEntries[entry].element; }
-  int32_t NameStart(int32_t entry) const { return m_pEntries[entry].nameStart; }
+  ElementId Element(int32_t entry) const { return m_entries[entry].element; }
+  int32_t NameStart(int32_t entry) const { return m_entries[entry].nameStart; }
   // O(name length): the length is read from the text.
   int32_t NameLength(int32_t entry) const;
 
@@ -104,8 +100,8 @@ class CNameStack {
   // length alone, not from a search of the text, so that a run of end tags
   // does not wait on one search after another.
   int32_t ClosesTop(const char16_t* endName) const {
-    if (m_nTop == 0) return 0;
-    const char16_t* const name = m_pText + m_pEntries[m_nTop].nameStart;
+    if (m_top == 0) return 0;
+    const char16_t* const name = m_text + m_entries[m_top].nameStart;
     int32_t length = 0;
     while (name[length] == endName[length] && !EndsTagName(name[length])) ++length;
     return endName[length] == u'>' && EndsTagName(name[length]) ? length : 0;
@@ -122,7 +118,7 @@ class CNameStack {
   // once an end tag does not match the top, so a well-formed text pays
   // nothing for them.
   int32_t FindInnermost(int32_t nameStart, int32_t nameLength) {
-    if (m_nTop != 0 && Matches(m_nTop, nameStart, nameLength)) return m_nTop;
+    if (m_top != 0 && Matches(m_top, nameStart, nameLength)) return m_top;
     return FindBelowTop(nameStart, nameLength);
   }
 
@@ -140,7 +136,7 @@ class CNameStack {
     int32_t length;
     int32_t entry;
     int32_t outer; // the key of the next entry down with the same prefix; -1 none
-    int32_t slot;  // its slot in m_vecSlots
+    int32_t slot;  // its slot in m_slots
   };
 
   // Buckets of the filter: open-name prefixes counted by first unit and length.
@@ -154,8 +150,8 @@ class CNameStack {
   // that ends it, which no end-tag name holds. Inline: a well-formed text
   // tests every end tag against the top entry.
   bool Matches(int32_t entry, int32_t nameStart, int32_t nameLength) const {
-    const char16_t* const name = m_pText + m_pEntries[entry].nameStart;
-    const char16_t* const endName = m_pText + nameStart;
+    const char16_t* const name = m_text + m_entries[entry].nameStart;
+    const char16_t* const endName = m_text + nameStart;
     for (int32_t i = 0; i < nameLength; ++i) {
       if (name[i] != endName[i]) return false;
     }
@@ -169,7 +165,7 @@ class CNameStack {
   void ForgetAll();
   // Adds `delta` to the filter count of every key of `entry`.
   void CountKeys(int32_t entry, uint32_t delta);
-  // Counts the keys of every entry above m_nCountedTop, up to the top.
+  // Counts the keys of every entry above m_countedTop, up to the top.
   void CountUpToTop();
   void IndexUpToTop();
   void AddKey(uint64_t hash, int32_t length, int32_t entry);
@@ -177,17 +173,17 @@ class CNameStack {
   void GrowTable(size_t minimumSlots);
   int32_t FindSlot(uint64_t hash, int32_t length) const;
 
-  const char16_t* m_pText;
+  const char16_t* m_text;
   Entry m_inlineEntries[INITIAL_ENTRIES];
-  Entry* m_pEntries;                     // m_inlineEntries, or once grown a block of the C heap
-  int32_t m_nCapacity = INITIAL_ENTRIES; // entries m_pEntries has room for
-  int32_t m_nTop = 0;
+  Entry* m_entries;                     // m_inlineEntries, or once grown a block of the C heap
+  int32_t m_capacity = INITIAL_ENTRIES; // entries m_entries has room for
+  int32_t m_top = 0;
 
-  int32_t m_nCountedTop = 0;        // entries 1 .. m_nCountedTop are in the filter
-  bool m_bFilterReady = false;      // m_filter is set up: only once an end tag misses the top
+  int32_t m_countedTop = 0;        // entries 1 .. m_countedTop are in the filter
+  bool m_filterReady = false;      // m_filter is set up: only once an end tag misses the top
   uint32_t m_filter[FILTER_BUCKETS];
-  int32_t m_nIndexedTop = 0;        // entries 1 .. m_nIndexedTop have their keys indexed; <= m_nCountedTop
-  std::vector<Key> m_vecKeys;       // in the order of their entries
-  std::vector<int32_t> m_vecSlots;  // open addressing; a key index or -1; size a power of two
-  int32_t m_nDistinctKeys = 0;      // occupied slots
+  int32_t m_indexedTop = 0;        // entries 1 .. m_indexedTop have their keys indexed; <= m_countedTop
+  std::vector<Key> m_keys;       // in the order of their entries
+  std::vector<int32_t> m_slots;  // open addressing; a key index or -1; size a power of two
+  int32_t m_distinctKeys = 0;      // occupied slots
 };

@@ -14,21 +14,21 @@ namespace {
 class CNames {
  public:
   int32_t Add(const std::u16string& name) {
-    m_vecStarts.push_back(static_cast<int32_t>(m_strText.size()));
-    m_strText += name;
-    m_strText += u' ';
-    return static_cast<int32_t>(m_vecStarts.size()) - 1;
+    m_starts.push_back(static_cast<int32_t>(m_text.size()));
+    m_text += name;
+    m_text += u' ';
+    return static_cast<int32_t>(m_starts.size()) - 1;
   }
-  int32_t Start(int32_t name) const { return m_vecStarts[static_cast<size_t>(name)]; }
+  int32_t Start(int32_t name) const { return m_starts[static_cast<size_t>(name)]; }
   int32_t Length(int32_t name) const {
     const size_t start = static_cast<size_t>(Start(name));
-    return static_cast<int32_t>(m_strText.find(u' ', start) - start);
+    return static_cast<int32_t>(m_text.find(u' ', start) - start);
   }
-  const char16_t* Text() const { return m_strText.c_str(); }
+  const char16_t* Text() const { return m_text.c_str(); }
 
  private:
-  std::u16string m_strText;
-  std::vector<int32_t> m_vecStarts;
+  std::u16string m_text;
+  std::vector<int32_t> m_starts;
 };
 
 TEST(NameStack, DoublesWhenTheNextEntryWouldNotFit) {

@@ -14,7 +14,7 @@ bool EndsToken(char16_t unit) { return unit <= u'\\' && (unit == 0 || HasClass(u
 // stops at the first unit that differs.
 bool FirstTokenMatches(const char16_t* text, int32_t pos, const char16_t* name) {
   const char16_t* at = text + pos;
-  while (HasClass(*at, CC_SPACE)) ++at;
+  while (IsSpace(*at)) ++at;
   const char16_t* expected = name;
   if (EndsToken(*at)) { // a delimiter forms a token of its own; the end of the text an empty one
     if (*at != 0 && *expected++ != *at) return false;
@@ -34,7 +34,7 @@ bool CXmlDocument::MakeCurrent(ElementId found) {
   m_currentId = found;
   m_parentId = RecordAt(found).parentId;
   m_childId = 0;
-  m_nodeKind = START_TAG;
+  m_nodeKind = NodeKind::START_TAG;
   m_nodeStart = 0;
   m_nodeLength = 0;
   return true;
@@ -69,7 +69,7 @@ bool CXmlDocument::FindElement(const CPreparedName& name) {
   const char16_t* text = m_textView.data();
   for (; found != 0; found = RecordAt(found).nextId) {
     const char16_t* at = text + RecordAt(found).start + 1;
-    while (HasClass(*at, CC_SPACE)) ++at;
+    while (IsSpace(*at)) ++at;
     if (name.StandsAt(at) && EndsToken(at[name.Length()])) break;
   }
   return MakeCurrent(found);

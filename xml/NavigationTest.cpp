@@ -26,7 +26,7 @@ void PrintTo(const Position& p, std::ostream* os) {
 
 const Position CLEAR{0, 0, 0, 0, 0, 0};
 
-Position CurrentElement(ElementId element) { return {0, element, 0, START_TAG, 0, 0}; }
+Position CurrentElement(ElementId element) { return {0, element, 0, NodeKind::START_TAG, 0, 0}; }
 
 struct PathCase {
   const char16_t* path;

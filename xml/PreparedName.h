@@ -30,7 +30,7 @@ class CPreparedName {
 
   // Whether the name's units stand at `at`. REQUIRES: IsPlain(); `at` lies in
   // a NUL-terminated text with room for three units after its NUL (the
-  // document's text has kUnitSearchSlack): units are compared four at a time,
+  // document's text has UNIT_SEARCH_SLACK): units are compared four at a time,
   // and the first unit that differs may be read with the three after it.
   bool StandsAt(const char16_t* at) const {
     if (at[0] != m_text[0]) return false;

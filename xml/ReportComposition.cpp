@@ -3,8 +3,6 @@
 // element with its attributes in order, and the scratch text becomes the
 // report. AddElement appends after all existing text, so the old report stands
 // unchanged in front of the new entry, whatever it holds.
-#include <utility>
-
 #include "xml/ParseReport.h"
 #include "xml/XmlDocument.h"
 
@@ -14,21 +12,13 @@ void AddReportEntry(std::u16string& report, const char16_t* name, const char16_t
   // many entries a hostile text makes them drop.
   if (ReportIsFull(report)) return;
 
-  CXmlDocument scratch;
-  // Room for the entry from the start, as an edit would take it, so that the
-  // edits below work in the one buffer that then becomes the report.
-  const size_t length = report.size();
-  scratch.m_text.reserve(length + length / 2 + 128);
   // Once the report holds two entries, this parse records "root_has_sibling"
   // in the scratch document's own report, which goes with it.
-  scratch.SetText(report.c_str());
-
+  CXmlDocument scratch(report.c_str());
+  // The new entry is the current element from here on.
   scratch.AddElement(name);
-  const ElementId entry = scratch.m_currentId;
-  if (text != nullptr) {
-    scratch.SetAttribute(entry, textAttribute == ReportTextAttribute::Type ? u"type" : u"tagname", text);
-  }
+  if (text != nullptr) scratch.SetAttribute(textAttribute == ReportTextAttribute::Type ? u"type" : u"tagname", text);
   if (offset != -1) scratch.SetIntAttribute(u"offset", offset);
   if (offset2 != -1) scratch.SetIntAttribute(u"offset2", offset2);
-  report = std::move(scratch.m_text);
+  report.assign(scratch.Text());
 }

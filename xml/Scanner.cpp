@@ -8,13 +8,20 @@
 #include "platform/Compiler.h"
 #include "xml/AttributeMachine.h"
 #include "xml/ParseReport.h"
+#include "xml/ScannerSteps.h"
 #include "xml/UnitSearch.h"
+#include "xml/accel/CommentRuns.h"
 
 namespace {
 
 using xml_detail::AttributeState;
+using xml_detail::BeginsNoMarkup;
+using xml_detail::FindTagNameEnd;
+using xml_detail::Finish;
+using xml_detail::FinishUnterminated;
+using xml_detail::PassCharacterData;
+using xml_detail::ScanMarkup;
 using xml_detail::EndsEmptyElement;
-using xml_detail::IsSpace;
 using xml_detail::ScanAttributes;
 using xml_detail::ScanStartTagAttributes;
 
@@ -55,50 +62,15 @@ bool CompletesTerminator(const char16_t* text, int32_t p, Terminator terminator)
 const char16_t* UnterminatedType(int32_t kind, bool inDoctypeBody) {
   if (inDoctypeBody) return u"document_type";
   switch (kind) {
-    case START_TAG: return u"start_tag";
-    case END_TAG: return u"end_tag";
-    case CDATA_SECTION: return u"cdata_section";
-    case PROCESSING_INSTRUCTION: return u"processing_instruction";
-    case COMMENT: return u"comment";
-    case DOCUMENT_TYPE: return u"document_type";
+    case NodeKind::START_TAG: return u"start_tag";
+    case NodeKind::END_TAG: return u"end_tag";
+    case NodeKind::CDATA_SECTION: return u"cdata_section";
+    case NodeKind::PROCESSING_INSTRUCTION: return u"processing_instruction";
+    case NodeKind::COMMENT: return u"comment";
+    case NodeKind::DOCUMENT_TYPE: return u"document_type";
     default: return u"tag";
   }
 }
-
-// The units that end a tag name all lie below '@': one comparison passes over a letter.
-bool IsTagNameEnd(char16_t unit) { return unit < u'@' && (unit == 0 || HasClass(unit, CC_TAG_NAME_END)); }
-
-// The first tag-name end unit at or after `p`, which is no later than the end
-// of the text. With SSE2, eight units at a time from p: the units below '@'
-// are the candidates, and each is tested in turn, since digits, '-', '.' and
-// ':' are name units too. A block from p may reach seven units past the NUL,
-// which the text's room after it holds (UnitSearch.h).
-inline int32_t FindTagNameEnd(const char16_t* text, int32_t p) {
-#if defined(QV_VECTOR_SSE2)
-  // Many names end within a unit of p, before a block would pay off.
-  if (IsTagNameEnd(text[p])) return p;
-  const __m128i belowAt = _mm_set1_epi16(u'@' - 1);
-  for (;; p += 8) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
-    // Two bits per unit at or below '?'.
-    unsigned candidates = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, belowAt), _mm_setzero_si128())));
-    for (; candidates != 0; candidates &= candidates - 1) {
-      const int32_t q = p + std::countr_zero(candidates) / 2;
-      if (IsTagNameEnd(text[q])) return q;
-      candidates &= candidates - 1;
-    }
-  }
-#else
-  while (!IsTagNameEnd(text[p])) ++p;
-  return p;
-#endif
-}
-
-// Whether `unit`, after a '<', begins no markup: no name, no end tag,
-// processing instruction or declaration, and not the end of the text.
-// REQUIRES: `unit` is no name-start unit.
-inline bool BeginsNoMarkup(char16_t unit) { return unit != 0 && unit != u'/' && unit != u'?' && unit != u'!'; }
 
 // Where a name that goes on at `p` may end: the first of the eight units from
 // p that lies below '@', or p + 8 when none does. Every tag-name end unit lies
@@ -118,21 +90,6 @@ inline int32_t NameBlockEnd(const char16_t* text, int32_t p) {
 #endif
 }
 
-// Finishes a node: the token gets the kind and the units from its start to
-// cursor.pos.
-int32_t Finish(const ScanCursor& cursor, ScanToken& token, int32_t kind) {
-  token.kind = kind;
-  token.length = cursor.pos - token.start;
-  return kind;
-}
-
-// The text ended inside markup.
-int32_t FinishUnterminated(ScanCursor& cursor, ScanToken& token, int32_t end, const char16_t* type) {
-  cursor.pos = end;
-  AddReportEntry(token.diagnostics, u"unterminated_tag_syntax", type, ReportTextAttribute::Type, token.start, -1);
-  return Finish(cursor, token, SCAN_MALFORMED);
-}
-
 // Character data from the unit at `p`, which is neither '<' nor the end of the
 // text. A run of white space ends before '<' or at the end of the text; any
 // other unit makes it text, which ends before the next '<', through the next
@@ -145,12 +102,12 @@ QV_NOINLINE int32_t ScanCharacterData(ScanCursor& cursor, ScanToken& token, int3
     while (IsSpace(text[p]));
     if (text[p] == u'<' || text[p] == 0) {
       cursor.pos = p;
-      return Finish(cursor, token, WHITESPACE);
+      return Finish(cursor, token, NodeKind::WHITESPACE);
     }
   }
   p = FindUnit<u'<', u'>'>(text, p + 1);
   cursor.pos = text[p] == u'>' ? p + 1 : p;
-  return Finish(cursor, token, TEXT);
+  return Finish(cursor, token, NodeKind::TEXT);
 }
 
 // The rest of a start tag whose name ends at `nameEnd` with a unit other than
@@ -166,7 +123,7 @@ QV_NOINLINE int32_t ScanStartTagAttributesAndEnd(ScanCursor& cursor, ScanToken& 
   if (text[end] == 0) return FinishUnterminated(cursor, token, end, u"start_tag");
   if (EndsEmptyElement(text, end, nameEnd, state)) token.tokenFlags |= TOKEN_EMPTY_ELEMENT;
   cursor.pos = end + 1;
-  return Finish(cursor, token, START_TAG);
+  return Finish(cursor, token, NodeKind::START_TAG);
 }
 
 // A start tag whose '<' is at `p` and whose name begins at p + 1, with no
@@ -180,7 +137,7 @@ QV_NOINLINE int32_t ScanStartTag(ScanCursor& cursor, ScanToken& token, int32_t p
   cursor.tokenStart = nameStart;
   cursor.tokenEnd = nameEnd - 1;
   cursor.pos = nameEnd + 1;
-  return Finish(cursor, token, START_TAG);
+  return Finish(cursor, token, NodeKind::START_TAG);
 }
 
 // An end tag whose "</" is at `p`, with no tag-name end unit from p + 2 up
@@ -196,7 +153,7 @@ QV_NOINLINE int32_t ScanEndTag(ScanCursor& cursor, ScanToken& token, int32_t p, 
   const int32_t end = FindUnit<u'>'>(text, nameEnd);
   if (text[end] == 0) return FinishUnterminated(cursor, token, end, u"end_tag");
   cursor.pos = end + 1;
-  return Finish(cursor, token, END_TAG);
+  return Finish(cursor, token, NodeKind::END_TAG);
 }
 
 // A '<' at `p` followed by a unit that cannot begin any markup: the unit is
@@ -216,13 +173,13 @@ QV_NOINLINE int32_t ScanBadTag(ScanCursor& cursor, ScanToken& token, int32_t p) 
   return Finish(cursor, token, SCAN_MALFORMED);
 }
 
-// Everything the paths above do not take: comments, CDATA sections,
-// processing instructions, document type declarations with the nodes of their
-// bodies, and a '<' that ends the text. One unit at a time by the full set of
-// rules, with the attribute machine running in whole runs.
-// REQUIRES: the unit at cursor.pos is '<'.
-QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
-  const char16_t* const text = cursor.text;
+// The state of ScanMarkup over one node, and its two kinds of step: a unit
+// inside markup whose terminator is pending, and a unit read by phase while
+// none is. The steps are inlined into ScanMarkup's loop.
+struct MarkupScan {
+  ScanCursor& cursor;
+  ScanToken& token;
+  const char16_t* text;
   int32_t kind = SCAN_MALFORMED; // not known yet
   Terminator terminator = Terminator::None;
   Phase phase = Phase::AfterLess; // the '<' at cursor.pos is taken
@@ -235,210 +192,161 @@ QV_NOINLINE int32_t ScanMarkup(ScanCursor& cursor, ScanToken& token) {
   // A syntax error: the offending unit is consumed and the rest of the markup
   // skipped up to the next '>' outside quotes, before the next '<', or to the
   // end of the text.
-  auto syntaxError = [&](const char16_t* entry) {
+  void SyntaxError(const char16_t* entry) {
     AddReportEntry(token.diagnostics, entry, nullptr, ReportTextAttribute::Type, cursor.pos, -1);
     kind = SCAN_MALFORMED;
     terminator = Terminator::GreaterThan;
-  };
+  }
+  void BeginName(int32_t kindOfName, int32_t start, Terminator ending) {
+    kind = kindOfName;
+    namePending = true;
+    nameStart = start;
+    terminator = ending;
+  }
 
-  int32_t p = cursor.pos + 1;
-  for (;;) {
-    if (namePending) {
+  // The unit at p, with a terminator pending. Moves p on; returns the kind
+  // the node finishes with, or NO_KIND_YET when the scan goes on.
+  QV_ALWAYS_INLINE int32_t InsideMarkup(int32_t& p, char16_t unit);
+  // The unit at p, with no terminator pending: one rule of the current phase.
+  QV_ALWAYS_INLINE int32_t ByPhase(int32_t p, char16_t unit);
+};
+
+// What a step of MarkupScan gives when the scan goes on: no kind, no
+// SCAN_MALFORMED and no SCAN_END.
+constexpr int32_t NO_KIND_YET = -100;
+
+int32_t MarkupScan::InsideMarkup(int32_t& p, char16_t unit) {
+  if (unit == u'>' && attributes != AttributeState::DoubleQuoted && attributes != AttributeState::SingleQuoted) {
+    cursor.pos = p + 1;
+    bool found = true;
+    if (terminator == Terminator::GreaterThan) {
+      if (kind == NodeKind::START_TAG && EndsEmptyElement(text, p, nameEnd, attributes))
+        token.tokenFlags |= TOKEN_EMPTY_ELEMENT;
+    } else {
+      found = CompletesTerminator(text, p, terminator);
+    }
+    if (attributes == AttributeState::Unquoted) attributes = AttributeState::Plain;
+    ++p;
+    if (found) {
+      if (!inDoctypeBody) return Finish(cursor, token, kind);
+      terminator = Terminator::None;
+      phase = Phase::DoctypeBody;
+    }
+    return NO_KIND_YET;
+  }
+  // Skipped markup ends before the next '<', even inside quotes.
+  if (unit == u'<' && kind == SCAN_MALFORMED) {
+    cursor.pos = p;
+    return Finish(cursor, token, kind);
+  }
+  if (kind == NodeKind::START_TAG || kind == SCAN_MALFORMED) {
+    p = kind == SCAN_MALFORMED ? ScanAttributes<true>(text, p, attributes) : ScanAttributes<false>(text, p, attributes);
+  } else if (kind == NodeKind::DOCUMENT_TYPE) {
+    attributes = NextDeclarationState(attributes, unit);
+    ++p;
+  } else {
+    // Any other kind: only '>' can end the node.
+    p = FindUnit<u'>'>(text, p + 1);
+  }
+  return NO_KIND_YET;
+}
+
+int32_t MarkupScan::ByPhase(int32_t p, char16_t unit) {
+  switch (phase) {
+    case Phase::AfterLess:
+      if (HasClass(unit, CC_NAME_START)) {
+        BeginName(NodeKind::START_TAG, p, Terminator::GreaterThan);
+      } else if (unit == u'/') {
+        BeginName(NodeKind::END_TAG, p + 1, Terminator::GreaterThan);
+      } else if (unit == u'?') {
+        BeginName(NodeKind::PROCESSING_INSTRUCTION, p + 1, Terminator::QuestionGreater);
+      } else if (unit == u'!') {
+        phase = Phase::AfterBang;
+      } else {
+        SyntaxError(u"first_tag_syntax");
+      }
+      break;
+    case Phase::AfterBang:
+      if (unit == u'-') {
+        phase = Phase::AfterBangDash;
+      } else if (inDoctypeBody) {
+        if (HasClass(unit, CC_DECLARATION_LETTER)) {
+          kind = NodeKind::DOCUMENT_TYPE;
+          terminator = Terminator::GreaterThan;
+        } else {
+          SyntaxError(u"doctype_tag_syntax");
+        }
+      } else if (unit == u'[') {
+        phase = Phase::AfterBangBracket;
+      } else if (unit == u'D') {
+        // The rest of the keyword is not read: <!Dx> is a document type declaration.
+        inDoctypeBody = true;
+        phase = Phase::DoctypeBody;
+      } else {
+        SyntaxError(u"exclamation_tag_syntax");
+      }
+      break;
+    case Phase::AfterBangDash:
+      if (unit == u'-') {
+        kind = NodeKind::COMMENT;
+        terminator = Terminator::DashDashGreater;
+      } else {
+        SyntaxError(u"comment_tag_syntax");
+      }
+      break;
+    case Phase::AfterBangBracket:
+      if (unit == u'C') {
+        kind = NodeKind::CDATA_SECTION;
+        terminator = Terminator::BracketBracketGreater;
+      } else {
+        SyntaxError(u"cdata_section_syntax");
+      }
+      break;
+    case Phase::DoctypeBody:
+      if (unit == u'<') {
+        phase = Phase::AfterLess;
+      } else if (unit == u'>') {
+        cursor.pos = p + 1;
+        return Finish(cursor, token, NodeKind::DOCUMENT_TYPE);
+      }
+      break;
+  }
+  return NO_KIND_YET;
+}
+
+// Everything the paths above do not take (declared in ScannerSteps.h): comments, CDATA sections,
+// processing instructions, document type declarations with the nodes of their
+// bodies, and a '<' that ends the text. One unit at a time by the full set of
+// rules, with the attribute machine running in whole runs.
+// REQUIRES: the unit at cursor.pos is '<'.
+} // namespace
+
+QV_NOINLINE int32_t xml_detail::ScanMarkup(ScanCursor& cursor, ScanToken& token) {
+  MarkupScan scan{cursor, token, cursor.text};
+  const char16_t* const text = cursor.text;
+  for (int32_t p = cursor.pos + 1;;) {
+    if (scan.namePending) {
       // '<', '=', quotes and '?' are name units too.
       p = FindTagNameEnd(text, p);
       if (text[p] != 0) {
-        cursor.tokenStart = nameStart;
+        cursor.tokenStart = scan.nameStart;
         cursor.tokenEnd = p - 1;
-        nameEnd = p;
-        namePending = false;
+        scan.nameEnd = p;
+        scan.namePending = false;
       }
     }
-
     const char16_t unit = text[p];
-    if (unit == 0) {
-      return FinishUnterminated(cursor, token, p, UnterminatedType(kind, inDoctypeBody));
-    }
-
-    if (terminator != Terminator::None) {
-      if (unit == u'>' && attributes != AttributeState::DoubleQuoted && attributes != AttributeState::SingleQuoted) {
-        cursor.pos = p + 1;
-        bool found = true;
-        if (terminator == Terminator::GreaterThan) {
-          if (kind == START_TAG && EndsEmptyElement(text, p, nameEnd, attributes))
-            token.tokenFlags |= TOKEN_EMPTY_ELEMENT;
-        } else {
-          found = CompletesTerminator(text, p, terminator);
-        }
-        if (attributes == AttributeState::Unquoted) attributes = AttributeState::Plain;
-        ++p;
-        if (found) {
-          if (!inDoctypeBody) return Finish(cursor, token, kind);
-          terminator = Terminator::None;
-          phase = Phase::DoctypeBody;
-        }
-        continue;
-      }
-      // Skipped markup ends before the next '<', even inside quotes.
-      if (unit == u'<' && kind == SCAN_MALFORMED) {
-        cursor.pos = p;
-        return Finish(cursor, token, kind);
-      }
-      if (kind == START_TAG || kind == SCAN_MALFORMED) {
-        p = kind == SCAN_MALFORMED ? ScanAttributes<true>(text, p, attributes) : ScanAttributes<false>(text, p, attributes);
-        continue;
-      }
-      if (kind == DOCUMENT_TYPE) {
-        attributes = NextDeclarationState(attributes, unit);
-        ++p;
-        continue;
-      }
-      // Any other kind: only '>' can end the node.
-      p = FindUnit<u'>'>(text, p + 1);
+    if (unit == 0) return FinishUnterminated(cursor, token, p, UnterminatedType(scan.kind, scan.inDoctypeBody));
+    if (scan.terminator != Terminator::None) {
+      if (const int32_t kind = scan.InsideMarkup(p, unit); kind != NO_KIND_YET) return kind;
       continue;
     }
-
-    switch (phase) {
-      case Phase::AfterLess:
-        if (HasClass(unit, CC_NAME_START)) {
-          kind = START_TAG;
-          namePending = true;
-          nameStart = p;
-          terminator = Terminator::GreaterThan;
-        } else if (unit == u'/') {
-          kind = END_TAG;
-          namePending = true;
-          nameStart = p + 1;
-          terminator = Terminator::GreaterThan;
-        } else if (unit == u'?') {
-          kind = PROCESSING_INSTRUCTION;
-          namePending = true;
-          nameStart = p + 1;
-          terminator = Terminator::QuestionGreater;
-        } else if (unit == u'!') {
-          phase = Phase::AfterBang;
-        } else {
-          syntaxError(u"first_tag_syntax");
-        }
-        break;
-      case Phase::AfterBang:
-        if (unit == u'-') {
-          phase = Phase::AfterBangDash;
-        } else if (inDoctypeBody) {
-          if (HasClass(unit, CC_DECLARATION_LETTER)) {
-            kind = DOCUMENT_TYPE;
-            terminator = Terminator::GreaterThan;
-          } else {
-            syntaxError(u"doctype_tag_syntax");
-          }
-        } else if (unit == u'[') {
-          phase = Phase::AfterBangBracket;
-        } else if (unit == u'D') {
-          // The rest of the keyword is not read: <!Dx> is a document type declaration.
-          inDoctypeBody = true;
-          phase = Phase::DoctypeBody;
-        } else {
-          syntaxError(u"exclamation_tag_syntax");
-        }
-        break;
-      case Phase::AfterBangDash:
-        if (unit == u'-') {
-          kind = COMMENT;
-          terminator = Terminator::DashDashGreater;
-        } else {
-          syntaxError(u"comment_tag_syntax");
-        }
-        break;
-      case Phase::AfterBangBracket:
-        if (unit == u'C') {
-          kind = CDATA_SECTION;
-          terminator = Terminator::BracketBracketGreater;
-        } else {
-          syntaxError(u"cdata_section_syntax");
-        }
-        break;
-      case Phase::DoctypeBody:
-        if (unit == u'<') {
-          phase = Phase::AfterLess;
-        } else if (unit == u'>') {
-          cursor.pos = p + 1;
-          return Finish(cursor, token, DOCUMENT_TYPE);
-        }
-        break;
-    }
+    if (const int32_t kind = scan.ByPhase(p, unit); kind != NO_KIND_YET) return kind;
     ++p;
   }
 }
 
-// Comments and processing instructions outside a document type body, which
-// ScanMarkup would take unit by unit up to their first unit of content: the
-// terminator is sought from there, '>' by '>'. What ends the text first is
-// left to ScanMarkup. REQUIRES: the unit at cursor.pos is '<'.
-QV_NOINLINE int32_t ScanCommentOrInstruction(ScanCursor& cursor, ScanToken& token) {
-  const char16_t* const text = cursor.text;
-  const int32_t p = cursor.pos;
-  if (text[p + 1] == u'?') {
-    const int32_t nameEnd = FindTagNameEnd(text, p + 2);
-    if (text[nameEnd] != 0) {
-      // The units before the '>' may be the target's own: <?p?> ends at once.
-      for (int32_t q = FindUnit<u'>'>(text, nameEnd); text[q] != 0; q = FindUnit<u'>'>(text, q + 1)) {
-        if (q > 2 && text[q - 1] == u'?') {
-          cursor.tokenStart = p + 2;
-          cursor.tokenEnd = nameEnd - 1;
-          cursor.pos = q + 1;
-          return Finish(cursor, token, PROCESSING_INSTRUCTION);
-        }
-      }
-    }
-  } else if (text[p + 2] == u'-' && text[p + 3] == u'-') { // "<!--"; the dashes may end it: <!--> is whole
-    for (int32_t q = FindUnit<u'>'>(text, p + 4); text[q] != 0; q = FindUnit<u'>'>(text, q + 1)) {
-      if (text[q - 1] == u'-' && text[q - 2] == u'-') {
-        cursor.pos = q + 1;
-        return Finish(cursor, token, COMMENT);
-      }
-    }
-  }
-  return ScanMarkup(cursor, token);
-}
-
-// Where the character data from `p` ends: at the next '<' or the end of the
-// text. The white space between tags is mostly a few units: passed unit by
-// unit, the next tag's position does not wait for a block search.
-inline int32_t PassCharacterData(const char16_t* text, int32_t p) {
-  int32_t q = p + 1;
-  while (IsSpace(text[q])) ++q;
-  return text[q] == u'<' ? q : FindUnit<u'<'>(text, q);
-}
-
-// ScanMarkupNode at a '<' followed by '?' or '!': the comments and processing
-// instructions from there that end, with the character data between them, are
-// passed in one loop, without a return to the caller per node and without the
-// search of a target's name, which the caller does not read. No '>' lies
-// inside a target's name, so a processing instruction's terminator is sought
-// from its '?' on. What is not passed (another kind of node, or one that the
-// text ends inside) is scanned as ScanNode scans it.
-// REQUIRES: the unit at cursor.pos is '<', followed by '?' or '!'.
-QV_NOINLINE int32_t PassCommentsAndInstructions(ScanCursor& cursor, ScanToken& token) {
-  const char16_t* const text = cursor.text;
-  int32_t p = cursor.pos;
-  while (text[p] == u'<') {
-    int32_t q;
-    if (text[p + 1] == u'?') {
-      q = FindUnitNear<u'>'>(text, p + 2);
-      while (text[q] != 0 && !(q > 2 && text[q - 1] == u'?')) q = FindUnitNear<u'>'>(text, q + 1);
-    } else if (text[p + 1] == u'!' && text[p + 2] == u'-' && text[p + 3] == u'-') {
-      q = FindUnitNear<u'>'>(text, p + 4);
-      while (text[q] != 0 && !(text[q - 1] == u'-' && text[q - 2] == u'-')) q = FindUnitNear<u'>'>(text, q + 1);
-    } else {
-      break;
-    }
-    if (text[q] == 0) break;
-    p = q + 1;
-    if (text[p] != u'<' && text[p] != 0) p = PassCharacterData(text, p);
-  }
-  if (p == cursor.pos) return ScanCommentOrInstruction(cursor, token);
-  cursor.pos = p;
-  return ScanMarkupNode(cursor, token);
-}
+namespace {
 
 // ScanNode's body; with kPassCharacterData, ScanMarkupNode's.
 template <bool kPassCharacterData>
@@ -480,15 +388,15 @@ QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
     cursor.tokenStart = p + 1;
     cursor.tokenEnd = end - 1;
     cursor.pos = end + 1;
-    return Finish(cursor, token, START_TAG);
+    return Finish(cursor, token, NodeKind::START_TAG);
   }
   if (next == u'/') {
-    const int32_t end = text[p + 3] == u'>' && text[p + 2] >= u'@' ? p + 3 : NameBlockEnd(text, p + 2);
+    const int32_t end = !EndsTagName(text[p + 2]) && text[p + 3] == u'>' ? p + 3 : NameBlockEnd(text, p + 2);
     if (text[end] != u'>') return ScanEndTag(cursor, token, p, end);
     cursor.tokenStart = p + 2;
     cursor.tokenEnd = end - 1;
     cursor.pos = end + 1;
-    return Finish(cursor, token, END_TAG);
+    return Finish(cursor, token, NodeKind::END_TAG);
   }
   if (BeginsNoMarkup(next)) {
     // Followed at once by '<' or '>', such a node is two or three units; once
@@ -511,26 +419,3 @@ QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
 int32_t ScanNode(ScanCursor& cursor, ScanToken& token) { return ScanNodeAt<false>(cursor, token); }
 
 int32_t ScanMarkupNode(ScanCursor& cursor, ScanToken& token) { return ScanNodeAt<true>(cursor, token); }
-
-int32_t SkipShortBadTags(const char16_t* text, int32_t pos) {
-  // The position lives in a register here: node after node through the
-  // cursor would wait for its store to come back every time.
-  for (int32_t p = pos;; ) {
-    if (text[p] != u'<') return p;
-    const char16_t next = text[p + 1];
-    if (HasClass(next, CC_NAME_START) || !BeginsNoMarkup(next)) return p;
-    const char16_t after = text[p + 2];
-    if (after != u'<' && after != u'>') return p;
-    const int32_t length = after == u'<' ? 2 : 3;
-    int32_t end = p + length;
-    // A flood of one node repeated: every copy that the repeating run holds
-    // whole, the unit after it included, is such a node too, so the run is
-    // measured by blocks and all but its last copy passed at once. That one
-    // is left to the loop, whose tests see where the run stops.
-    if (text[end + 1] == next) {
-      const int32_t copies = (FindPeriodEnd(text, end, length) - p) / length - 1;
-      if (copies > 1) end = p + copies * length;
-    }
-    p = end;
-  }
-}

@@ -11,15 +11,20 @@
 #include "xml/CharacterClasses.h"
 
 // Kinds of markup node, shared by the scanner, the parse and m_nodeKind.
-enum NodeKind : int32_t {
-  END_TAG = 0,
-  START_TAG = 1, // start tag or empty-element tag; as m_nodeKind, an element
-  TEXT = 2,
-  WHITESPACE = 4,
-  CDATA_SECTION = 8,
-  PROCESSING_INSTRUCTION = 16,
-  COMMENT = 32,
-  DOCUMENT_TYPE = 64,
+// Scoped, so that no enumerator is a global name (TEXT is a Windows macro),
+// and plain integers, as a token's kind and ScanNode's result also take
+// SCAN_MALFORMED and SCAN_END.
+struct NodeKind {
+  enum : int32_t {
+    END_TAG = 0,
+    START_TAG = 1, // start tag or empty-element tag; as m_nodeKind, an element
+    TEXT = 2,
+    WHITESPACE = 4,
+    CDATA_SECTION = 8,
+    PROCESSING_INSTRUCTION = 16,
+    COMMENT = 32,
+    DOCUMENT_TYPE = 64,
+  };
 };
 
 // ScanNode results that are no node kinds.
@@ -59,8 +64,8 @@ struct ScanToken {
 // Never fails: malformed markup comes back as SCAN_MALFORMED with its entries
 // appended to token.diagnostics, and every call consumes at least one unit
 // unless it returns SCAN_END.
-// REQUIRES: the text is stored as UnitSearch.h asks of a searched text, with
-// kUnitSearchSlack units of room after its NUL.
+// REQUIRES: the text is stored as TextStorage.h asks, with UNIT_SEARCH_SLACK
+// units of room after its NUL.
 int32_t ScanNode(ScanCursor& cursor, ScanToken& token);
 
 // ScanNode for a caller that reads no character data, comments or processing

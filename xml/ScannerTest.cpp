@@ -12,7 +12,7 @@ namespace {
 // A copy of `text` stored as the scanner requires of the document's text.
 std::u16string Scannable(const std::u16string& text) {
   std::u16string stored;
-  stored.reserve(text.size() + kUnitSearchSlack);
+  stored.reserve(text.size() + UNIT_SEARCH_SLACK);
   stored.assign(text);
   return stored;
 }
@@ -71,6 +71,9 @@ struct ScanCase {
   std::vector<Node> nodes;
 };
 
+// The text names the case; gtest would otherwise print the object's bytes.
+void PrintTo(const ScanCase& c, std::ostream* out) { *out << testing::PrintToString(c.text); }
+
 class ScannerCases : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScannerCases, CutsTheTextIntoNodes) {
@@ -82,39 +85,39 @@ constexpr int32_t M = SCAN_MALFORMED;
 INSTANTIATE_TEST_SUITE_P(
     Tags, ScannerCases,
     testing::Values(
-        ScanCase{u"<Item ChangType=\"2\" ChangProject=\"5\"/>", {{START_TAG, 0, 38, true}}},
-        ScanCase{u"<a href=x/>", {{START_TAG, 0, 11, false}}},
-        ScanCase{u"<a b=c />", {{START_TAG, 0, 9, true}}},
-        ScanCase{u"<a/>", {{START_TAG, 0, 4, true}}},
-        ScanCase{u"<a =/>", {{START_TAG, 0, 6, false}}},
-        ScanCase{u"<a=/>", {{START_TAG, 0, 5, true}}},
-        ScanCase{u"<a b=\"x\"/>", {{START_TAG, 0, 10, true}}},
-        ScanCase{u"<a b='/'>", {{START_TAG, 0, 9, false}}},
-        ScanCase{u"<a/ >", {{START_TAG, 0, 5, false}}},
-        ScanCase{u"<a b='>'>", {{START_TAG, 0, 9}}},
-        ScanCase{u"<a b=\"x\"<c>", {{START_TAG, 0, 11}}},
-        ScanCase{u"<a<b>", {{START_TAG, 0, 5}}},
-        ScanCase{u"</>", {{END_TAG, 0, 3}}},
-        ScanCase{u"</a <b>x", {{END_TAG, 0, 7}, {TEXT, 7, 1}}},
-        ScanCase{u"  \n<a/>", {{WHITESPACE, 0, 3}, {START_TAG, 3, 4, true}}}));
+        ScanCase{u"<Item ChangType=\"2\" ChangProject=\"5\"/>", {{NodeKind::START_TAG, 0, 38, true}}},
+        ScanCase{u"<a href=x/>", {{NodeKind::START_TAG, 0, 11, false}}},
+        ScanCase{u"<a b=c />", {{NodeKind::START_TAG, 0, 9, true}}},
+        ScanCase{u"<a/>", {{NodeKind::START_TAG, 0, 4, true}}},
+        ScanCase{u"<a =/>", {{NodeKind::START_TAG, 0, 6, false}}},
+        ScanCase{u"<a=/>", {{NodeKind::START_TAG, 0, 5, true}}},
+        ScanCase{u"<a b=\"x\"/>", {{NodeKind::START_TAG, 0, 10, true}}},
+        ScanCase{u"<a b='/'>", {{NodeKind::START_TAG, 0, 9, false}}},
+        ScanCase{u"<a/ >", {{NodeKind::START_TAG, 0, 5, false}}},
+        ScanCase{u"<a b='>'>", {{NodeKind::START_TAG, 0, 9}}},
+        ScanCase{u"<a b=\"x\"<c>", {{NodeKind::START_TAG, 0, 11}}},
+        ScanCase{u"<a<b>", {{NodeKind::START_TAG, 0, 5}}},
+        ScanCase{u"</>", {{NodeKind::END_TAG, 0, 3}}},
+        ScanCase{u"</a <b>x", {{NodeKind::END_TAG, 0, 7}, {NodeKind::TEXT, 7, 1}}},
+        ScanCase{u"  \n<a/>", {{NodeKind::WHITESPACE, 0, 3}, {NodeKind::START_TAG, 3, 4, true}}}));
 
 INSTANTIATE_TEST_SUITE_P(
     OtherNodes, ScannerCases,
     testing::Values(
-        ScanCase{u"<!-- a > b -->", {{COMMENT, 0, 14}}},
-        ScanCase{u"<!-->", {{COMMENT, 0, 5}}},
-        ScanCase{u"<?xml version=\"1.0\"?>", {{PROCESSING_INSTRUCTION, 0, 21}}},
-        ScanCase{u"<?>x?>", {{PROCESSING_INSTRUCTION, 0, 6}}},
-        ScanCase{u"x<?>", {{TEXT, 0, 1}, {PROCESSING_INSTRUCTION, 1, 3}}},
-        ScanCase{u"<![CDATA[a]]b]]>", {{CDATA_SECTION, 0, 16}}},
-        ScanCase{u"<!DOCTYPE r [ <!ENTITY e \"a>b\"> ]>", {{DOCUMENT_TYPE, 0, 34}}},
-        ScanCase{u"<!Dx>", {{DOCUMENT_TYPE, 0, 5}}},
-        ScanCase{u"<!DOCTYPE r [<!-- > -->]>", {{DOCUMENT_TYPE, 0, 25}}},
-        ScanCase{u"a>b<c>", {{TEXT, 0, 2}, {TEXT, 2, 1}, {START_TAG, 3, 3}}},
+        ScanCase{u"<!-- a > b -->", {{NodeKind::COMMENT, 0, 14}}},
+        ScanCase{u"<!-->", {{NodeKind::COMMENT, 0, 5}}},
+        ScanCase{u"<?xml version=\"1.0\"?>", {{NodeKind::PROCESSING_INSTRUCTION, 0, 21}}},
+        ScanCase{u"<?>x?>", {{NodeKind::PROCESSING_INSTRUCTION, 0, 6}}},
+        ScanCase{u"x<?>", {{NodeKind::TEXT, 0, 1}, {NodeKind::PROCESSING_INSTRUCTION, 1, 3}}},
+        ScanCase{u"<![CDATA[a]]b]]>", {{NodeKind::CDATA_SECTION, 0, 16}}},
+        ScanCase{u"<!DOCTYPE r [ <!ENTITY e \"a>b\"> ]>", {{NodeKind::DOCUMENT_TYPE, 0, 34}}},
+        ScanCase{u"<!Dx>", {{NodeKind::DOCUMENT_TYPE, 0, 5}}},
+        ScanCase{u"<!DOCTYPE r [<!-- > -->]>", {{NodeKind::DOCUMENT_TYPE, 0, 25}}},
+        ScanCase{u"a>b<c>", {{NodeKind::TEXT, 0, 2}, {NodeKind::TEXT, 2, 1}, {NodeKind::START_TAG, 3, 3}}},
         // A run of white space that meets another unit becomes text; the unit
         // that changed it is not its end.
-        ScanCase{u"  >a>", {{TEXT, 0, 5}}},
-        ScanCase{u" x", {{TEXT, 0, 2}}}));
+        ScanCase{u"  >a>", {{NodeKind::TEXT, 0, 5}}},
+        ScanCase{u" x", {{NodeKind::TEXT, 0, 2}}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Malformed, ScannerCases,
@@ -128,15 +131,15 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{u"<1 x=\"<\">",
                  {{M, 0, 6, false, u"<first_tag_syntax offset=\"0\"/>"},
                   {M, 6, 3, false, u"<first_tag_syntax offset=\"6\"/>"}}},
-        ScanCase{u"x< a/>", {{TEXT, 0, 1}, {M, 1, 5, false, u"<first_tag_syntax offset=\"1\"/>"}}},
+        ScanCase{u"x< a/>", {{NodeKind::TEXT, 0, 1}, {M, 1, 5, false, u"<first_tag_syntax offset=\"1\"/>"}}},
         // Inside a document type body the offset is just after the last '>'
         // outside quotes, or the declaration's '<' before the first one.
-        ScanCase{u"<!DOCTYPE r [<!X>]>", {{DOCUMENT_TYPE, 0, 19, false, u"<doctype_tag_syntax offset=\"0\"/>"}}},
+        ScanCase{u"<!DOCTYPE r [<!X>]>", {{NodeKind::DOCUMENT_TYPE, 0, 19, false, u"<doctype_tag_syntax offset=\"0\"/>"}}},
         ScanCase{u"<!DOCTYPE r [<!ENTITY a \"x>y\"> <!1>]>",
-                 {{DOCUMENT_TYPE, 0, 37, false, u"<doctype_tag_syntax offset=\"30\"/>"}}},
+                 {{NodeKind::DOCUMENT_TYPE, 0, 37, false, u"<doctype_tag_syntax offset=\"30\"/>"}}},
         // Skipped markup ends before the next '<', even inside a body.
         ScanCase{u"<!DOCTYPE r [<!1 <a>]>",
-                 {{M, 0, 17, false, u"<doctype_tag_syntax offset=\"0\"/>"}, {START_TAG, 17, 3}, {TEXT, 20, 2}}}));
+                 {{M, 0, 17, false, u"<doctype_tag_syntax offset=\"0\"/>"}, {NodeKind::START_TAG, 17, 3}, {NodeKind::TEXT, 20, 2}}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Unterminated, ScannerCases,
@@ -158,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{M, 0, 3, false,
                    u"<first_tag_syntax offset=\"0\"/><unterminated_tag_syntax type=\"tag\" offset=\"0\"/>"}}},
         ScanCase{u"a>b<c",
-                 {{TEXT, 0, 2},
-                  {TEXT, 2, 1},
+                 {{NodeKind::TEXT, 0, 2},
+                  {NodeKind::TEXT, 2, 1},
                   {M, 3, 2, false, u"<unterminated_tag_syntax type=\"start_tag\" offset=\"3\"/>"}}}));
 
 TEST(Scanner, ReportsTheNameRange) {
@@ -217,16 +220,16 @@ TEST(Scanner, StartsAtTheCursorAndLeavesDiagnosticsToTheCaller) {
   token.diagnostics = u"<earlier/>";
   EXPECT_EQ(ScanNode(cursor, token), SCAN_MALFORMED);
   EXPECT_EQ(token.diagnostics, u"<earlier/><exclamation_tag_syntax offset=\"3\"/>");
-  EXPECT_EQ(ScanNode(cursor, token), START_TAG);
+  EXPECT_EQ(ScanNode(cursor, token), NodeKind::START_TAG);
   EXPECT_EQ(token.start, 7);
   EXPECT_EQ(token.tokenFlags, TOKEN_EMPTY_ELEMENT);
   EXPECT_EQ(token.diagnostics, u"<earlier/><exclamation_tag_syntax offset=\"3\"/>");
 }
 
 TEST(Scanner, UnitsAboveAsciiStartNames) {
-  EXPECT_EQ(ScanAll(u"<\u00e9t\u00e9/>"), (std::vector<Node>{{START_TAG, 0, 6, true}}));
-  EXPECT_EQ(ScanAll(u"<\U0001F600/>"), (std::vector<Node>{{START_TAG, 0, 5, true}}));
-  EXPECT_EQ(ScanAll(u"<{x}>"), (std::vector<Node>{{START_TAG, 0, 5}}));
+  EXPECT_EQ(ScanAll(u"<\u00e9t\u00e9/>"), (std::vector<Node>{{NodeKind::START_TAG, 0, 6, true}}));
+  EXPECT_EQ(ScanAll(u"<\U0001F600/>"), (std::vector<Node>{{NodeKind::START_TAG, 0, 5, true}}));
+  EXPECT_EQ(ScanAll(u"<{x}>"), (std::vector<Node>{{NodeKind::START_TAG, 0, 5}}));
   EXPECT_EQ(ScanAll(u"<`x>"), (std::vector<Node>{{M, 0, 4, false, u"<first_tag_syntax offset=\"0\"/>"}}));
 }
 

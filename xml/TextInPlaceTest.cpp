@@ -17,7 +17,7 @@ namespace {
 // An extraction's lookups and the recovery's paths: attributes of every kind,
 // a reference in a value, an element left open, a lone end tag, a second
 // top-level element and a text that ends inside a tag.
-constexpr std::u16string_view kDetails =
+constexpr std::u16string_view DETAILS =
     u"<Item ChangType=\"12\" note='a &amp; b' ChangProject=7 flag><Sub k=\"v\"><Open></Sub></Lone>"
     u"text</Item><Other a=\"b\"/><Cut x=\"";
 
@@ -50,9 +50,9 @@ Parsed Parse(CXmlDocument& document, bool wellFormed) {
 TEST(TextInPlace, ParsesAsTheCopyWhereverTheTextEnds) {
   CGuardedPage page;
   ASSERT_TRUE(page.Ready());
-  for (size_t unitsAfter = 0; unitsAfter <= kUnitSearchSlack + 8; ++unitsAfter) {
-    for (size_t length = 0; length <= kDetails.size(); ++length) {
-      const std::u16string text(kDetails.substr(0, length));
+  for (size_t unitsAfter = 0; unitsAfter <= UNIT_SEARCH_SLACK + 8; ++unitsAfter) {
+    for (size_t length = 0; length <= DETAILS.size(); ++length) {
+      const std::u16string text(DETAILS.substr(0, length));
       CXmlDocument copied;
       const Parsed expected = Parse(copied, copied.SetText(text.c_str()));
       const char16_t* stored = page.Store(text, unitsAfter, 0);
@@ -71,16 +71,16 @@ TEST(TextInPlace, ReadsInPlaceOnlyWhereTheLoadsStayInTheTextsPage) {
   CGuardedPage page;
   ASSERT_TRUE(page.Ready());
 #if defined(QV_ADDRESS_SANITIZER) || defined(QV_THREAD_SANITIZER)
-  constexpr bool kSanitized = true;
+  constexpr bool SANITIZED = true;
 #else
-  constexpr bool kSanitized = false;
+  constexpr bool SANITIZED = false;
 #endif
-  for (size_t unitsAfter = 0; unitsAfter <= kUnitSearchSlack + 8; ++unitsAfter) {
+  for (size_t unitsAfter = 0; unitsAfter <= UNIT_SEARCH_SLACK + 8; ++unitsAfter) {
     const char16_t* stored = page.Store(u"<Item ChangType=\"2\"/>", unitsAfter, 0);
     CXmlDocument document;
     document.SetTextInPlace(stored);
     // unitsAfter units lie after the NUL in its page.
-    const bool readsInPlace = !kSanitized && unitsAfter + 1 >= kUnitSearchSlack;
+    const bool readsInPlace = !SANITIZED && unitsAfter + 1 >= UNIT_SEARCH_SLACK;
     EXPECT_EQ(document.Text().data() == stored, readsInPlace) << "units after " << unitsAfter;
   }
 }

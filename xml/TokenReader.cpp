@@ -1,7 +1,7 @@
 #include "xml/Scanner.h"
 
 bool SkipSpace(ScanCursor& cursor) {
-  while (HasClass(cursor.text[cursor.pos], CC_SPACE)) ++cursor.pos;
+  while (IsSpace(cursor.text[cursor.pos])) ++cursor.pos;
   cursor.tokenStart = cursor.pos;
   cursor.tokenEnd = cursor.pos - 1;
   return cursor.text[cursor.pos] != 0;

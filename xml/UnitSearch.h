@@ -1,19 +1,8 @@
 // Fast searches over NUL-terminated UTF-16 text for the scanner and the
 // attribute reader: the first unit of a small set, or the terminating NUL.
 //
-// A searched text's storage may have any alignment char16_t allows (the 8
-// bytes of a 32-bit Windows heap, the 16 of a 64-bit one, or less) and must
-// hold kUnitSearchSlack units of room after the NUL.
-// With SSE2 the searches load 16-byte blocks (eight units), and the
-// scanner's start tags whole 64-byte aligned lines (32 units). No load
-// begins before the text's first unit, and a block or line that holds a unit
-// of the text up to its NUL reaches at most 31 units past the NUL, so every
-// load stays inside the storage; none counts on a load past its allocation
-// being harmless. The document's own text is stored so (CXmlDocument).
-// TextLength alone reads texts without that room (see there).
-// Under AddressSanitizer the same vector paths are compiled, and the
-// sanitizer checks each load against the storage of the text it reads, which
-// is how the room is proved for every caller the tests reach.
+// A searched text is stored as TextStorage.h says; with SSE2 the searches
+// load 16-byte blocks (eight units).
 #pragma once
 
 #include <bit>
@@ -21,14 +10,11 @@
 #include <cstdint>
 
 #include "platform/Compiler.h"
+#include "xml/TextStorage.h"
 
 #if defined(QV_VECTOR_SSE2)
 #include <emmintrin.h>
 #endif
-
-// Units of room a text searched by FindUnit or scanned keeps after its NUL:
-// one 64-byte line less the NUL's own unit, rounded up.
-inline constexpr size_t kUnitSearchSlack = 32;
 
 namespace xml_detail {
 
@@ -51,7 +37,7 @@ inline bool IsStop(char16_t unit) {
 
 // The index of the first unit at or after `position` that is NUL or one of
 // kUnits. REQUIRES: the text has a NUL at or after `position` and is stored
-// as this header asks.
+// as TextStorage.h asks.
 template <char16_t... kUnits>
 inline int32_t FindUnit(const char16_t* text, int32_t position) {
 #if defined(QV_VECTOR_SSE2)

@@ -32,12 +32,12 @@ std::u16string WithStopAt(size_t length, size_t stop) {
 // Lengths from 0 to past two 64-byte lines: with the storage's end fixed, each
 // length puts the text at another place in its line, so every alignment of a
 // char16_t is met, 8 and 16 bytes among them, with every stop position.
-constexpr size_t kLongest = 72;
+constexpr size_t LONGEST = 72;
 
 TEST(UnitSearch, FindsTheStopAtEveryAlignmentWithoutLeavingTheStorage) {
   CGuardedPage page;
   ASSERT_TRUE(page.Ready());
-  for (size_t length = 0; length <= kLongest; ++length) {
+  for (size_t length = 0; length <= LONGEST; ++length) {
     for (size_t stop = 0; stop <= length; ++stop) {
       const char16_t* text = page.Store(WithStopAt(length, stop));
       ASSERT_NE(text, nullptr);
@@ -72,7 +72,7 @@ TEST(UnitSearch, FindsWhereARunStopsAtEveryAlignmentWithoutLeavingTheStorage) {
   CGuardedPage page;
   ASSERT_TRUE(page.Ready());
   for (int32_t period = 1; period <= 9; ++period) {
-    for (size_t length = static_cast<size_t>(period); length <= kLongest; ++length) {
+    for (size_t length = static_cast<size_t>(period); length <= LONGEST; ++length) {
       // A run with period `period` that breaks at `stop`, or runs to the end.
       for (size_t stop = static_cast<size_t>(period); stop <= length; ++stop) {
         std::u16string text(length, u'a');
@@ -119,7 +119,7 @@ std::vector<Scanned> ScanAll(const char16_t* text) {
 // values of each kind reaching over a line, unquoted values, names longer
 // than a block, end tags, text, comments, processing instructions, a
 // document type body and bad tags.
-constexpr std::u16string_view kMarkup =
+constexpr std::u16string_view MARKUP =
     u"<a k=\"v\" long_attribute_name=\"a value that runs over the end of a line of the text\" q='single quoted'"
     u" u=x/><element_with_a_long_name>text &amp; more</element_with_a_long_name><b c=d e = \"f\"/>"
     u"<!-- a comment --><?pi target?><!DOCTYPE r [<!ELEMENT r ANY><!ATTLIST r a CDATA \"x>y\">]>"
@@ -133,10 +133,10 @@ TEST(UnitSearch, ScansEveryPrefixAtEveryAlignmentWithoutLeavingTheStorage) {
   CGuardedPage page;
   ASSERT_TRUE(page.Ready());
   for (size_t unitsAfter = 0; unitsAfter < 32; ++unitsAfter) {
-    for (size_t length = 0; length <= kMarkup.size(); ++length) {
-      const std::u16string_view text = kMarkup.substr(0, length);
+    for (size_t length = 0; length <= MARKUP.size(); ++length) {
+      const std::u16string_view text = MARKUP.substr(0, length);
       std::u16string ordinary;
-      ordinary.reserve(length + kUnitSearchSlack);
+      ordinary.reserve(length + UNIT_SEARCH_SLACK);
       ordinary.assign(text);
       const char16_t* guarded = page.Store(text, unitsAfter);
       ASSERT_NE(guarded, nullptr);

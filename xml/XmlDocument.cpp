@@ -3,29 +3,22 @@
 #include <cstdint>
 
 #include "platform/Compiler.h"
+#include "xml/IndexBuilder.h"
+#include "xml/TextStorage.h"
 #include "xml/UnitSearch.h"
 
 namespace {
 
-// Whether the scanner and the searches may read a caller's text where it lies,
-// though its storage may end at the NUL. Their loads begin inside the text or
-// in the 64-byte line of its first unit, and reach at most kUnitSearchSlack
-// units from the NUL on (UnitSearch.h); memory is mapped and protected by
-// whole pages of 4 KiB or a multiple of that, so when that reach ends in the
-// NUL's own page, no load touches memory the text does not share a page with,
-// whatever lies there. The units read outside the text are never used. The
-// sanitizers would report them, so their builds always copy; so do texts not
-// aligned to their units, which the loads assume.
+// Whether a caller's text may be read where it lies (TextStorage.h). The
+// sanitizers would report the units read outside the text, so their builds
+// always copy.
 bool ReadableInPlace(const char16_t* text, size_t length) {
 #if defined(QV_ADDRESS_SANITIZER) || defined(QV_THREAD_SANITIZER)
   (void)text;
   (void)length;
   return false;
 #else
-  constexpr uintptr_t kPage = 4096;
-  const uintptr_t end = reinterpret_cast<uintptr_t>(text + length);
-  return (reinterpret_cast<uintptr_t>(text) & 1) == 0 &&
-         (end & (kPage - 1)) <= kPage - kUnitSearchSlack * sizeof(char16_t);
+  return ReachEndsInNulPage(text, length);
 #endif
 }
 
@@ -51,17 +44,17 @@ bool CXmlDocument::SetText(const char16_t* text) {
   std::u16string().swap(m_text);
   ViewOwnText();
   ReleaseIndex();
-  m_report.clear();
-  return ParseDocument();
+  ClearReport();
+  return CIndexBuilder(*this).Build(DOCUMENT_PARSE_LAYER);
 }
 
 bool CXmlDocument::SetText(std::u16string_view text) {
-  // Room after the NUL for the unit search's aligned loads (UnitSearch.h).
-  m_text.reserve(text.size() + kUnitSearchSlack);
+  // Room after the NUL for the readers' loads (TextStorage.h).
+  m_text.reserve(text.size() + UNIT_SEARCH_SLACK);
   m_text.assign(text);
   ViewOwnText();
-  m_report.clear();
-  return ParseDocument();
+  ClearReport();
+  return CIndexBuilder(*this).Build(DOCUMENT_PARSE_LAYER);
 }
 
 bool CXmlDocument::SetTextInPlace(const char16_t* text) {
@@ -70,15 +63,29 @@ bool CXmlDocument::SetTextInPlace(const char16_t* text) {
   if (!ReadableInPlace(text, length)) return SetText(std::u16string_view(text, length));
   m_text.clear(); // its storage kept for a later copy
   m_textView = std::u16string_view(text, length);
-  m_report.clear();
-  return ParseDocument();
+  ClearReport();
+  return CIndexBuilder(*this).Build(DOCUMENT_PARSE_LAYER);
 }
 
 void CXmlDocument::OwnText() {
+  if (m_reportResume >= 0) ComposeReportTail();
   if (m_textView.data() == m_text.data()) return;
-  m_text.reserve(m_textView.size() + kUnitSearchSlack);
+  m_text.reserve(m_textView.size() + UNIT_SEARCH_SLACK);
   m_text.assign(m_textView);
   ViewOwnText();
+}
+
+void CXmlDocument::ComposeReportTail() const {
+  ScanCursor cursor;
+  cursor.text = m_textView.data();
+  cursor.pos = m_reportResume;
+  ScanToken token;
+  for (int32_t kind = ScanNode(cursor, token); kind != SCAN_END; kind = ScanNode(cursor, token)) {
+    if (kind != SCAN_MALFORMED) continue;
+    m_report.append(token.diagnostics);
+    token.diagnostics.clear();
+  }
+  m_reportResume = -1;
 }
 
 CXmlDocument::~CXmlDocument() {

@@ -36,13 +36,9 @@
 #include <string>
 #include <string_view>
 
+#include "xml/ElementId.h"
 #include "xml/ParseReport.h"
 #include "xml/Scanner.h"
-
-// A record number in the element index. Page = id >> 16, slot = id & 0xFFFF.
-// Id 0 is record 0, the document itself: as a parent it means the document; as
-// a first child, next sibling, current element or current child it means none.
-using ElementId = int32_t;
 
 // ElementRecord::flags: nesting depth in bits 0-15, then the flag bits.
 inline constexpr uint32_t ELEM_LEVEL_MASK = 0xFFFF;
@@ -100,9 +96,8 @@ struct ElementIndex {
   int32_t pageSlots = 0;           // entries in `pages`
 };
 
-class CNameStack;
-struct PendingRecords;
 class CPreparedName;
+class CIndexBuilder;
 
 class CXmlDocument {
  public:
@@ -190,6 +185,8 @@ class CXmlDocument {
   // REQUIRES: `name` does not point into this document's text.
   bool SetAttribute(ElementId element, const char16_t* name, const char16_t* value);
 
+  // SetAttribute on the current element.
+  bool SetAttribute(const char16_t* name, const char16_t* value) { return SetAttribute(m_currentId, name, value); }
   // SetAttribute on the current element with `value` in decimal.
   bool SetIntAttribute(const char16_t* name, int32_t value);
 
@@ -197,14 +194,20 @@ class CXmlDocument {
   // NUL-terminated (text.data()[text.size()] == 0) and stays valid up to the
   // next change of the document.
   std::u16string_view Text() const { return m_textView; }
-  const std::u16string& Report() const { return m_report; }
+  // The report holds every entry of every malformed node: on a text of many
+  // of them it is many times the text's length (about 17 units per unit of
+  // "<<"). The part of it past REPORT_SIZE_LIMIT units is composed on the
+  // first call, so a caller that never reads the report never pays for it.
+  const std::u16string& Report() const {
+    if (m_reportResume >= 0) ComposeReportTail();
+    return m_report;
+  }
 
  private:
   friend struct CXmlDocumentTestAccess;
-  // Report entries are composed in a scratch document whose text becomes the
-  // report.
-  friend void AddReportEntry(std::u16string& report, const char16_t* name, const char16_t* text,
-                             ReportTextAttribute textAttribute, int32_t offset, int32_t offset2);
+  // The parse, which builds the index and the report: the one part of the
+  // engine that writes a document's internals from outside its own members.
+  friend class CIndexBuilder;
 
   // REQUIRES: id < m_nextRecord. No check.
   ElementRecord& RecordAt(ElementId id) {
@@ -248,24 +251,21 @@ class CXmlDocument {
   bool MakeCurrent(ElementId found);
 
   // Makes the text the document's own copy, when it reads a caller's text in
-  // place, so that it may be edited.
+  // place, so that it may be edited. Composes the report's tail first, which
+  // reads the text as it was parsed.
   void OwnText();
+  // Empties the report, its tail included.
+  void ClearReport() {
+    m_report.clear();
+    m_reportResume = -1;
+  }
+  // Appends to m_report what the malformed nodes from m_reportResume on
+  // append: the diagnostics of each malformed node of a scan from there, each
+  // node's once. The parse leaves these out once the report is full, since
+  // they depend on the text alone.
+  void ComposeReportTail() const;
   // After every change of m_text: the document reads its own copy.
   void ViewOwnText() { m_textView = m_text; }
-
-  // Rebuilds the index from m_textView; returns IsWellFormed().
-  bool ParseDocument();
-  // The scan loop; returns the first element created, 0 when none.
-  ElementId ParseElements(ScanCursor& cursor);
-  // Closes the elements of name-stack entries above `entry` implicitly, in one
-  // pass: each moved child is linked once into its final place, and a pending
-  // record is written once, in its final form, and so is the holder's when it
-  // is pending: the caller then takes entries `entry` and above out of
-  // `pending`.
-  void CloseImplicitly(CNameStack& names, PendingRecords pending, int32_t entry, int32_t closingOffset,
-                       std::u16string& nameBuffer);
-  // No DOC_MALFORMED, record 0 has a first child, and that child has no sibling.
-  bool IsWellFormed() const;
 
   // Insertion: moves the offsets of every element after an edit of `delta`
   // units at or in the start tag of `element`, and grows its ancestors.
@@ -275,12 +275,15 @@ class CXmlDocument {
 
   std::u16string m_text;   // the document's own copy of the text; unused while it reads one in place
   std::u16string_view m_textView; // the text the index describes: m_text or a caller's, NUL-terminated
-  std::u16string m_report; // parse report of the last parse; emptied by SetText
+  mutable std::u16string m_report; // parse report of the last parse; emptied by SetText
+  // Where the scan for the report's tail resumes, while it is not composed;
+  // -1 when there is none.
+  mutable int32_t m_reportResume = -1;
   ElementId m_parentId = 0;  // parent position; 0 is the document
   ElementId m_currentId = 0; // current element; 0 none
   ElementId m_childId = 0;   // current child; 0 none
   int32_t m_nextRecord = 1;  // records 1 .. m_nextRecord - 1 are in use
-  int32_t m_nodeKind = 0;    // kind of the current node: 0 none, START_TAG an element
+  int32_t m_nodeKind = 0;    // kind of the current node: 0 none, NodeKind::START_TAG an element
   int32_t m_nodeStart = 0;   // offset of a current node that is not an element; always 0
   int32_t m_nodeLength = 0;  // length of that node; always 0
   ElementIndex* m_index;     // owned; never null after construction: &m_inlineIndex

@@ -44,7 +44,7 @@ void Extraction(benchmark::State& state) {
   for (auto _ : state) {
     int32_t nType = 0;
     int32_t nProject = 0;
-    const std::u16string_view details = ParseChangeDetails(ModDetailsOf(&RecordFor(i++)), nType, nProject);
+    const std::u16string_view details = CParseXml().ParseChangeInfo(ModDetailsOf(&RecordFor(i++)), nType, nProject);
     benchmark::DoNotOptimize(details.size());
     benchmark::DoNotOptimize(nType);
     benchmark::DoNotOptimize(nProject);

@@ -1,6 +1,6 @@
 // The module's own XML step timed by itself, with no benchmark library: the
 // harness the Linux build and the Windows build (under Wine) share, so that
-// their times compare. The job is the row writer's step, ParseChangeDetails on
+// their times compare. The job is the row writer's step, CParseXml::ParseChangeInfo on
 // the document's NUL-terminated UTF-16 text, as bench_xml's "quarvelin" row.
 //
 //   bench_xml_job [--batches N] [--batch-ms MS] DOCUMENT...
@@ -64,7 +64,7 @@ size_t RunJobs(const BenchDocument& document, size_t nJobs) {
   size_t nMisses = 0;
   for (size_t i = 0; i < nJobs; ++i) {
     ChangeNumbers numbers;
-    ParseChangeDetails(document.m_strUtf16.c_str(), numbers.m_nType, numbers.m_nProject);
+    CParseXml().ParseChangeInfo(document.m_strUtf16.c_str(), numbers.m_nType, numbers.m_nProject);
     if (!(numbers == document.m_expected)) ++nMisses;
   }
   return nMisses;

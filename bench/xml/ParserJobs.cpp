@@ -36,7 +36,7 @@ bool Always(const BenchDocument&) { return true; }
 // The row writer's own step, on the NUL-terminated UTF-16 text it receives.
 ChangeNumbers RunQuarvelin(const BenchDocument& document) {
   ChangeNumbers result;
-  ParseChangeDetails(document.m_strUtf16.c_str(), result.m_nType, result.m_nProject);
+  CParseXml().ParseChangeInfo(document.m_strUtf16.c_str(), result.m_nType, result.m_nProject);
   return result;
 }
 

@@ -2,7 +2,7 @@
 // find the top-level Item element, read ChangType and ChangProject and turn
 // both into integers.
 //
-// Ours ("quarvelin") is the row writer's own step, ParseChangeDetails on the
+// Ours ("quarvelin") is the row writer's own step, CParseXml::ParseChangeInfo on the
 // NUL-terminated UTF-16 text, measuring included. Every peer reads the UTF-8
 // form, made before the clock starts, through its ordinary entry point, and
 // "pugixml_utf16" reads the module's UTF-16 text on pugixml's own UTF-16 path;

@@ -52,7 +52,7 @@ class CPlacedText {
     void operator()(char16_t* units) const { ::operator delete(units, std::align_val_t{64}); }
   };
   static size_t Bytes(const std::u16string& text, size_t offsetUnits) {
-    return (offsetUnits + text.size() + 1 + kUnitSearchSlack) * sizeof(char16_t);
+    return (offsetUnits + text.size() + 1 + UNIT_SEARCH_SLACK) * sizeof(char16_t);
   }
   std::unique_ptr<char16_t, CFree> m_storage;
   char16_t* m_text = nullptr;

@@ -49,7 +49,7 @@ TEST(LargeDetails, AreReadAndConvertedWholeInAThirtyTwoBitProcess) {
     SCOPED_TRACE(c.name);
     int32_t type = 0;
     int32_t project = 0;
-    const std::u16string_view measured = ParseChangeDetails(c.text.c_str(), type, project);
+    const std::u16string_view measured = CParseXml().ParseChangeInfo(c.text.c_str(), type, project);
     EXPECT_EQ(measured.size(), c.text.size());
     EXPECT_EQ(type, 5);
     EXPECT_EQ(project, 9);

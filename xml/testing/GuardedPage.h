@@ -57,14 +57,14 @@ public:
   // `unitsAfter` units before the end of the page, and returns the stored
   // text. The units around the storage are stop units; under
   // AddressSanitizer every byte of the page outside the storage is poisoned.
-  const char16_t* Store(std::u16string_view text, size_t unitsAfter = 0, size_t room = kUnitSearchSlack) {
+  const char16_t* Store(std::u16string_view text, size_t unitsAfter = 0, size_t room = UNIT_SEARCH_SLACK) {
     Unpoison();
     const size_t units = text.size() + 1 + room;
     char16_t* const page = reinterpret_cast<char16_t*>(m_pPage);
     const size_t pageUnits = m_nBytes / sizeof(char16_t);
-    if (units + unitsAfter + kMargin > pageUnits) return nullptr;
+    if (units + unitsAfter + MARGIN > pageUnits) return nullptr;
     char16_t* const stored = page + pageUnits - unitsAfter - units;
-    for (char16_t* unit = stored - kMargin; unit != page + pageUnits; ++unit) *unit = kStops[(unit - page) % std::size(kStops)];
+    for (char16_t* unit = stored - MARGIN; unit != page + pageUnits; ++unit) *unit = STOPS[(unit - page) % std::size(STOPS)];
     std::copy(text.begin(), text.end(), stored);
     stored[text.size()] = 0;
     m_pAfter = reinterpret_cast<char*>(stored + units);
@@ -77,9 +77,9 @@ public:
   }
 
 private:
-  static constexpr char16_t kStops[] = {u'<', u'>', u'=', u'"', u'\'', u'/', u' '};
+  static constexpr char16_t STOPS[] = {u'<', u'>', u'=', u'"', u'\'', u'/', u' '};
   // Stop units written before the storage: more than any load could reach back.
-  static constexpr size_t kMargin = 64;
+  static constexpr size_t MARGIN = 64;
 
   void Unpoison() {
 #if defined(QV_ADDRESS_SANITIZER)

@@ -1,8 +1,7 @@
-// The scanner against a reference that applies the scanning rules literally,
-// one unit at a time, remembering the two units before the current one. The
-// scanner takes whole runs at once and has paths of its own for the common
-// nodes; on random markup the two must give the same nodes, names, cursor
-// positions and diagnostics.
+// The scanner against the rules layer, which applies the scanning rules one
+// unit at a time. The scanner takes whole runs at once and has paths of its
+// own for the common nodes; on random markup the two must give the same
+// nodes, names, cursor positions and diagnostics.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,218 +11,9 @@
 #include "xml/ParseReport.h"
 #include "xml/Scanner.h"
 #include "xml/UnitSearch.h"
+#include "xml/rules/ScanRules.h"
 
 namespace {
-
-enum class Pending { None, GreaterThan, LessThan, QuestionGreater, DashDashGreater, BracketBracketGreater };
-enum class Phase { First, WhiteSpaceRun, AfterLess, AfterBang, AfterBangDash, AfterBangBracket, Body };
-enum class State { Plain, AfterEquals, Double, Single, Unquoted };
-
-bool IsWhite(char16_t u) { return u == 9 || u == 10 || u == 13 || u == 32; }
-bool IsNameStart(char16_t u) { return (u >= u'A' && u <= u'Z') || u == u'_' || u == u':' || u > 0x60; }
-
-const char16_t* TypeOf(int32_t kind, bool body) {
-  if (body || kind == DOCUMENT_TYPE) return u"document_type";
-  switch (kind) {
-    case START_TAG: return u"start_tag";
-    case END_TAG: return u"end_tag";
-    case CDATA_SECTION: return u"cdata_section";
-    case PROCESSING_INSTRUCTION: return u"processing_instruction";
-    case COMMENT: return u"comment";
-    default: return u"tag";
-  }
-}
-
-int32_t ReferenceScan(ScanCursor& cursor, ScanToken& token) {
-  const char16_t* text = cursor.text;
-  token.start = cursor.pos;
-  token.tokenFlags = 0;
-  int32_t kind = SCAN_MALFORMED;
-  Pending pending = Pending::None;
-  Phase phase = Phase::First;
-  State state = State::Plain;
-  bool namePending = false;
-  int32_t nameStart = 0;
-  bool body = false;
-  char16_t before1 = 0;
-  char16_t before2 = 0;
-  int32_t p = cursor.pos;
-
-  auto finish = [&] {
-    token.kind = kind;
-    token.length = cursor.pos - token.start;
-    return kind;
-  };
-  auto syntaxError = [&](const char16_t* name) {
-    AddReportEntry(token.diagnostics, name, nullptr, ReportTextAttribute::Type, cursor.pos, -1);
-    kind = SCAN_MALFORMED;
-    pending = Pending::GreaterThan;
-  };
-
-  for (;; ++p) {
-    const char16_t u = text[p];
-    // Rule 1 and rule 9.
-    if (u == 0) {
-      cursor.pos = p;
-      if (cursor.pos == token.start) {
-        token.kind = 0;
-        token.length = 0;
-        return SCAN_END;
-      }
-      if (kind == TEXT || kind == WHITESPACE) return finish();
-      AddReportEntry(token.diagnostics, u"unterminated_tag_syntax", TypeOf(kind, body), ReportTextAttribute::Type,
-                     token.start, -1);
-      kind = SCAN_MALFORMED;
-      return finish();
-    }
-    // Rule 2.
-    if (namePending) {
-      if (!(IsWhite(u) || u == u'/' || u == u'>')) continue;
-      cursor.tokenStart = nameStart;
-      cursor.tokenEnd = p - 1;
-      before1 = before2 = 0;
-      namePending = false;
-    }
-    // Rule 3.
-    if (pending != Pending::None && u == u'>' && state != State::Double && state != State::Single) {
-      cursor.pos = p + 1;
-      bool found = true;
-      if (pending == Pending::GreaterThan || pending == Pending::LessThan) {
-        if (kind == START_TAG && before1 == u'/' &&
-            !(state == State::Unquoted && !(IsWhite(before2) || before2 == u'"' || before2 == u'\'')))
-          token.tokenFlags |= TOKEN_EMPTY_ELEMENT;
-      } else {
-        const int32_t need = pending == Pending::QuestionGreater ? 2 : 3;
-        if (p <= need) {
-          found = false;
-        } else if (pending == Pending::QuestionGreater) {
-          found = text[p - 1] == u'?';
-        } else {
-          const char16_t c = pending == Pending::DashDashGreater ? u'-' : u']';
-          found = text[p - 2] == c && text[p - 1] == c;
-        }
-      }
-      if (state == State::Unquoted) state = State::Plain;
-      if (found) {
-        if (!body) return finish();
-        pending = Pending::None;
-        phase = Phase::Body;
-      }
-      continue;
-    }
-    // Rule 4.
-    if (pending != Pending::None && u == u'<' && (kind == TEXT || kind == SCAN_MALFORMED)) {
-      cursor.pos = p;
-      return finish();
-    }
-    // Rule 5.
-    if (pending != Pending::None) {
-      if (kind == START_TAG || kind == SCAN_MALFORMED) {
-        switch (state) {
-          case State::Plain: if (u == u'=') state = State::AfterEquals; break;
-          case State::AfterEquals:
-            state = u == u'"' ? State::Double : u == u'\'' ? State::Single : IsWhite(u) ? State::AfterEquals
-                                                                                        : State::Unquoted;
-            break;
-          case State::Double: if (u == u'"') state = State::Plain; break;
-          case State::Single: if (u == u'\'') state = State::Plain; break;
-          case State::Unquoted: if (IsWhite(u)) state = State::Plain; break;
-        }
-        before2 = before1;
-        before1 = u;
-      } else if (kind == DOCUMENT_TYPE) {
-        if (u == u'"' && state != State::Single) state = state == State::Double ? State::Plain : State::Double;
-        if (u == u'\'' && state != State::Double) state = state == State::Single ? State::Plain : State::Single;
-      }
-      continue;
-    }
-    // Rules 6 to 8.
-    switch (phase) {
-      case Phase::First:
-        if (u == u'<') {
-          phase = Phase::AfterLess;
-        } else if (IsWhite(u)) {
-          kind = WHITESPACE;
-          phase = Phase::WhiteSpaceRun;
-        } else {
-          kind = TEXT;
-          pending = Pending::LessThan;
-        }
-        break;
-      case Phase::WhiteSpaceRun:
-        if (u == u'<') {
-          cursor.pos = p;
-          return finish();
-        }
-        if (!IsWhite(u)) {
-          kind = TEXT;
-          pending = Pending::LessThan;
-        }
-        break;
-      case Phase::AfterLess:
-        if (IsNameStart(u)) {
-          kind = START_TAG;
-          namePending = true;
-          nameStart = p;
-          pending = Pending::GreaterThan;
-        } else if (u == u'/' || u == u'?') {
-          kind = u == u'/' ? END_TAG : PROCESSING_INSTRUCTION;
-          namePending = true;
-          nameStart = p + 1;
-          pending = u == u'/' ? Pending::GreaterThan : Pending::QuestionGreater;
-        } else if (u == u'!') {
-          phase = Phase::AfterBang;
-        } else {
-          syntaxError(u"first_tag_syntax");
-        }
-        break;
-      case Phase::AfterBang:
-        if (u == u'-') {
-          phase = Phase::AfterBangDash;
-        } else if (body) {
-          if (u == u'A' || u == u'E' || u == u'N') {
-            kind = DOCUMENT_TYPE;
-            pending = Pending::GreaterThan;
-          } else {
-            syntaxError(u"doctype_tag_syntax");
-          }
-        } else if (u == u'[') {
-          phase = Phase::AfterBangBracket;
-        } else if (u == u'D') {
-          body = true;
-          phase = Phase::Body;
-        } else {
-          syntaxError(u"exclamation_tag_syntax");
-        }
-        break;
-      case Phase::AfterBangDash:
-        if (u == u'-') {
-          kind = COMMENT;
-          pending = Pending::DashDashGreater;
-        } else {
-          syntaxError(u"comment_tag_syntax");
-        }
-        break;
-      case Phase::AfterBangBracket:
-        if (u == u'C') {
-          kind = CDATA_SECTION;
-          pending = Pending::BracketBracketGreater;
-        } else {
-          syntaxError(u"cdata_section_syntax");
-        }
-        break;
-      case Phase::Body:
-        if (u == u'<') {
-          phase = Phase::AfterLess;
-        } else if (u == u'>') {
-          kind = DOCUMENT_TYPE;
-          cursor.pos = p + 1;
-          return finish();
-        }
-        break;
-    }
-  }
-}
 
 // Texts made of the pieces that steer the scanner, so that every rule and
 // every pair of states meets every unit class often.
@@ -250,7 +40,7 @@ struct Step {
 std::vector<Step> ScanAll(const std::u16string& original, int32_t (*scan)(ScanCursor&, ScanToken&)) {
   // Stored as the scanner requires of the document's text.
   std::u16string text;
-  text.reserve(original.size() + kUnitSearchSlack);
+  text.reserve(original.size() + UNIT_SEARCH_SLACK);
   text.assign(original);
   std::vector<Step> steps;
   ScanCursor cursor;
@@ -264,11 +54,11 @@ std::vector<Step> ScanAll(const std::u16string& original, int32_t (*scan)(ScanCu
   }
 }
 
-TEST(ScannerReference, RandomMarkupScansAsByTheLiteralRules) {
+TEST(ScanRules, RandomMarkupScansAsByTheRules) {
   std::mt19937 random(4126);
   for (int i = 0; i < 200000; ++i) {
     const std::u16string text = RandomMarkup(random);
-    const std::vector<Step> expected = ScanAll(text, ReferenceScan);
+    const std::vector<Step> expected = ScanAll(text, ScanNodeByRules);
     const std::vector<Step> actual = ScanAll(text, ScanNode);
     ASSERT_EQ(actual.size(), expected.size()) << "text #" << i;
     for (size_t n = 0; n < expected.size(); ++n) {
@@ -287,10 +77,10 @@ TEST(ScannerReference, RandomMarkupScansAsByTheLiteralRules) {
 std::vector<Step> MarkupSteps(std::vector<Step> steps, bool passed) {
   std::vector<Step> kept;
   for (Step step : steps) {
-    if (passed && (step.result == TEXT || step.result == WHITESPACE || step.result == COMMENT ||
-                   step.result == PROCESSING_INSTRUCTION))
+    if (passed && (step.result == NodeKind::TEXT || step.result == NodeKind::WHITESPACE || step.result == NodeKind::COMMENT ||
+                   step.result == NodeKind::PROCESSING_INSTRUCTION))
       continue;
-    if (step.result != START_TAG && step.result != END_TAG) step.tokenStart = step.tokenEnd = 0;
+    if (step.result != NodeKind::START_TAG && step.result != NodeKind::END_TAG) step.tokenStart = step.tokenEnd = 0;
     kept.push_back(step);
   }
   return kept;
@@ -300,7 +90,7 @@ std::vector<Step> MarkupSteps(std::vector<Step> steps, bool passed) {
 // that end; every other node, and one the text ends inside, comes back as
 // ScanNode scans it. Terminators are met inside and past the first block, a
 // '>' that ends nothing comes before them, and the text is cut anywhere.
-TEST(ScannerReference, MarkupNodesAreScanNodesLessThePassedOnes) {
+TEST(ScanRules, MarkupNodesAreScanNodesLessThePassedOnes) {
   const std::u16string run(13, u'v');
   const std::u16string bodies[] = {
       u"<?>x?><!--><!-- a > b -->\n<?p?><x/>", u"<?p " + run + u">" + run + u"?> <!--" + run + u"->" + run + u"-->t</x>",
@@ -327,18 +117,18 @@ TEST(ScannerReference, MarkupNodesAreScanNodesLessThePassedOnes) {
 // Inside a document type body the attribute state carries over from one
 // nested node to the next, so a tag may begin after '=' with its name's last
 // unit a quote.
-TEST(ScannerReference, StateCarriedThroughADocumentTypeBody) {
+TEST(ScanRules, StateCarriedThroughADocumentTypeBody) {
   for (const char16_t* text : {u"<!DOCTYPE r [<a b=><c\"/>]>", u"<!DOCTYPE r [<a b=><c'/>]>", u"<!DOCTYPE r [<a b=><c/>]>",
                                u"<!DOCTYPE r [<a b=><c d=\"x>y\"/>]>", u"<!DOCTYPE r [<a b=><!ENTITY \"x>\">]>",
                                u"<!DOCTYPE r [<a b=><!-- \" -->]>", u"<!DOCTYPE r [<a b=><?p \"?>]>"}) {
     const std::u16string piece(text);
-    EXPECT_TRUE(ScanAll(piece, ScanNode) == ScanAll(piece, ReferenceScan)) << "text " << testing::PrintToString(piece);
+    EXPECT_TRUE(ScanAll(piece, ScanNode) == ScanAll(piece, ScanNodeByRules)) << "text " << testing::PrintToString(piece);
   }
 }
 
 // Runs far longer than one SIMD block, at every alignment of their start, so
 // that a search that ends inside a block, at its edge or in a later one is met.
-TEST(ScannerReference, LongRunsAtEveryAlignment) {
+TEST(ScanRules, LongRunsAtEveryAlignment) {
   const std::u16string run(37, u'v');
   const std::u16string bodies[] = {u"<a b=\"" + run + u"\" c='" + run + u"'/>", u"<a b=" + run + u"/>",
                                    run + u">" + run + u"<x/>", u"</" + run + u" " + run + u">",
@@ -350,7 +140,7 @@ TEST(ScannerReference, LongRunsAtEveryAlignment) {
       const std::u16string text = std::u16string(lead, u' ') + body;
       for (size_t cut = text.size() - 20; cut <= text.size(); ++cut) {
         const std::u16string piece = text.substr(0, cut);
-        EXPECT_TRUE(ScanAll(piece, ScanNode) == ScanAll(piece, ReferenceScan)) << "lead " << lead << ", cut " << cut;
+        EXPECT_TRUE(ScanAll(piece, ScanNode) == ScanAll(piece, ScanNodeByRules)) << "lead " << lead << ", cut " << cut;
       }
     }
   }
@@ -359,7 +149,7 @@ TEST(ScannerReference, LongRunsAtEveryAlignment) {
 // Start tags of many short attributes, so that every unit of the walk ('=',
 // the quotes, the value, '>') falls on every place of a 64-byte line: its
 // last units and the first of the next included, and the text cut anywhere.
-TEST(ScannerReference, AttributesAtEveryPlaceOfALine) {
+TEST(ScanRules, AttributesAtEveryPlaceOfALine) {
   std::u16string attributes;
   for (int i = 0; i < 12; ++i) attributes += u" b=\"" + std::u16string(static_cast<size_t>(i % 4), u'v') + u"\"";
   const std::u16string bodies[] = {u"<a" + attributes + u"/>", u"<a" + attributes + u" c='v' d=\"=\" e=x>",
@@ -369,7 +159,7 @@ TEST(ScannerReference, AttributesAtEveryPlaceOfALine) {
       const std::u16string text = std::u16string(lead, u' ') + body + u"<x/>";
       for (size_t cut = lead + 1; cut <= text.size(); ++cut) {
         const std::u16string piece = text.substr(0, cut);
-        EXPECT_TRUE(ScanAll(piece, ScanNode) == ScanAll(piece, ReferenceScan)) << "lead " << lead << ", cut " << cut;
+        EXPECT_TRUE(ScanAll(piece, ScanNode) == ScanAll(piece, ScanNodeByRules)) << "lead " << lead << ", cut " << cut;
       }
     }
   }
@@ -377,7 +167,7 @@ TEST(ScannerReference, AttributesAtEveryPlaceOfALine) {
 
 // Start and end tags with names of every length around one block, ended by
 // each kind of unit, with name units below '@' at every place, cut anywhere.
-TEST(ScannerReference, ShortNamesOfEveryLength) {
+TEST(ScanRules, ShortNamesOfEveryLength) {
   const std::u16string enders[] = {u">", u"/>", u" a='>'>", u"\t>", u"\n/>", u"=x>", u"<b>", u""};
   for (const char16_t* opening : {u"<", u"</"}) {
     for (size_t length = 1; length <= 12; ++length) {
@@ -388,7 +178,7 @@ TEST(ScannerReference, ShortNamesOfEveryLength) {
           const std::u16string text = opening + name + ender + u"<x>";
           for (size_t cut = 1; cut <= text.size(); ++cut) {
             const std::u16string piece = text.substr(0, cut);
-            EXPECT_TRUE(ScanAll(piece, ScanNode) == ScanAll(piece, ReferenceScan))
+            EXPECT_TRUE(ScanAll(piece, ScanNode) == ScanAll(piece, ScanNodeByRules))
                 << testing::PrintToString(piece);
           }
         }
@@ -399,7 +189,7 @@ TEST(ScannerReference, ShortNamesOfEveryLength) {
 
 // Runs of malformed markup long enough to fill the diagnostics, after which
 // the scanner takes its short path for bad tags that end at once.
-TEST(ScannerReference, RunsOfBadTagsPastAFullReport) {
+TEST(ScanRules, RunsOfBadTagsPastAFullReport) {
   static const char16_t* const kPieces[] = {u"<<", u"< ", u"<>", u"< >", u"<=>", u"<1<", u"< x>", u"<@\"<", u"<a/>", u"x"};
   std::mt19937 random(4126);
   for (int round = 0; round < 40; ++round) {
@@ -410,12 +200,12 @@ TEST(ScannerReference, RunsOfBadTagsPastAFullReport) {
       const char16_t* const piece = kPieces[random() % std::size(kPieces)];
       for (int copies = round < 20 ? 1 : static_cast<int>(random() % 40) + 1; copies > 0; --copies) text += piece;
     }
-    EXPECT_TRUE(ScanAll(text, ScanNode) == ScanAll(text, ReferenceScan)) << "round " << round;
+    EXPECT_TRUE(ScanAll(text, ScanNode) == ScanAll(text, ScanNodeByRules)) << "round " << round;
 
     // A skipped run is exactly what node-by-node scans past a full report
     // would cross: bad tags of two or three units that record nothing.
     std::u16string stored;
-    stored.reserve(text.size() + kUnitSearchSlack);
+    stored.reserve(text.size() + UNIT_SEARCH_SLACK);
     stored.assign(text);
     ScanToken full;
     full.diagnostics.assign(REPORT_SIZE_LIMIT, u'x');
@@ -461,7 +251,7 @@ TEST(UnitSearch, FindsTheFirstStopAtEveryLengthAndAlignment) {
 // The end of a periodic run, against a plain loop, for several periods, with
 // the break, or the end of the text, at every place and alignment.
 TEST(UnitSearch, FindsWhereARepeatingRunStops) {
-  std::vector<char16_t> buffer(256 + kUnitSearchSlack);
+  std::vector<char16_t> buffer(256 + UNIT_SEARCH_SLACK);
   for (int32_t period = 1; period <= 12; ++period) {
     for (int32_t start = 0; start < 8; ++start) {
       for (int32_t stop = start + period; stop < 200; ++stop) {

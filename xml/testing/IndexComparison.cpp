@@ -1,7 +1,10 @@
-#include "fuzz/IndexComparison.h"
+#include "xml/testing/IndexComparison.h"
 
+#include <algorithm>
 #include <cstdint>
 
+#include "xml/IndexBuilder.h"
+#include "xml/XmlDocument.h"
 #include "xml/testing/XmlDocumentTestAccess.h"
 
 namespace {
@@ -31,6 +34,28 @@ std::string CompareIndexes(const CXmlDocument& first, const CXmlDocument& second
     if (a.firstChildId != b.firstChildId) return Difference(id, "firstChildId", a.firstChildId, b.firstChildId);
     if (a.nextId != b.nextId) return Difference(id, "nextId", a.nextId, b.nextId);
     if (a.prevId != b.prevId) return Difference(id, "prevId", a.prevId, b.prevId);
+  }
+  return {};
+}
+
+std::string DifferenceFromRules(std::u16string_view text) {
+  CXmlDocument accelerated;
+  CXmlDocument rules;
+  const bool acceleratedResult = CIndexBuilder::SetText(accelerated, text, ParseLayer::Accelerated);
+  const bool rulesResult = CIndexBuilder::SetText(rules, text, ParseLayer::Rules);
+  if (acceleratedResult != rulesResult) {
+    return std::string("well formed: ") + (acceleratedResult ? "true" : "false") + " against the rules' " +
+           (rulesResult ? "true" : "false");
+  }
+  if (std::string index = CompareIndexes(accelerated, rules); !index.empty()) return index + " (the rules' second)";
+  const std::u16string& report = accelerated.Report();
+  const std::u16string& expected = rules.Report();
+  if (report != expected) {
+    const size_t at =
+        static_cast<size_t>(std::mismatch(report.begin(), report.end(), expected.begin(), expected.end()).first -
+                            report.begin());
+    return "report: " + std::to_string(report.size()) + " units against the rules' " + std::to_string(expected.size()) +
+           ", first difference at unit " + std::to_string(at);
   }
   return {};
 }
