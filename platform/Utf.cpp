@@ -99,50 +99,63 @@ QV_ALWAYS_INLINE size_t CopyAsciiRun(const char16_t* units, size_t count, char* 
   return i;
 }
 
-// Encodes the unit at `unit` (above 0x7F) and, for a surrogate pair, the one
-// after it, at `at`; advances both past what it read and wrote. At most three
-// bytes a unit read: the bound MaxUtf8Length gives.
-QV_ALWAYS_INLINE void EncodeWide(const char16_t*& unit, const char16_t* end, char*& at) {
-  const char32_t first = *unit++;
-  if (first < 0x800) {
-    at[0] = static_cast<char>(0xC0 | (first >> 6));
-    at[1] = static_cast<char>(0x80 | (first & 0x3F));
-    at += 2;
-    return;
-  }
-  char32_t cp = first;
-  if (first - 0xD800 < 0x800) {
-    const char32_t second = unit != end ? *unit : 0;
-    if (first >= 0xDC00 || second - 0xDC00 >= 0x400) {
-      cp = kReplacement;
-    } else {
-      cp = 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
-      ++unit;
-      at[0] = static_cast<char>(0xF0 | (cp >> 18));
-      at[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      at[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      at[3] = static_cast<char>(0x80 | (cp & 0x3F));
-      at += 4;
-      return;
-    }
-  }
+void PutThreeBytes(char* at, char32_t cp) {
   at[0] = static_cast<char>(0xE0 | (cp >> 12));
   at[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
   at[2] = static_cast<char>(0x80 | (cp & 0x3F));
-  at += 3;
+}
+
+// Encodes the unit at `unit`, from 0xD800 up, and for a surrogate pair the
+// one after it, at `at`; advances both past what it read and wrote.
+void EncodeFromSurrogates(const char16_t*& unit, const char16_t* end, char*& at) {
+  const char32_t first = *unit++;
+  if (first >= 0xE000) {
+    PutThreeBytes(at, first);
+    at += 3;
+    return;
+  }
+  const char32_t second = unit != end ? *unit : 0;
+  if (first >= 0xDC00 || second - 0xDC00 >= 0x400) {
+    PutThreeBytes(at, kReplacement);
+    at += 3;
+    return;
+  }
+  ++unit;
+  const char32_t cp = 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
+  at[0] = static_cast<char>(0xF0 | (cp >> 18));
+  at[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  at[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  at[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  at += 4;
 }
 
 // Encodes [unit, end), which starts with a unit above 0x7F, at `at`; returns
-// the byte after the last one written. Wide units tend to come in runs (a
-// name in a CJK script) with short ASCII between them (a slash, a space): an
-// ASCII run is copied unit by unit for its first few units and only then, if
-// it goes on, in blocks.
+// the byte after the last one written. At most three bytes a unit read: the
+// bound MaxUtf8Length gives. Wide units tend to come in runs (a name in a CJK
+// script, 0x800..0xD7FF, tested first) with short ASCII between them (a
+// slash, a space): an ASCII run is copied unit by unit for its first few
+// units and only then, if it goes on, in blocks.
 char* EncodeFromWide(const char16_t* unit, const char16_t* const end, char* at) {
   constexpr ptrdiff_t kUnitByUnit = 4;
   for (;;) {
-    do {
-      EncodeWide(unit, end, at);
-    } while (unit != end && *unit >= 0x80);
+    for (;;) {
+      const char32_t wide = *unit;
+      if (wide - 0x800 < 0xD800 - 0x800) {
+        PutThreeBytes(at, wide);
+        at += 3;
+        ++unit;
+      } else if (wide < 0x80) {
+        break;
+      } else if (wide < 0x800) {
+        at[0] = static_cast<char>(0xC0 | (wide >> 6));
+        at[1] = static_cast<char>(0x80 | (wide & 0x3F));
+        at += 2;
+        ++unit;
+      } else {
+        EncodeFromSurrogates(unit, end, at);
+      }
+      if (unit == end) return at;
+    }
     const char16_t* const stop = end - unit > kUnitByUnit ? unit + kUnitByUnit : end;
     while (unit != stop && *unit < 0x80) *at++ = static_cast<char>(*unit++);
     if (unit == end) return at;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 
 namespace {
@@ -115,9 +117,10 @@ std::string ReferenceUtf8(std::u16string_view text) {
 void ExpectAsReference(std::u16string_view text, size_t shift) {
   constexpr char kGuard = '#';
   const std::string expected = ReferenceUtf8(text);
-  std::u16string input(shift, u'~');
-  input.append(text);
-  const std::u16string_view source = std::u16string_view(input).substr(shift);
+  // Exactly as long as it must be, so that a sanitizer sees any read past the end.
+  const auto input = std::make_unique<char16_t[]>(shift + text.size());
+  std::copy(text.begin(), text.end(), input.get() + shift);
+  const std::u16string_view source(input.get() + shift, text.size());
   const size_t bound = platform::MaxUtf8Length(text.size());
   std::string buffer(shift + bound + 32, kGuard);
   const size_t written = platform::EncodeUtf8(source, buffer.data() + shift);
