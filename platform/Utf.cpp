@@ -23,48 +23,68 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
   }
 }
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 #if defined(QV_VECTOR_SSE2)
-// Copies units[0, width) as bytes to `bytes` (width 8 or 16) and returns a
-// mask of the units above 0x7F, bit i for unit i. Such a unit gives a wrong
-// byte; the caller writes that position again.
-unsigned CopyAsciiBlock8(const char16_t* units, char* bytes) {
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(block, block));
-  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-  const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(block, high), _mm_setzero_si128());
-  return (static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, ascii))) & 0xFFu) ^ 0xFFu;
+// Bit i set for each unit i of the 16 in `low` and `upper` above 0x7F, given
+// `packed`, their bytes by unsigned saturation. That saturation keeps bit 7
+// for 0x80..0x7FFF (0xFF from 0x100 up) but gives 0 for 0x8000..0xFFFF, which
+// the signed one, negative, gives with bit 7 set.
+unsigned WideUnits(__m128i packed, __m128i low, __m128i upper) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(packed, _mm_packs_epi16(low, upper))));
 }
 
+// Copies units[0, 16) as bytes to `bytes` and returns the mask of the units
+// above 0x7F, bit i for unit i. Such a unit gives a wrong byte; the caller
+// writes that position again.
 unsigned CopyAsciiBlock16(const char16_t* units, char* bytes) {
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
   const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(low, upper));
-  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i ascii = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, high), zero),
-                                        _mm_cmpeq_epi16(_mm_and_si128(upper, high), zero));
-  return static_cast<unsigned>(_mm_movemask_epi8(ascii)) ^ 0xFFFFu;
+  const __m128i packed = _mm_packus_epi16(low, upper);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), packed);
+  return WideUnits(packed, low, upper);
+}
+
+// As CopyAsciiBlock16 for units[0, 8): reads 16 bytes, stores 8.
+unsigned CopyAsciiBlock8(const char16_t* units, char* bytes) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+  const __m128i packed = _mm_packus_epi16(block, block);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), packed);
+  return WideUnits(packed, block, block) & 0xFFu;
+}
+
+// Copies units[0, 32) as bytes to `bytes`; true when all of them are ASCII.
+// Only the OR of the four vectors is tested: a sum saturating at 0xFFFF
+// reaches 0x8000 in a lane exactly where some unit is above 0x7F.
+bool CopyAsciiBlock32(const char16_t* units, char* bytes) {
+  const __m128i* const from = reinterpret_cast<const __m128i*>(units);
+  const __m128i a = _mm_loadu_si128(from);
+  const __m128i b = _mm_loadu_si128(from + 1);
+  const __m128i c = _mm_loadu_si128(from + 2);
+  const __m128i d = _mm_loadu_si128(from + 3);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(a, b));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16), _mm_packus_epi16(c, d));
+  const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+  const __m128i lanes = _mm_adds_epu16(any, _mm_set1_epi16(0x7F80));
+  return (_mm_movemask_epi8(lanes) & 0xAAAA) == 0; // each lane's upper byte
 }
 #endif
 
 // Writes the leading ASCII run of units[0, count) as bytes to `bytes` and
 // returns its length. May store bytes past the run (never past `count`
 // bytes); the caller overwrites them.
-size_t CopyAsciiRun(const char16_t* units, size_t count, char* bytes) {
+QV_ALWAYS_INLINE size_t CopyAsciiRun(const char16_t* units, size_t count, char* bytes) {
 #if defined(QV_VECTOR_SSE2)
-  // Whole blocks only: the last block ends at `count` and may cover units
-  // the one before it copied, all ASCII, whose bytes it writes again unchanged.
   if (count >= 16) {
     size_t i = 0;
+    while (i + 32 <= count && CopyAsciiBlock32(units + i, bytes + i)) i += 32;
+    // Fewer than 32 units left, or a wide one among the next 32: blocks of 16
+    // whose masks place it, the last ending at `count` and maybe covering
+    // units already copied, all ASCII, whose bytes it writes again unchanged.
     for (;;) {
+      if (i == count) return count;
       if (i + 16 > count) i = count - 16;
       const unsigned wide = CopyAsciiBlock16(units + i, bytes + i);
       if (wide) return i + static_cast<size_t>(std::countr_zero(wide));
       i += 16;
-      if (i == count) return count;
     }
   }
   if (count >= 8) {
@@ -79,49 +99,82 @@ size_t CopyAsciiRun(const char16_t* units, size_t count, char* bytes) {
   return i;
 }
 
-// Encodes one code point at `at`; returns the byte after it.
-char* EncodeCodePoint(char* at, char32_t cp) {
-  if (cp < 0x800) {
-    *at++ = static_cast<char>(0xC0 | (cp >> 6));
-  } else if (cp < 0x10000) {
-    *at++ = static_cast<char>(0xE0 | (cp >> 12));
-    *at++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  } else {
-    *at++ = static_cast<char>(0xF0 | (cp >> 18));
-    *at++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *at++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+void PutThreeBytes(char* at, char32_t cp) {
+  at[0] = static_cast<char>(0xE0 | (cp >> 12));
+  at[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  at[2] = static_cast<char>(0x80 | (cp & 0x3F));
+}
+
+// Encodes the unit at `unit`, from 0xD800 up, and for a surrogate pair the
+// one after it, at `at`; advances both past what it read and wrote.
+void EncodeFromSurrogates(const char16_t*& unit, const char16_t* end, char*& at) {
+  const char32_t first = *unit++;
+  if (first >= 0xE000) {
+    PutThreeBytes(at, first);
+    at += 3;
+    return;
   }
-  *at++ = static_cast<char>(0x80 | (cp & 0x3F));
-  return at;
+  const char32_t second = unit != end ? *unit : 0;
+  if (first >= 0xDC00 || second - 0xDC00 >= 0x400) {
+    PutThreeBytes(at, kReplacement);
+    at += 3;
+    return;
+  }
+  ++unit;
+  const char32_t cp = 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
+  at[0] = static_cast<char>(0xF0 | (cp >> 18));
+  at[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  at[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  at[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  at += 4;
+}
+
+// Encodes [unit, end), which starts with a unit above 0x7F, at `at`; returns
+// the byte after the last one written. At most three bytes a unit read: the
+// bound MaxUtf8Length gives. Wide units tend to come in runs (a name in a CJK
+// script, 0x800..0xD7FF, tested first) with short ASCII between them (a
+// slash, a space): an ASCII run is copied unit by unit for its first few
+// units and only then, if it goes on, in blocks.
+char* EncodeFromWide(const char16_t* unit, const char16_t* const end, char* at) {
+  constexpr ptrdiff_t kUnitByUnit = 4;
+  for (;;) {
+    for (;;) {
+      const char32_t wide = *unit;
+      if (wide - 0x800 < 0xD800 - 0x800) {
+        PutThreeBytes(at, wide);
+        at += 3;
+        ++unit;
+      } else if (wide < 0x80) {
+        break;
+      } else if (wide < 0x800) {
+        at[0] = static_cast<char>(0xC0 | (wide >> 6));
+        at[1] = static_cast<char>(0x80 | (wide & 0x3F));
+        at += 2;
+        ++unit;
+      } else {
+        EncodeFromSurrogates(unit, end, at);
+      }
+      if (unit == end) return at;
+    }
+    const char16_t* const stop = end - unit > kUnitByUnit ? unit + kUnitByUnit : end;
+    while (unit != stop && *unit < 0x80) *at++ = static_cast<char>(*unit++);
+    if (unit == end) return at;
+    if (unit == stop && *unit < 0x80) {
+      const size_t run = CopyAsciiRun(unit, static_cast<size_t>(end - unit), at);
+      unit += run;
+      at += run;
+      if (unit == end) return at;
+    }
+  }
 }
 
 } // namespace
 
 size_t EncodeUtf8(std::u16string_view text, char* out) {
-  const char16_t* const units = text.data();
-  const size_t count = text.size();
-  size_t written = CopyAsciiRun(units, count, out);
-  size_t i = written;
-  while (i < count) {
-    char* at = out + written;
-    const char16_t unit = units[i];
-    if (IsHighSurrogate(unit) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
-      at = EncodeCodePoint(at, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00));
-      i += 2;
-    } else {
-      at = EncodeCodePoint(at, IsHighSurrogate(unit) || IsLowSurrogate(unit) ? kReplacement : char32_t(unit));
-      ++i;
-    }
-    written = static_cast<size_t>(at - out);
-    // Wide units tend to come in runs (a name in a CJK script): the ASCII
-    // search starts only where ASCII does. At most three bytes were written
-    // for each unit read, so its bytes stay inside MaxUtf8Length(count).
-    if (i < count && units[i] >= 0x80) continue;
-    const size_t run = CopyAsciiRun(units + i, count - i, at);
-    written += run;
-    i += run;
-  }
-  return written;
+  const size_t ascii = CopyAsciiRun(text.data(), text.size(), out);
+  if (ascii == text.size()) return ascii;
+  const char* const end = EncodeFromWide(text.data() + ascii, text.data() + text.size(), out + ascii);
+  return static_cast<size_t>(end - out);
 }
 
 // The output is sized for all-ASCII text first (one byte per unit) and grown
@@ -131,9 +184,11 @@ void AppendUtf8(std::string& out, std::u16string_view text) {
   out.resize(start + text.size());
   const size_t ascii = CopyAsciiRun(text.data(), text.size(), out.data() + start);
   if (ascii == text.size()) return;
-  const std::u16string_view rest = text.substr(ascii);
-  out.resize(start + ascii + MaxUtf8Length(rest.size()));
-  out.resize(start + ascii + EncodeUtf8(rest, out.data() + start + ascii));
+  const size_t rest = text.size() - ascii;
+  out.resize(start + ascii + MaxUtf8Length(rest));
+  char* const from = out.data() + start + ascii;
+  const char* const end = EncodeFromWide(text.data() + ascii, text.data() + text.size(), from);
+  out.resize(start + ascii + static_cast<size_t>(end - from));
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {

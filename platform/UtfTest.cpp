@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <random>
+
 namespace {
 
 // Units that end an ASCII run, each with its UTF-8 bytes.
@@ -77,6 +81,106 @@ TEST(Utf, EncodeUtf8StaysWithinItsBound) {
         check(text, expected);
       }
     }
+  }
+}
+
+// The conversion unit by unit, as plainly as it can be written, against which
+// the block copies are checked.
+std::string ReferenceUtf8(std::u16string_view text) {
+  std::string out;
+  const auto put = [&](unsigned byte) { out.push_back(static_cast<char>(byte)); };
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t cp = text[i];
+    const bool high = cp >= 0xD800 && cp <= 0xDBFF;
+    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      put(cp);
+    } else if (cp < 0x800) {
+      put(0xC0 | (cp >> 6)), put(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      put(0xE0 | (cp >> 12)), put(0x80 | ((cp >> 6) & 0x3F)), put(0x80 | (cp & 0x3F));
+    } else {
+      put(0xF0 | (cp >> 18)), put(0x80 | ((cp >> 12) & 0x3F)), put(0x80 | ((cp >> 6) & 0x3F)), put(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Converts `text` read from `shift` units into a buffer and written from
+// `shift` bytes into another (so every alignment of both is met), with guards
+// before the output and past MaxUtf8Length, and compares with the reference;
+// AppendUtf8 after a head must give the same bytes.
+void ExpectAsReference(std::u16string_view text, size_t shift) {
+  constexpr char kGuard = '#';
+  const std::string expected = ReferenceUtf8(text);
+  // Exactly as long as it must be, so that a sanitizer sees any read past the end.
+  const auto input = std::make_unique<char16_t[]>(shift + text.size());
+  std::copy(text.begin(), text.end(), input.get() + shift);
+  const std::u16string_view source(input.get() + shift, text.size());
+  const size_t bound = platform::MaxUtf8Length(text.size());
+  std::string buffer(shift + bound + 32, kGuard);
+  const size_t written = platform::EncodeUtf8(source, buffer.data() + shift);
+  ASSERT_EQ(buffer.substr(shift, written), expected) << text.size() << " units, shift " << shift;
+  ASSERT_EQ(buffer.substr(0, shift), std::string(shift, kGuard)) << text.size() << " units";
+  ASSERT_EQ(buffer.find_first_not_of(kGuard, shift + bound), std::string::npos) << text.size() << " units";
+  std::string appended = "head";
+  platform::AppendUtf8(appended, source);
+  ASSERT_EQ(appended, "head" + expected);
+}
+
+// Units at the edges of each byte length and of the saturating packs that
+// the block copies test with, and the surrogates' own edges.
+constexpr char16_t kEdgeUnits[] = {0x80,   0xFF,   0x100,  0x7FF,  0x800,  0x4E2D, 0x7FFF, 0x8000,
+                                   0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFF};
+
+// Every length to 80 (past two 32-unit blocks), a wide or surrogate unit, a
+// pair and a reversed pair at every position, hence across every block
+// boundary, at shifts that take every alignment in turn.
+TEST(Utf, EncodeUtf8MatchesTheReferenceAtEveryPosition) {
+  std::u16string ascii;
+  for (size_t i = 0; i < 80; ++i) ascii.push_back(static_cast<char16_t>(u' ' + i % 95));
+  for (size_t length = 0; length <= ascii.size(); ++length) {
+    const std::u16string_view plain = std::u16string_view(ascii).substr(0, length);
+    for (size_t shift = 0; shift < 8; ++shift) ExpectAsReference(plain, shift);
+    for (size_t at = 0; at <= length; ++at) {
+      const size_t shift = (length + at) % 8;
+      std::u16string text(plain);
+      for (const char16_t unit : kEdgeUnits) {
+        if (at == length) break;
+        text[at] = unit;
+        ExpectAsReference(text, shift);
+      }
+      for (const std::u16string& pair : {std::u16string{0xD83D, 0xDE00}, std::u16string{0xDE00, 0xD83D}}) {
+        text = std::u16string(plain.substr(0, at)) + pair + std::u16string(plain.substr(at));
+        ExpectAsReference(text, shift);
+      }
+    }
+  }
+}
+
+// Random texts, mostly ASCII with runs of wide units and surrogates in any
+// order, of lengths up to 300.
+TEST(Utf, EncodeUtf8MatchesTheReferenceOnRandomTexts) {
+  std::mt19937 random(20270104);
+  for (int round = 0; round < 3000; ++round) {
+    const size_t length = random() % 301;
+    const unsigned wideShare = random() % 4; // none, few, some, most
+    std::u16string text;
+    while (text.size() < length) {
+      const unsigned draw = random() % 16;
+      if (draw >= wideShare * 4) {
+        text.push_back(static_cast<char16_t>(random() % 0x80));
+      } else if (draw % 2 == 0) {
+        text.push_back(kEdgeUnits[random() % std::size(kEdgeUnits)]);
+      } else {
+        text.push_back(static_cast<char16_t>(0x80 + random() % 0xFF80));
+      }
+    }
+    ExpectAsReference(text, random() % 8);
   }
 }
 
