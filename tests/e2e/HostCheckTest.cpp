@@ -1,6 +1,7 @@
 // The deployed host's check command against good and broken setups.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -290,11 +291,14 @@ TEST(HostTls, TheClearTextMethodGetsNoPassword) {
 }
 
 // With [spool] set, check reports its folder: writable and what waits there,
-// or not writable, which fails the check.
+// missing (check makes nothing; the module makes it at load) and whether it
+// can be made, or not writable, which fails the check.
 TEST(HostCheck, ReportsTheSpool) {
   testdb::CScratchServer server("e2e-check-spool");
   CHostTree deployment;
   const std::string spool = deployment.Scratch("spool");
+  std::filesystem::create_directories(spool);
+  const std::string missing = deployment.Scratch("not-yet") + "/spool";
   const std::string notAFolder = deployment.Scratch("plain-file");
   std::ofstream(notAFolder) << "x";
   struct Case {
@@ -304,13 +308,19 @@ TEST(HostCheck, ReportsTheSpool) {
   };
   const Case cases[] = {
       {spool, 0, "spool          " + spool + ": writable, 0 rows waiting\n"},
-      {notAFolder + "/spool", 1, "spool          " + notAFolder + "/spool: not writable\n"},
+      {missing, 0,
+       "spool          " + missing + ": missing; the module makes it when it loads (" +
+           std::filesystem::path(spool).parent_path().string() + " is writable)\n"},
+      {notAFolder + "/spool", 1,
+       "spool          " + notAFolder + "/spool: missing, and cannot be made: " + notAFolder +
+           " is not a writable folder\n"},
   };
   for (const Case& c : cases) {
     deployment.WriteSettingsFor(server.Settings(), c.folder);
     const ProcessResult check = deployment.Run({"check"});
     EXPECT_EQ(check.status, c.status) << check.out;
     EXPECT_NE(check.out.find(c.expected), std::string::npos) << check.out;
+    EXPECT_EQ(std::filesystem::exists(c.folder), c.folder == spool) << c.folder;
   }
   deployment.WriteSettingsFor(server.Settings());
   EXPECT_NE(deployment.Run({"check"}).out.find("spool          off (no [spool] dir)\n"), std::string::npos);

@@ -18,9 +18,21 @@ std::optional<std::filesystem::path> ModuleSpoolFolder(const CIniFile& iniFile) 
   return std::filesystem::path(std::u16string(settings.dir));
 }
 
+namespace {
+
+// The nearest folder at or above `folder` that exists: where the module's
+// load would make the missing part.
+std::filesystem::path NearestExisting(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::path existing = std::filesystem::absolute(folder, error);
+  while (!std::filesystem::exists(existing, error) && existing.has_relative_path()) existing = existing.parent_path();
+  return existing;
+}
+
+} // namespace
+
 bool SpoolFolderWritable(const std::filesystem::path& folder) {
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
   const std::filesystem::path probe = folder / (".check-" + std::to_string(getpid()));
   bool bWritten = false;
   {
@@ -35,6 +47,17 @@ std::string DescribeSpool(const std::optional<std::filesystem::path>& folder, bo
   bUsable = true;
   if (!folder) return "spool          off (no [spool] dir)\n";
   const std::string name = folder->string();
+  std::error_code error;
+  if (!std::filesystem::exists(*folder, error)) {
+    const std::filesystem::path above = NearestExisting(*folder);
+    if (!SpoolFolderWritable(above)) {
+      bUsable = false;
+      return "spool          " + name + ": missing, and cannot be made: " + above.string() +
+             " is not a writable folder\n";
+    }
+    return "spool          " + name + ": missing; the module makes it when it loads (" + above.string() +
+           " is writable)\n";
+  }
   if (!SpoolFolderWritable(*folder)) {
     bUsable = false;
     return "spool          " + name + ": not writable\n";

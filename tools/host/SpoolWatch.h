@@ -14,12 +14,14 @@ class CStopSignals;
 // spool is off.
 std::optional<std::filesystem::path> ModuleSpoolFolder(const CIniFile& iniFile);
 
-// True when a file can be created in `folder` (made first when missing).
+// True when a file can be created in `folder`; the probe file is removed again
+// and nothing is made when `folder` is missing.
 bool SpoolFolderWritable(const std::filesystem::path& folder);
 
 // One line for the check: the folder, whether it is writable, the rows
-// waiting; or that the spool is off. `bUsable` is false when the folder
-// cannot be written.
+// waiting; or that the spool is off. A missing folder is not made (the module
+// makes it at load): the line says whether the folder above it is writable.
+// `bUsable` is false when the folder cannot be written or made.
 std::string DescribeSpool(const std::optional<std::filesystem::path>& folder, bool& bUsable);
 
 // Waits until no row waits in `folder`, `seconds` pass or a stop is asked
