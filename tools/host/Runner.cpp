@@ -321,6 +321,9 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   counts.waiting = spoolFolder ? CountWaitingEntries(*spoolFolder) : 0;
   counts.seconds = std::chrono::duration<double>(end - start).count();
   counts.failureReasons = debugMonitor.FailureReasons();
+  counts.inputComplete = bInputComplete;
+  counts.alertsWritten = bAlertsWritten;
+  counts.traceLogWritten = bTraceLogWritten;
   std::string summary = FormatSummary(counts);
   summary.pop_back();
   console.Line(summary);
@@ -334,7 +337,10 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   if (counts.Lost() > 0) console.Line(HostMessage(std::to_string(counts.Lost()) + " logs were lost"));
   const int status = WithSummaryJson(
       options, counts,
-      bInputComplete && counts.threw == 0 && counts.Lost() == 0 && bAlertsWritten && bTraceLogWritten ? 0 : 1, console);
+      counts.inputComplete && counts.threw == 0 && counts.Lost() == 0 && counts.alertsWritten && counts.traceLogWritten
+          ? 0
+          : 1,
+      console);
   if (!bFed) {
     // The reader still waits for input that a stop made pointless; the
     // process ends without it, its output written.

@@ -39,6 +39,9 @@ struct RunCounts {
   uint64_t waiting = 0;          // rows still in the spool when the module was unloaded
   double seconds = 0;            // from the first message to the last
   std::map<int32_t, uint64_t> failureReasons; // error number (-1: none given) -> failures
+  bool inputComplete = true;   // every record was read and handed over (no bad input, no stop)
+  bool alertsWritten = true;   // every alert line reached its output
+  bool traceLogWritten = true; // every line reached --trace-log
 
   // Rows stored at once; rows neither stored nor kept (the exit status counts them).
   uint64_t Stored() const;
