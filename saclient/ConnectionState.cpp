@@ -181,7 +181,12 @@ void CConnectionState::Open(std::u16string_view connectionText, const SAString& 
 void CConnectionState::OpenUnrecorded(std::u16string_view connectionText, const SAString& user,
                                       const SAString& password) {
   std::optional<ConnectionTarget> target = ParseConnectionText(connectionText);
-  if (!target) throw LayerError(u"SAConnection::Connect: the connection text is not host[:port]@database");
+  if (!target) {
+    // The text names where to connect, never a secret, so it is shown: a port
+    // past 65535 in the settings is then plain to see.
+    throw LayerError(u"SAConnection::Connect: the connection text \"" + SAString(connectionText) +
+                     u"\" is not host[:port]@database with ports of 0-65535");
+  }
 
   m_target = std::move(*target);
   const std::u16string_view characterSet = Option(u"CharacterSet");

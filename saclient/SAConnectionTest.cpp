@@ -80,6 +80,13 @@ TEST_F(SAConnectionTest, RefusesMisuseWithClientLayerErrors) {
       {"parameter position 0", [&] { SACommand(&open, u"DO ?").SetParamInt32(0, 1); }},
   };
   for (const auto& [what, action] : cases) EXPECT_EQ(ErrorOf(action), SAException::kClientLayerError) << what;
+  try {
+    closed.Connect(u"127.0.0.1:99999@seclog", user, password, SA_MySQL_Client);
+    ADD_FAILURE() << "no SAException";
+  } catch (const SAException& error) {
+    EXPECT_STREQ(error.what(), "SAConnection::Connect: the connection text \"127.0.0.1:99999@seclog\" is not "
+                               "host[:port]@database with ports of 0-65535");
+  }
   EXPECT_FALSE(closed.isConnected());
   EXPECT_TRUE(open.isConnected());
 }
