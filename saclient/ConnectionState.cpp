@@ -198,8 +198,11 @@ void CConnectionState::OpenUnrecorded(std::u16string_view connectionText, const 
                                       const SAString& password) {
   std::optional<ConnectionTarget> target = ParseConnectionText(connectionText);
   if (!target) {
-    // The client's own number for it: an operator's setting, not a misuse.
-    throw SAException(CR_WRONG_HOST_INFO, u"SAConnection::Connect: the connection text is not host[:port]@database");
+    // The client's own number for it: an operator's setting, not a misuse. The
+    // text names where to connect, never a secret, so it is shown: a port past
+    // 65535 in the settings is then plain to see.
+    throw SAException(CR_WRONG_HOST_INFO, u"SAConnection::Connect: the connection text \"" + SAString(connectionText) +
+                                              u"\" is not host[:port]@database with ports of 0-65535");
   }
 
   if (target->servers != m_target.servers) m_passOver.Reset(target->servers.size());

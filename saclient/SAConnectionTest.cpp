@@ -81,6 +81,14 @@ TEST_F(SAConnectionTest, RefusesMisuseWithClientLayerErrors) {
   for (const auto& [what, action] : cases) EXPECT_EQ(ErrorOf(action), SAException::kClientLayerError) << what;
   // A malformed connection text is the client's "wrong host info", a setting.
   EXPECT_EQ(ErrorOf([&] { closed.Connect(u"127.0.0.1:port@seclog", user, password, SA_MySQL_Client); }), 2009);
+  try {
+    closed.Connect(u"127.0.0.1:99999@seclog", user, password, SA_MySQL_Client);
+    ADD_FAILURE() << "no SAException";
+  } catch (const SAException& error) {
+    EXPECT_EQ(error.ErrorNumber(), 2009);
+    EXPECT_STREQ(error.what(), "SAConnection::Connect: the connection text \"127.0.0.1:99999@seclog\" is not "
+                               "host[:port]@database with ports of 0-65535");
+  }
   EXPECT_FALSE(closed.isConnected());
   EXPECT_TRUE(open.isConnected());
 }

@@ -332,6 +332,9 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   counts.waitingBehindSettingError = std::min(counts.waiting, debugMonitor.SpooledBehindSettingError());
   counts.seconds = std::chrono::duration<double>(end - start).count();
   counts.failureReasons = debugMonitor.FailureReasons();
+  counts.inputComplete = bInputComplete;
+  counts.alertsWritten = bAlertsWritten;
+  counts.traceLogWritten = bTraceLogWritten;
   std::string summary = FormatSummary(counts);
   summary.pop_back();
   console.Line(summary);
@@ -349,9 +352,9 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   }
   if (counts.Lost() > 0) console.Line(HostMessage(std::to_string(counts.Lost()) + " logs were lost"));
   const int status = WithSummaryJson(options, counts,
-                                     bInputComplete && counts.threw == 0 && counts.Lost() == 0 &&
-                                             counts.waitingBehindSettingError == 0 && bAlertsWritten &&
-                                             bTraceLogWritten
+                                     counts.inputComplete && counts.threw == 0 && counts.Lost() == 0 &&
+                                             counts.waitingBehindSettingError == 0 && counts.alertsWritten &&
+                                             counts.traceLogWritten
                                          ? 0
                                          : 1,
                                      console);

@@ -43,6 +43,9 @@ struct RunCounts {
   uint64_t waitingBehindSettingError = 0; // of them, rows spooled after a setting error (the exit status counts them)
   double seconds = 0;            // from the first message to the last
   std::map<int32_t, uint64_t> failureReasons; // error number (-1: none given) -> failures
+  bool inputComplete = true;   // every record was read and handed over (no bad input, no stop)
+  bool alertsWritten = true;   // every alert line reached its output
+  bool traceLogWritten = true; // every line reached --trace-log
 
   // Rows stored at once; rows neither stored nor kept, or lost from the spool
   // (the exit status counts them).

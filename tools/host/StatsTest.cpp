@@ -33,6 +33,7 @@ TEST(Stats, TheSummaryAsJsonHasEveryCount) {
   RunCounts counts = Failing();
   counts.alerts = 400;
   counts.seconds = 2.0;
+  counts.alertsWritten = false;
   const nlohmann::json summary = nlohmann::json::parse(SummaryToJson(counts, 1));
   EXPECT_EQ(summary["messages"], 1000);
   EXPECT_EQ(summary["alerts"], 400);
@@ -43,6 +44,9 @@ TEST(Stats, TheSummaryAsJsonHasEveryCount) {
   EXPECT_EQ(summary["messages_per_second"], 500.0);
   EXPECT_EQ(summary["exit_status"], 1);
   EXPECT_EQ(summary["still_waiting"], 0);
+  EXPECT_EQ(summary["input_complete"], true);
+  EXPECT_EQ(summary["alerts_written"], false);
+  EXPECT_EQ(summary["trace_log_written"], true);
 }
 
 } // namespace

@@ -32,6 +32,9 @@ std::string SummaryToJson(const RunCounts& counts, int exitStatus) {
   summary["packets_never_sent"] = counts.unsentPackets;
   summary["elapsed_seconds"] = counts.seconds;
   summary["messages_per_second"] = counts.seconds > 0 ? static_cast<double>(counts.messages) / counts.seconds : 0.0;
+  summary["input_complete"] = counts.inputComplete;
+  summary["alerts_written"] = counts.alertsWritten;
+  summary["trace_log_written"] = counts.traceLogWritten;
   summary["exit_status"] = exitStatus;
   return summary.dump();
 }

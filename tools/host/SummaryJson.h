@@ -7,8 +7,10 @@
 #include "tools/host/Runner.h"
 
 // {"messages":…, "alerts":…, "stored":…, …, "failures_by_reason":{"2002":3},
+//  "input_complete":true, "alerts_written":false, "trace_log_written":true,
 //  "exit_status":1}; every count of the text summary, those it leaves out
-// when they are 0 included.
+// when they are 0 included, and whether the input and the outputs were whole,
+// so that a failed status can be told from its counts.
 std::string SummaryToJson(const RunCounts& counts, int exitStatus);
 
 // Writes SummaryToJson and a line feed as the whole file `path`; false, with
