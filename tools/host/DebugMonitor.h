@@ -42,7 +42,7 @@ public:
   uint64_t ReplayHeld() const { return m_nReplayHeld.load(std::memory_order_relaxed); }
   uint64_t ReplayRefused() const { return m_nReplayRefused.load(std::memory_order_relaxed); }
   // Rows spooled after a failure whose reason was a setting error
-  // (IsSettingError): they wait until the setting is mended.
+  // (IsSettingErrorNumber): they wait until the setting is mended.
   uint64_t SpooledBehindSettingError() const { return m_nSpooledBehindSettingError.load(std::memory_order_relaxed); }
 
   // The reasons of the failures so far: how many times each error number was
@@ -61,7 +61,7 @@ public:
 private:
   static void Receive(std::u16string_view text, void* context);
   void CountSpool(std::u16string_view text);
-  void CountReason(std::u16string_view reason); // the text after kFailureReasonPrefix
+  void CountReason(std::u16string_view reason); // the text after kReasonTextPrefix
   void Show(std::u16string_view text, uint64_t failureNumber);
 
   CConsole& m_console;
