@@ -125,6 +125,11 @@ bool ConnectAsModule(SAConnection& connection, const ConnectionSettings& setting
 const char16_t* RowStatement(); // zero-terminated
 std::u16string NewLogId();
 
+// The row writer's debugger texts for a connection that could not be opened
+// and for an insert or commit that failed. The reason follows each.
+inline constexpr char16_t kConnectFailureText[] = u"InsertLog SecLog011103 \u8FDE\u63A5\u6570\u636E\u5E93\u5931\u8D25!";
+inline constexpr char16_t kInsertFailureText[] = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
+
 // The debugger texts that give a failure's reason: the prefix, then the
 // error number and message; a setting error is named by a second text.
 inline constexpr std::u16string_view kReasonTextPrefix = u"SecLog011103 database error ";

@@ -17,11 +17,6 @@
 class CConsole;
 class CTraceLog;
 
-// The module's texts for a connection that could not be opened and for an
-// insert or commit that failed.
-inline constexpr std::u16string_view kConnectFailureText = u"InsertLog SecLog011103 连接数据库失败!";
-inline constexpr std::u16string_view kInsertFailureText = u"SecLog011103 插入数据库失败";
-
 class CDebugMonitor {
 public:
   // Installs itself as the channel's sink; one monitor at a time.
