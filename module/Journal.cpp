@@ -273,8 +273,13 @@ CJournal::AppendResult CJournal::Append(const SecLogRow& row) {
       if ((!m_bWriting || m_nWritten >= m_nFileBytes) && !StartFile()) return AppendResult::Failed;
     }
     if (!m_file.Append(t_entry.data(), t_entry.size())) {
-      // A part of the entry would hide every later one.
-      if (!m_file.Truncate(m_nWritten)) Poison();
+      // A part of the entry would hide every later one. The file is not cut
+      // or closed under a flush that runs outside the lock.
+      m_flushDone.wait(lock, [this] { return !m_bFlushing; });
+      if (m_bWriting && !m_file.Truncate(m_nWritten)) {
+        Poison();
+        m_flushDone.notify_all();
+      }
       return AppendResult::Failed;
     }
     m_nWritten += t_entry.size();
@@ -379,6 +384,8 @@ bool CJournal::Discard(JournalPosition position) {
   // that the next open removes, never a position that counts them again.
   if (!m_checkpoint.Write(position)) return false;
   const uint64_t freed = RemoveFilesBefore(position.file);
+  // What is kept about files before the position goes with them.
+  m_damageSeen.erase(m_damageSeen.begin(), m_damageSeen.lower_bound({position.file, 0}));
   const std::lock_guard<std::mutex> lock(m_mutex);
   m_nTotalBytes -= std::min(m_nTotalBytes, freed);
   return true;

@@ -18,7 +18,10 @@
 // stored). Files wholly before the checkpoint are removed.
 //
 // Bounded: when the files on disk would pass the limit, appending refuses
-// the row.
+// the row. In memory it keeps, beside one entry's buffer per appending
+// thread, a few bytes per damaged region until the checkpoint passes it and
+// 16 bytes per failed flush for as long as it lives (a waiter on a poisoned
+// file must still find it so).
 #pragma once
 
 #include <chrono>

@@ -158,6 +158,22 @@ TEST_F(JournalFaultTest, AFailedFlushLeavesOnlyRowsReportedKept) {
   }
 }
 
+// A checkpoint whose flush fails is not taken as written: no file goes (what
+// the failed write put in the slot may or may not last), and a later
+// discard that succeeds frees them.
+TEST_F(JournalFaultTest, ACheckpointThatCannotBeFlushedMovesNothing) {
+  CJournal journal(m_folder, 64u << 20);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(journal.Append(MakeRow(std::to_string(i)).View()), CJournal::AppendResult::Stored);
+  EXPECT_EQ(ReadAll(journal).size(), 20u);
+  FailFlushes(1, 1);
+  EXPECT_FALSE(journal.Discard(journal.Cursor()));
+  FailFlushes(0, 0);
+  EXPECT_TRUE(std::filesystem::exists(JournalFileName(m_folder, 1)));
+  EXPECT_TRUE(journal.Discard(journal.Cursor()));
+  EXPECT_EQ(CountWaitingEntries(m_folder), 0u);
+  EXPECT_FALSE(std::filesystem::exists(JournalFileName(m_folder, 1)));
+}
+
 // A disk with no free byte: appends fail, and once every entry is read and
 // discarded the same process has the space back and appends again.
 TEST_F(JournalFaultTest, AFullDiskIsFreedByTheReplayOfTheSameProcess) {

@@ -346,6 +346,33 @@ TEST_F(JournalTest, DamageCostsOnlyTheEntriesItTouchesAndTheFileIsKeptAside) {
   }
 }
 
+// The checkpoint is written in place in two slots taken in turn: a write torn
+// by a crash leaves the slot before it, one step back (its entries are then
+// stored again and meet their own Ids), never a position past what was stored.
+TEST_F(JournalTest, ATornCheckpointFallsBackToTheOneBefore) {
+  WriteRows(30);
+  JournalPosition first;
+  JournalPosition second;
+  {
+    CJournal journal(m_folder, 64u << 20);
+    SpooledRow row;
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(journal.ReadNext(row));
+    first = journal.Cursor();
+    ASSERT_TRUE(journal.Discard(first));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(journal.ReadNext(row));
+    second = journal.Cursor();
+    ASSERT_TRUE(journal.Discard(second));
+  }
+  EXPECT_EQ(std::filesystem::file_size(m_folder / kCheckpointName), kCheckpointBytes);
+  EXPECT_EQ(ReadCheckpoint(m_folder).offset, second.offset);
+  std::string bytes = ReadBytes(m_folder / kCheckpointName);
+  bytes[0] ^= 0x01; // the slot of the second write (sequence 2)
+  WriteBytes(m_folder / kCheckpointName, bytes);
+  EXPECT_EQ(ReadCheckpoint(m_folder).offset, first.offset);
+  CJournal journal(m_folder, 64u << 20);
+  EXPECT_EQ(ReadAll(journal), Ids(10, 30));
+}
+
 // What a reader that never writes sees: the rows waiting and the damage
 // among them, without changing the folder.
 TEST_F(JournalTest, InspectingCountsWaitingRowsAndDamageAndChangesNothing) {

@@ -103,6 +103,11 @@ bool CSpoolReplay::WaitOrStop(std::chrono::milliseconds delay) {
   return m_wake.wait_for(lock, delay, [this] { return m_bStop; });
 }
 
+void CSpoolReplay::NoteDiscard(bool bRecorded) {
+  if (!bRecorded && !m_bCheckpointFailing) platform::OutputDebugString(std::u16string(kCheckpointFailedText).c_str());
+  m_bCheckpointFailing = !bRecorded;
+}
+
 bool CSpoolReplay::StoreBatch(SAConnection& connection, BatchCounts& counts) {
   const JournalPosition start = m_journal.Cursor();
   std::vector<SpooledRow> rows;
@@ -114,7 +119,7 @@ bool CSpoolReplay::StoreBatch(SAConnection& connection, BatchCounts& counts) {
     // Past the end of a file, or past damage, with nothing after it: what
     // was read can go.
     const JournalPosition end = m_journal.Cursor();
-    if (end.file != start.file || end.offset != start.offset) m_journal.Discard(end);
+    if (end.file != start.file || end.offset != start.offset) NoteDiscard(m_journal.Discard(end));
     return true;
   }
 
@@ -153,7 +158,7 @@ bool CSpoolReplay::StoreBatch(SAConnection& connection, BatchCounts& counts) {
   }
   // Were the record of this lost, the batch would be stored again: its rows
   // then meet their own Ids, which counts as stored.
-  m_journal.Discard(m_journal.Cursor());
+  NoteDiscard(m_journal.Discard(m_journal.Cursor()));
   counts.rows = rows.size();
   return true;
 }

@@ -45,6 +45,8 @@ private:
   // Stores the next batch. False when the database could not take it (the
   // journal's cursor is then back where the batch began).
   bool StoreBatch(SAConnection& connection, BatchCounts& counts);
+  // Says once per run of failures that the checkpoint could not be written.
+  void NoteDiscard(bool bRecorded);
   // Waits `delay` or until asked to end; true when asked to end.
   bool WaitOrStop(std::chrono::milliseconds delay);
 
@@ -54,4 +56,5 @@ private:
   std::mutex m_mutex;
   std::condition_variable m_wake;
   bool m_bStop = false;
+  bool m_bCheckpointFailing = false; // the replay thread's own
 };

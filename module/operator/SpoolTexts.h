@@ -34,3 +34,8 @@ inline constexpr std::u16string_view kDamagedText = u"SecLog011103 spool: damage
 // " bytes in <file> at offset <n>". The entry there was being written when
 // its process stopped; its row was never reported as kept.
 inline constexpr std::u16string_view kTornEndText = u"SecLog011103 spool: torn end skipped: ";
+// Once per run of failures: the checkpoint could not be written, so stored
+// rows stay in the journal and their space is not freed; a next load stores
+// them again, as rows already in the table.
+inline constexpr std::u16string_view kCheckpointFailedText =
+    u"SecLog011103 spool: the checkpoint cannot be written: stored rows stay in the journal";

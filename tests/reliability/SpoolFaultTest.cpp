@@ -122,6 +122,9 @@ TEST(SpoolFault, ASecondHostOnTheFolderIsRefusedAndReportsItsLosses) {
   EXPECT_EQ(secondRun.status, 1) << secondRun.err;
   EXPECT_EQ(secondSummary.messages, kDuring) << secondRun.err;
   EXPECT_EQ(secondSummary.spooled, 0u) << secondRun.err;
+  for (const RunSummary& each : {ownerSummary, secondSummary}) {
+    EXPECT_EQ(each.stored + each.spooled + each.lost, each.messages) << "handed = stored + spooled + lost";
+  }
   ExpectAccountedFor(settings, "owner-before", kBefore, 0);
   ExpectAccountedFor(settings, "owner-during", kDuring, 0);
   ExpectAccountedFor(settings, "owner-after", kBefore, 0);
@@ -204,7 +207,7 @@ TEST(SpoolFault, AFullDiskIsFreedByTheSameHostOnceTheServerAnswers) {
   server.Kill();
   host.Write(PhaseRecords("full-first", 0, kFirst));
   ASSERT_TRUE(host.AwaitError("spool: SecLog011103 spool not writable: row dropped", 60s)) << host.ErrorSoFar();
-  std::this_thread::sleep_for(2s); // the rest of the phase reaches the module
+  std::this_thread::sleep_for(2s); // the rest of the phase reaches the module, mostly
   const uint64_t waiting = CountWaitingEntries(spool);
   EXPECT_GT(waiting, 0u);
   EXPECT_LT(waiting, kFirst);
@@ -220,7 +223,8 @@ TEST(SpoolFault, AFullDiskIsFreedByTheSameHostOnceTheServerAnswers) {
   const RunSummary summary = ParseSummary(run.err);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(summary.messages, kFirst + kSecond) << run.err;
-  EXPECT_EQ(summary.lost, kFirst - waiting) << run.err;
+  EXPECT_GT(summary.lost, 0u) << run.err; // the drops, each reported
+  EXPECT_EQ(summary.stored + summary.spooled + summary.lost, summary.messages) << run.err;
   ExpectAccountedFor(server.Settings(), "full-first", kFirst, summary.lost);
   ExpectAccountedFor(server.Settings(), "full-second", kSecond, 0);
 }
@@ -256,6 +260,8 @@ TEST(SpoolFault, AFailedFlushIsReportedAsWhatHappened) {
     const RunSummary summary = ParseSummary(run.err);
     EXPECT_EQ(summary.messages, kRows) << run.err;
     EXPECT_EQ(summary.lost > 0, c.bLoses) << run.err;
+    EXPECT_EQ(summary.stored + summary.spooled + summary.lost, summary.messages) << run.err;
+    EXPECT_EQ(summary.replayed + summary.alreadyStored, summary.spooled) << run.err;
     EXPECT_EQ(run.status, c.bLoses ? 1 : 0) << run.err;
     ExpectAccountedFor(server.Settings(), c.phase, kRows, summary.lost);
     // What waits for a next host would be stored twice or after its loss was

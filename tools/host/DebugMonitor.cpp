@@ -124,6 +124,8 @@ void CDebugMonitor::CountSpool(std::u16string_view text) {
   } else if (text.substr(0, kTornEndText.size()) == kTornEndText) {
     m_nTornEnds.fetch_add(1, std::memory_order_relaxed);
     m_console.Line("spool: " + platform::Utf16ToUtf8(text));
+  } else if (text == kCheckpointFailedText) {
+    m_console.Line("spool: " + platform::Utf16ToUtf8(text));
   } else if (text.substr(0, kSpoolUnusableText.size()) == kSpoolUnusableText) {
     m_bSpoolUnusable.store(true, std::memory_order_relaxed);
     m_console.Line("spool: " + platform::Utf16ToUtf8(text));
