@@ -5,9 +5,10 @@
 // spool's texts, SpoolTexts.h), never through the module's other headers.
 //
 // Every answer is given by the module's own code, so an operator sees what
-// the module will do. Nothing here changes the module's state or writes to
-// its settings or its spool. It is linked into a host from the module's
-// static core; the module's five exports stay its only entry points.
+// the module will do. Nothing here writes to the settings file or the spool
+// folder. It is linked into a host from the module's static core (a copy of
+// its own, apart from the module the host loads); the module's five exports
+// stay the library's only entry points.
 #pragma once
 
 #include <cstddef>
@@ -126,7 +127,8 @@ const char16_t* RowStatement(); // zero-terminated
 std::u16string NewLogId();
 
 // The row writer's debugger texts for a connection that could not be opened
-// and for an insert or commit that failed. The reason follows each.
+// and for an insert or commit that failed. The row's further texts follow on
+// the same thread: for an insert its statement's rendering, then the reason.
 inline constexpr char16_t kConnectFailureText[] = u"InsertLog SecLog011103 \u8FDE\u63A5\u6570\u636E\u5E93\u5931\u8D25!";
 inline constexpr char16_t kInsertFailureText[] = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
 
