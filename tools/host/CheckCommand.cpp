@@ -76,8 +76,8 @@ int CheckSettings(std::ostream& out, std::ostream& err) {
   out << DescribeSpool(ModuleSpoolFolder(settingsFile), bSpoolUsable);
   const ConnectionSettings& settings = report.settings;
 
-  const std::string target = platform::Utf16ToUtf8(ConnectionText(settings)) +
-                             " as " + platform::Utf16ToUtf8(settings.user);
+  const std::string target =
+      platform::Utf16ToUtf8(ConnectionText(settings)) + " as " + platform::Utf16ToUtf8(settings.user);
   if (const char* why = WhyNotTried(report)) {
     Failure(out, err) << "connection     " << target << ": not tried: " << why << " (see above)\n";
     return Verdict(out, err, false);
