@@ -17,9 +17,9 @@
 #include "db/SecLogRow.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
+#include "host/ChangeRecords.h"
+#include "host/FixedText.h"
 #include "module/ChangeAlert.h"
-#include "module/ChangeRecords.h"
-#include "module/FixedText.h"
 #include "module/ParseXml.h"
 #include "xml/testing/IndexComparison.h"
 

@@ -1,7 +1,13 @@
 // The host log server's objects as the module sees them.
 //
-// This header is the whole contract between host and module and holds nothing
-// else. Every object here belongs to the host: the module never creates or frees
+// The folder host/ is the whole contract between a host and the module and
+// holds nothing else: this header (the host's objects), Exports.h (the five
+// exports), ChangeRecords.h (the message body and the alert packet) and
+// FixedText.h (how both sides read and write the fixed text slots of those
+// two). A host builds against these alone; what an operator's tools read of
+// the module beyond them is module/operator/.
+//
+// Every object here belongs to the host: the module never creates or frees
 // one. Only the operations the module calls are fixed; each interface may hold
 // further operations in the real host, ahead of or between these, which the
 // module never calls. The order of the virtual operations below is the order

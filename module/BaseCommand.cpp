@@ -1,8 +1,8 @@
 #include "module/BaseCommand.h"
 
+#include "host/ChangeRecords.h"
+#include "host/FixedText.h"
 #include "module/ChangeAlert.h"
-#include "module/ChangeRecords.h"
-#include "module/FixedText.h"
 #include "module/GuidText.h"
 #include "module/InsertLog.h"
 #include "module/Trace.h"

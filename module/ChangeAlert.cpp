@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "module/FixedText.h"
+#include "host/FixedText.h"
 #include "module/Trace.h"
 
 // The fields tile the packet (their offsets are pinned with its layout) and each

@@ -1,8 +1,8 @@
 // Building the alert for a stored hardware-change log and handing it to the host.
 #pragma once
 
+#include "host/ChangeRecords.h"
 #include "host/HostApi.h"
-#include "module/ChangeRecords.h"
 
 // Fills `packet` from the record and the log's Id text: the two integers, then
 // each text cut to its slot width minus one, terminated, and the rest of its

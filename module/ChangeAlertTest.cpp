@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "module/FixedText.h"
+#include "host/FixedText.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TraceCapture.h"
 

@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "module/FixedText.h"
+#include "host/FixedText.h"
+#include "module/operator/Operator.h"
 #include "platform/DebugOutput.h"
 #include "platform/ExecutablePath.h"
 #include "platform/ProfileReader.h"

@@ -53,12 +53,8 @@ FallbackCredentials ReadFallbackCredentials();
 // credentials, "off" and no CA file.
 void LoadDbSettings(const CIniFile& iniFile, const FallbackCredentials& fallback, DbSettings& settings);
 
-// The debugger text for a settings file that exists but may not be read by the
-// account the host runs as; the file's path follows it.
-inline constexpr std::u16string_view kSettingsUnreadableText =
-    u"sqlconn.ini exists but may not be read, so every setting is a fallback: ";
-
 // When the file of `iniFile` exists but may not be read: writes the debugger
-// text above and returns true, so that the caller traces it too. A missing
-// file says nothing; in both cases the settings take their fallbacks.
+// text kSettingsUnreadableText (operator/Operator.h) and returns true, so
+// that the caller traces it too. A missing file says nothing; in both cases
+// the settings take their fallbacks.
 bool ReportUnreadableSettings(const CIniFile& iniFile);

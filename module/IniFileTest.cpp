@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "module/operator/Operator.h"
 #include "platform/DebugOutput.h"
 #include "platform/Utf.h"
 

@@ -9,12 +9,10 @@
 #include "module/GroupCommit.h"
 #include "module/ParseXml.h"
 #include "module/Spool.h"
+#include "module/operator/Operator.h"
 #include "platform/DebugOutput.h"
 
 namespace {
-
-constexpr char16_t kConnectFailed[] = u"InsertLog SecLog011103 \u8FDE\u63A5\u6570\u636E\u5E93\u5931\u8D25!";
-constexpr char16_t kInsertFailed[] = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
 
 std::u16string_view View(const char16_t* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
 
@@ -27,7 +25,7 @@ int32_t ReportGroupedRow(const SecLogRow& row, const GroupedRow& grouped) {
     platform::OutputDebugString(rendering.View());
     return 1;
   }
-  platform::OutputDebugString(kInsertFailed);
+  platform::OutputDebugString(kInsertFailureText);
   platform::OutputDebugString(rendering.View());
   platform::OutputDebugString(rendering.View());
   platform::OutputDebugString(grouped.reason.c_str());
@@ -47,14 +45,14 @@ int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConn
 
 int32_t InsertLogTexts(const LogTexts& texts, int32_t LogGrade, SAConnection* pConnection) {
   if (!pConnection) {
-    platform::OutputDebugString(kConnectFailed);
+    platform::OutputDebugString(kConnectFailureText);
     return 0;
   }
   const bool connected = pConnection->isConnected() ||
                          ConnectDb(pConnection, g_dbSettings.addr, g_dbSettings.user, g_dbSettings.pass,
                                    g_dbSettings.port, g_dbSettings.tls, g_dbSettings.ca) != 0;
   if (!connected) {
-    platform::OutputDebugString(kConnectFailed);
+    platform::OutputDebugString(kConnectFailureText);
     WriteFailureReason(*pConnection);
     if (!SpoolEnabled()) return 0;
   }
@@ -87,7 +85,7 @@ int32_t InsertLogTexts(const LogTexts& texts, int32_t LogGrade, SAConnection* pC
     platform::OutputDebugString(rendering.View());
     return 1;
   }
-  platform::OutputDebugString(kInsertFailed);
+  platform::OutputDebugString(kInsertFailureText);
   platform::OutputDebugString(rendering.View());
   platform::OutputDebugString(rendering.View());
   WriteFailureReason(*pConnection);

@@ -1,8 +1,8 @@
 // The library's exports and what happens when it is attached and detached.
-#include "module/Exports.h"
+#include "host/Exports.h"
 
+#include "host/ChangeRecords.h"
 #include "module/BaseCommand.h"
-#include "module/ChangeRecords.h"
 #include "module/DbSettings.h"
 #include "module/IniFile.h"
 #include "module/ModuleKey.h"

@@ -8,8 +8,8 @@
 #include "module/Journal.h"
 #include "module/SpoolReplay.h"
 #include "module/SpoolSettings.h"
-#include "module/SpoolTexts.h"
 #include "module/SpoolTrace.h"
+#include "module/operator/SpoolTexts.h"
 #include "platform/DebugOutput.h"
 #include "platform/Utf.h"
 

@@ -8,7 +8,7 @@
 #include "db/SecLogRow.h"
 #include "module/DbSettings.h"
 #include "module/Journal.h"
-#include "module/SpoolTexts.h"
+#include "module/operator/SpoolTexts.h"
 #include "platform/DebugOutput.h"
 #include "saclient/SAClient.h"
 

@@ -17,7 +17,7 @@
 #include "module/Journal.h"
 #include "module/Spool.h"
 #include "module/SpoolSettings.h"
-#include "module/SpoolTexts.h"
+#include "module/operator/SpoolTexts.h"
 #include "platform/Utf.h"
 #include "saclient/SAClient.h"
 #include "tests/support/DebugCapture.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "module/ChangeRecords.h"
+#include "host/ChangeRecords.h"
 
 namespace bench {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "bench/message/RowValues.h"
 #include "db/SecLogRow.h"
+#include "host/ChangeRecords.h"
+#include "host/FixedText.h"
 #include "module/ChangeAlert.h"
-#include "module/ChangeRecords.h"
-#include "module/FixedText.h"
 #include "module/GuidText.h"
 #include "module/ParseXml.h"
 #include "platform/Com.h"

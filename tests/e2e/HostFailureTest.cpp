@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "module/ChangeRecords.h"
-#include "module/FixedText.h"
+#include "host/ChangeRecords.h"
+#include "host/FixedText.h"
 #include "tests/support/HostOutput.h"
 #include "tests/support/HostTree.h"
 #include "tests/support/LoopbackPort.h"

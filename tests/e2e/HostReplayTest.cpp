@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "module/ChangeRecords.h"
+#include "host/ChangeRecords.h"
 #include "tests/support/HostOutput.h"
 #include "tests/support/HostTree.h"
 #include "tests/support/LoopbackPort.h"

@@ -33,6 +33,15 @@ class LayeringCheck(unittest.TestCase):
              "saclient/SAString.cpp:1: saclient/ may not include tests/support/TestDatabase.h"),
             ("a folder with no place", "net/Socket.h", "#pragma once",
              "net/: sources in a folder that has no place in the layering"),
+            ("the contract leaning on the module", "host/Exports.h", '#include "module/Trace.h"',
+             "host/Exports.h:1: host/ may not include module/Trace.h"),
+            ("the host into the module's inside", "tools/host/SpoolWatch.cpp", '#include "module/Journal.h"',
+             "tools/host/SpoolWatch.cpp:1: tools/host/ may not include module/Journal.h"),
+            ("the host into the row writer", "tools/host/CheckCommand.cpp", '#include <db/Database.h>',
+             "tools/host/CheckCommand.cpp:1: tools/host/ may not include db/Database.h"),
+            ("the operator interface handing out an inside", "module/operator/Operator.h",
+             '#include "module/IniFile.h"',
+             "module/operator/Operator.h:1: module/operator/ may not include module/IniFile.h"),
         ]
         for what, name, text, expected in cases:
             with self.subTest(what):
@@ -48,11 +57,18 @@ class LayeringCheck(unittest.TestCase):
             "db/Database.h": '#include "saclient/SACommand.h"\n#include "platform/Utf.h"\n#include <arpa/inet.h>\n',
             "db/DatabaseTest.cpp": '#include "tests/support/TestDatabase.h"\n',
             "xml/testing/RecordDump.h": '#include "xml/XmlDocument.h"\n',
-            "tools/host/Main.cpp": '#include "module/Exports.h"\n',
+            "host/Exports.h": '#include "host/HostApi.h"\n#include "platform/Compiler.h"\n',
+            "module/operator/Operator.h": '#include "module/operator/SpoolTexts.h"\n#include "host/FixedText.h"\n',
+            "module/operator/Operator.cpp": '#include "module/Journal.h"\n#include "db/Database.h"\n',
+            "tools/host/Runner.cpp": '#include "host/Exports.h"\n#include "module/operator/Operator.h"\n'
+                                     '#include "platform/Utf.h"\n#include "saclient/SAConnection.h"\n'
+                                     '#include "tools/host/posix/Account.h"\n#include <CLI/CLI.hpp>\n',
+            "tools/host/ConsoleTest.cpp": '#include "tests/support/ChildProcess.h"\n',
+            "tools/bench/Plot.cpp": '#include "db/Database.h"\n',
             "build/generated/module/ModuleKey.h": '#include "tools/host/Console.h"\n',
         })
         self.assertEqual(status, 0, output)
-        self.assertIn("4 sources follow the layering", output)
+        self.assertIn("9 sources follow the layering", output)
 
     def test_a_tree_without_sources_is_an_error(self):
         status, output = Run({"docs/notes.md": "text\n"})

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "module/ChangeRecords.h"
+#include "host/ChangeRecords.h"
 #include "platform/Utf.h"
 #include "saclient/SAConnection.h"
 #include "tests/support/MessagePathFixture.h"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "module/ChangeRecords.h"
+#include "host/ChangeRecords.h"
 #include "platform/Utf.h"
 #include "saclient/SAConnection.h"
 #include "tests/support/MessagePathFixture.h"

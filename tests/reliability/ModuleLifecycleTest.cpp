@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "module/Exports.h"
+#include "host/Exports.h"
 #include "tests/support/ModuleSettingsFile.h"
 #include "tests/support/TestDatabase.h"
 

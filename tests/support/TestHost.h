@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/ChangeRecords.h"
 #include "host/HostApi.h"
-#include "module/ChangeRecords.h"
 
 class CTestMessageManager final : public MessageManager {
 public:

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "module/Exports.h"
+#include "host/Exports.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/TraceCapture.h"
 

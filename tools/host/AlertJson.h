@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "module/ChangeRecords.h"
+#include "host/ChangeRecords.h"
 
 // One JSON object in the packet's field order, ended by a line feed. Texts are
 // read up to their terminator or slot width and written as UTF-8 (a lone

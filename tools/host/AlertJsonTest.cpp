@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "module/FixedText.h"
+#include "host/FixedText.h"
 #include "platform/Utf.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "module/ChangeRecords.h"
+#include "host/ChangeRecords.h"
 
 class CAlertWriter {
 public:

@@ -1,6 +1,6 @@
 #include "tools/host/AlertWriter.h"
 
-#include "module/FixedText.h"
+#include "host/FixedText.h"
 #include "tools/host/AlertJson.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "db/Database.h"
-#include "module/FixedText.h"
+#include "module/operator/Operator.h"
 #include "platform/ExecutablePath.h"
 #include "platform/Utf.h"
 #include "saclient/SAConnection.h"
@@ -35,8 +34,8 @@ std::string SchemaPath() {
 HintContext HintContextFor(const SettingsReport& report) {
   HintContext context;
   context.schemaPath = SchemaPath();
-  context.bUserEmpty = SlotText(report.settings.user).empty();
-  const std::u16string_view addr = SlotText(report.settings.addr);
+  context.bUserEmpty = report.settings.user.empty();
+  const std::u16string_view addr = report.settings.addr;
   context.bLocalServer = addr == u"localhost" || addr == u"127.0.0.1" || addr == u"::1";
   return context;
 }
@@ -70,22 +69,21 @@ const char* WhyNotTried(const SettingsReport& report) {
 } // namespace
 
 int CheckSettings(std::ostream& out, std::ostream& err) {
-  const CIniFile iniFile;
-  const SettingsReport report = InspectSettings(iniFile, ReadFallbackCredentials());
+  const CSettingsFile settingsFile;
+  const SettingsReport report = InspectSettings(settingsFile, ReadFallbackLogin());
   out << FormatSettingsReport(report);
   bool bSpoolUsable = true;
-  out << DescribeSpool(ModuleSpoolFolder(iniFile), bSpoolUsable);
-  const DbSettings& settings = report.settings;
+  out << DescribeSpool(ModuleSpoolFolder(settingsFile), bSpoolUsable);
+  const ConnectionSettings& settings = report.settings;
 
-  const std::string target = platform::Utf16ToUtf8(DbConnectionText(SlotText(settings.addr), settings.port)) +
-                             " as " + platform::Utf16ToUtf8(SlotText(settings.user));
+  const std::string target =
+      platform::Utf16ToUtf8(ConnectionText(settings)) + " as " + platform::Utf16ToUtf8(settings.user);
   if (const char* why = WhyNotTried(report)) {
     Failure(out, err) << "connection     " << target << ": not tried: " << why << " (see above)\n";
     return Verdict(out, err, false);
   }
   SAConnection connection;
-  if (ConnectDb(&connection, settings.addr, settings.user, settings.pass, settings.port, settings.tls, settings.ca) !=
-      1) {
+  if (!ConnectAsModule(connection, settings)) {
     Failure(out, err) << "connection     " << target << ": failed: ";
     ShowError(err, connection, report);
     return Verdict(out, err, false);

@@ -5,9 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "db/FailureReason.h"
-#include "module/IniFile.h"
-#include "module/SpoolTexts.h"
+#include "module/operator/Operator.h"
 #include "platform/DebugOutput.h"
 #include "platform/Utf.h"
 #include "tools/host/Console.h"
@@ -34,7 +32,7 @@ bool IsSettingErrorReason(std::u16string_view rest) {
   for (; digits < rest.size() && digits < kMostDigits && rest[digits] >= u'0' && rest[digits] <= u'9'; ++digits) {
     number = number * 10 + (rest[digits] - u'0');
   }
-  return digits > 0 && IsSettingError(number);
+  return digits > 0 && IsSettingErrorNumber(number);
 }
 
 } // namespace
@@ -60,12 +58,12 @@ void CDebugMonitor::Receive(std::u16string_view text, void* context) {
     t_bSettingError = false;
     return;
   }
-  if (text.starts_with(kFailureReasonPrefix)) {
-    self->CountReason(text.substr(kFailureReasonPrefix.size()));
-    t_bSettingError = IsSettingErrorReason(text.substr(kFailureReasonPrefix.size()));
+  if (text.starts_with(kReasonTextPrefix)) {
+    self->CountReason(text.substr(kReasonTextPrefix.size()));
+    t_bSettingError = IsSettingErrorReason(text.substr(kReasonTextPrefix.size()));
     if (t_bShowReason) {
       t_bShowReason = false;
-      self->m_console.Line("  reason: error " + platform::Utf16ToUtf8(text.substr(kFailureReasonPrefix.size())));
+      self->m_console.Line("  reason: error " + platform::Utf16ToUtf8(text.substr(kReasonTextPrefix.size())));
     }
     return;
   }
@@ -73,9 +71,9 @@ void CDebugMonitor::Receive(std::u16string_view text, void* context) {
     self->m_console.Line("module: " + platform::Utf16ToUtf8(text));
     return;
   }
-  if (text.starts_with(kSettingErrorPrefix)) {
+  if (text.starts_with(kSettingErrorTextPrefix)) {
     self->m_console.Line("setting error reported by the module: " +
-                         platform::Utf16ToUtf8(text.substr(kSettingErrorPrefix.size())));
+                         platform::Utf16ToUtf8(text.substr(kSettingErrorTextPrefix.size())));
     return;
   }
   self->CountSpool(text);

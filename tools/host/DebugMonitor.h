@@ -17,11 +17,6 @@
 class CConsole;
 class CTraceLog;
 
-// The module's texts for a connection that could not be opened and for an
-// insert or commit that failed.
-inline constexpr std::u16string_view kConnectFailureText = u"InsertLog SecLog011103 连接数据库失败!";
-inline constexpr std::u16string_view kInsertFailureText = u"SecLog011103 插入数据库失败";
-
 class CDebugMonitor {
 public:
   // Installs itself as the channel's sink; one monitor at a time.
@@ -42,7 +37,7 @@ public:
   uint64_t ReplayHeld() const { return m_nReplayHeld.load(std::memory_order_relaxed); }
   uint64_t ReplayRefused() const { return m_nReplayRefused.load(std::memory_order_relaxed); }
   // Rows spooled after a failure whose reason was a setting error
-  // (IsSettingError): they wait until the setting is mended.
+  // (IsSettingErrorNumber): they wait until the setting is mended.
   uint64_t SpooledBehindSettingError() const { return m_nSpooledBehindSettingError.load(std::memory_order_relaxed); }
 
   // The reasons of the failures so far: how many times each error number was
@@ -61,7 +56,7 @@ public:
 private:
   static void Receive(std::u16string_view text, void* context);
   void CountSpool(std::u16string_view text);
-  void CountReason(std::u16string_view reason); // the text after kFailureReasonPrefix
+  void CountReason(std::u16string_view reason); // the text after kReasonTextPrefix
   void Show(std::u16string_view text, uint64_t failureNumber);
 
   CConsole& m_console;

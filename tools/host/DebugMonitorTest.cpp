@@ -11,8 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "module/IniFile.h"
-#include "module/SpoolTexts.h"
+#include "module/operator/Operator.h"
 #include "platform/DebugOutput.h"
 #include "tools/host/Console.h"
 #include "tools/host/TraceLog.h"

@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "host/ChangeRecords.h"
 #include "host/HostApi.h"
-#include "module/ChangeRecords.h"
 #include "tools/host/AlertWriter.h"
 #include "tools/host/RecordBody.h"
 

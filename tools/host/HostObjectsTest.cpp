@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "module/FixedText.h"
+#include "host/FixedText.h"
 #include "tools/host/Console.h"
 
 namespace {

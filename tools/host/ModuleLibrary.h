@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "module/Exports.h"
+#include "host/Exports.h"
 
 // The library cannot be loaded or lacks exports; what() says which.
 class CModuleError : public std::runtime_error {

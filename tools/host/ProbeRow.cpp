@@ -4,9 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "db/SecLogRow.h"
-#include "module/GuidText.h"
-#include "platform/Com.h"
+#include "module/operator/Operator.h"
 #include "saclient/SACommand.h"
 #include "saclient/SAConnection.h"
 #include "saclient/SAException.h"
@@ -25,15 +23,12 @@ std::u16string Fill(std::u16string label, size_t width) {
 } // namespace
 
 bool StoreProbeRow(SAConnection& connection) {
-  platform::GUID guid{};
-  platform::CoCreateGuid(&guid);
-  char16_t id[kGuidTextLength + 1];
-  GuidToText(guid, id);
+  const std::u16string id = NewLogId();
   const std::u16string details =
       Fill(u"<Item ChangType=\"1\" ChangProject=\"1\"><Probe text=\"quarvelin-host check\"/></Item>",
            kProbeDetailsLength);
   try {
-    SACommand command(&connection, kInsertSecLogStatement);
+    SACommand command(&connection, RowStatement());
     command.SetParamText(1, id);
     command.SetParamText(2, Fill(u"quarvelin-host check probe, rolled back ", kWideSlot));
     command.SetParamText(3, Fill(u"probe group ", kWideSlot));

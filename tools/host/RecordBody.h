@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "module/ChangeRecords.h"
+#include "host/ChangeRecords.h"
 
 class CRecordBody {
 public:

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "module/ChangeRecords.h"
+#include "host/ChangeRecords.h"
 
 enum class FieldKind {
   Integer, // int32

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "module/FixedText.h"
+#include "host/FixedText.h"
 #include "platform/Utf.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "module/FixedText.h"
+#include "host/FixedText.h"
 
 namespace {
 

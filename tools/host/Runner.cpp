@@ -12,9 +12,8 @@
 #include <optional>
 #include <thread>
 
-#include "module/ChangeRecords.h"
-#include "module/IniFile.h"
-#include "module/Journal.h"
+#include "host/ChangeRecords.h"
+#include "module/operator/Operator.h"
 #include "saclient/SAConnection.h"
 #include "tools/host/AlertWriter.h"
 #include "tools/host/BatchQueue.h"
@@ -152,7 +151,7 @@ std::unique_ptr<CStatsReporter> StartStats(const RunOptions& options, CConsole& 
 // Settings with which the module cannot connect at all, said once before the
 // first record rather than as a client error for every one.
 void WarnAboutUnusableSettings(CConsole& console) {
-  const SettingsReport report = InspectSettings(CIniFile(), ReadFallbackCredentials());
+  const SettingsReport report = InspectSettings(CSettingsFile(), ReadFallbackLogin());
   if (!report.PortUsable()) {
     console.Line(HostMessage("the settings give port " + std::to_string(report.settings.port) +
                              ", outside 1-65535: the module cannot connect (quarvelin-host check says more)"));
@@ -297,10 +296,10 @@ int RunRecords(const RunOptions& options, CConsole& console) {
 
   // A module that could not take its spool folder (another process holds
   // it) has nothing there to wait for.
-  std::optional<std::filesystem::path> spoolFolder = ModuleSpoolFolder(CIniFile());
+  std::optional<std::filesystem::path> spoolFolder = ModuleSpoolFolder(CSettingsFile());
   if (debugMonitor.SpoolUnusable()) spoolFolder.reset();
   if (spoolFolder && !signals.Stopped()) {
-    const uint64_t waiting = CountWaitingEntries(*spoolFolder);
+    const uint64_t waiting = CountSpooledRows(*spoolFolder);
     if (waiting > 0) {
       console.Line(HostMessage("waiting up to " + std::to_string(options.drainSeconds) + " s for " +
                                std::to_string(waiting) + " spooled rows to be stored"));
@@ -328,7 +327,7 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   counts.replayHeld = debugMonitor.ReplayHeld();
   counts.damaged = debugMonitor.Damaged();
   counts.tornEnds = debugMonitor.TornEnds();
-  counts.waiting = spoolFolder ? CountWaitingEntries(*spoolFolder) : 0;
+  counts.waiting = spoolFolder ? CountSpooledRows(*spoolFolder) : 0;
   counts.waitingBehindSettingError = std::min(counts.waiting, debugMonitor.SpooledBehindSettingError());
   counts.seconds = std::chrono::duration<double>(end - start).count();
   counts.failureReasons = debugMonitor.FailureReasons();

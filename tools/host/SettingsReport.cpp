@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
+#include <span>
 #include <string_view>
 
-#include "module/FixedText.h"
-#include "module/SpoolSettings.h"
 #include "platform/ProfileReader.h"
 #include "platform/Utf.h"
 #include "tools/host/Account.h"
@@ -21,11 +19,11 @@ constexpr uint32_t kProbeCapacity = 256;
 constexpr char16_t kProbeA[] = u"\x01probe-a";
 constexpr char16_t kProbeB[] = u"\x01probe-b";
 
-bool ProbeText(const CIniFile& iniFile, const char16_t* key, std::u16string& fileValue) {
+bool ProbeText(const CSettingsFile& settingsFile, const char16_t* key, std::u16string& fileValue) {
   char16_t valueA[kProbeCapacity];
   char16_t valueB[kProbeCapacity];
-  iniFile.ReadText(key, kProbeA, valueA, kProbeCapacity);
-  iniFile.ReadText(key, kProbeB, valueB, kProbeCapacity);
+  settingsFile.ReadText(key, kProbeA, valueA, kProbeCapacity);
+  settingsFile.ReadText(key, kProbeB, valueB, kProbeCapacity);
   const std::u16string_view a(valueA);
   if (a == kProbeA && std::u16string_view(valueB) == kProbeB) return false;
   fileValue = a == kProbeA ? std::u16string(valueB) : std::u16string(a);
@@ -33,14 +31,14 @@ bool ProbeText(const CIniFile& iniFile, const char16_t* key, std::u16string& fil
 }
 
 // The keys something reads, by section: the database settings' and the
-// spool's (as SpoolSettings.h names them).
+// spool's, as the module names them.
 struct KnownSection {
   std::u16string_view name;
-  std::initializer_list<std::u16string_view> keys;
+  std::span<const std::u16string_view> keys;
 };
 const KnownSection kKnownSections[] = {
-    {u"sqlconn", {u"addr", u"port", u"user", u"pass", u"tls", u"ca"}},
-    {kSpoolSection, {kSpoolDirKey, kSpoolLimitKey}},
+    {kConnectionSection, kConnectionKeys},
+    {kSpoolSectionName, kSpoolKeys},
 };
 
 bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
@@ -82,22 +80,22 @@ bool ReadsAsNumber(std::string_view text) {
 }
 
 void WarnAboutValues(const SettingsReport& report, std::vector<std::string>& warnings) {
-  const DbSettings& settings = report.settings;
+  const ConnectionSettings& settings = report.settings;
   if (report.port == SettingSource::File && !ReadsAsNumber(report.portFileText)) {
     warnings.push_back("port \"" + report.portFileText + "\" is not a number: the module reads it as " +
                        std::to_string(settings.port) + " and cannot connect");
   } else if (!report.PortUsable()) {
     warnings.push_back("port " + std::to_string(settings.port) + " lies outside 1-65535: the module cannot connect");
   }
-  if (SlotText(settings.user).empty()) {
+  if (settings.user.empty()) {
     warnings.push_back("the user is empty: the client then logs in as the name of the operating system's user");
   }
-  const std::u16string_view tls = SlotText(settings.tls);
+  const std::u16string_view tls = settings.tls;
   const bool bVerify = EqualsIgnoringCase(tls, u"verify");
   if (!bVerify && !EqualsIgnoringCase(tls, u"on") && !EqualsIgnoringCase(tls, u"off") && !tls.empty()) {
     warnings.push_back("tls=" + platform::Utf16ToUtf8(tls) + " is none of off, on, verify: every connect fails");
   }
-  const std::u16string_view ca = SlotText(settings.ca);
+  const std::u16string_view ca = settings.ca;
   if (!ca.empty() && !bVerify) warnings.push_back("ca is read only with tls=verify");
   if (!ca.empty() && bVerify && !std::ifstream(platform::Utf16ToUtf8(ca)).good()) {
     warnings.push_back("the CA file " + platform::Utf16ToUtf8(ca) + " cannot be read");
@@ -142,12 +140,12 @@ std::string CutNote(size_t fileLength, size_t width) {
 
 } // namespace
 
-SettingsReport InspectSettings(const CIniFile& iniFile, const FallbackCredentials& fallback) {
+SettingsReport InspectSettings(const CSettingsFile& settingsFile, const FallbackLogin& fallback) {
   SettingsReport report;
-  LoadDbSettings(iniFile, fallback, report.settings);
-  const std::u16string_view path(iniFile.Path());
+  report.settings = settingsFile.LoadConnectionSettings(fallback);
+  const std::u16string_view path(settingsFile.Path());
   report.settingsPath = platform::Utf16ToUtf8(path);
-  report.fileState = platform::GetProfileFileState(iniFile.Path());
+  report.fileState = platform::GetProfileFileState(settingsFile.Path().c_str());
   if (report.fileState == platform::ProfileFileState::Unreadable) report.account = CurrentAccountName();
   if (report.fileState == platform::ProfileFileState::Missing && !path.empty()) {
     std::error_code error;
@@ -156,27 +154,27 @@ SettingsReport InspectSettings(const CIniFile& iniFile, const FallbackCredential
   }
 
   std::u16string value;
-  if (ProbeText(iniFile, u"addr", value)) {
+  if (ProbeText(settingsFile, u"addr", value)) {
     report.addr = SettingSource::File;
     report.addrFileLength = value.size();
   }
-  if (ProbeText(iniFile, u"port", value)) {
+  if (ProbeText(settingsFile, u"port", value)) {
     report.port = SettingSource::File;
     report.portFileText = platform::Utf16ToUtf8(value);
   }
-  if (ProbeText(iniFile, u"user", value)) {
+  if (ProbeText(settingsFile, u"user", value)) {
     report.user = SettingSource::File;
     report.userFileLength = value.size();
   }
-  if (ProbeText(iniFile, u"pass", value)) {
+  if (ProbeText(settingsFile, u"pass", value)) {
     report.pass = SettingSource::File;
     report.passFileLength = value.size();
   }
-  if (ProbeText(iniFile, u"tls", value)) report.tls = SettingSource::File;
-  if (ProbeText(iniFile, u"ca", value)) report.ca = SettingSource::File;
+  if (ProbeText(settingsFile, u"tls", value)) report.tls = SettingSource::File;
+  if (ProbeText(settingsFile, u"ca", value)) report.ca = SettingSource::File;
 
   if (report.FileReadable()) {
-    WarnAboutUnreadKeys(iniFile.Path(), report.warnings);
+    WarnAboutUnreadKeys(settingsFile.Path().c_str(), report.warnings);
     WarnAboutAccess(report.settingsPath, report.warnings);
   }
   WarnAboutValues(report, report.warnings);
@@ -190,25 +188,25 @@ std::string FormatSettingsReport(const SettingsReport& report) {
   } else {
     text += "settings file  " + report.settingsPath + FileStateNote(report) + "\n";
   }
-  const DbSettings& settings = report.settings;
-  text += "addr           " + platform::Utf16ToUtf8(SlotText(settings.addr)) + "  " +
+  const ConnectionSettings& settings = report.settings;
+  text += "addr           " + platform::Utf16ToUtf8(settings.addr) + "  " +
           SourceName(report.addr, "fallback (the built-in address)") +
-          CutNote(report.addrFileLength, std::size(settings.addr)) + "\n";
+          CutNote(report.addrFileLength, ConnectionSettings::kAddrWidth) + "\n";
   text += "port           " + std::to_string(settings.port) + "  " +
           SourceName(report.port, "fallback (the built-in port)");
   if (report.port == SettingSource::File && report.portFileText != std::to_string(settings.port)) {
     text += " (the file's text \"" + report.portFileText + "\" reads as " + std::to_string(settings.port) + ")";
   }
   text += "\n";
-  text += "user           " + platform::Utf16ToUtf8(SlotText(settings.user)) + "  " +
+  text += "user           " + platform::Utf16ToUtf8(settings.user) + "  " +
           SourceName(report.user, "fallback (QUARVELIN_DB_USER)") +
-          CutNote(report.userFileLength, std::size(settings.user)) + "\n";
-  text += std::string("pass           ") + (SlotText(settings.pass).empty() ? "empty" : "set") + "  " +
+          CutNote(report.userFileLength, ConnectionSettings::kUserWidth) + "\n";
+  text += std::string("pass           ") + (settings.pass.empty() ? "empty" : "set") + "  " +
           SourceName(report.pass, "fallback (QUARVELIN_DB_PASSWORD)") +
-          CutNote(report.passFileLength, std::size(settings.pass)) + "\n";
-  text += "tls            " + platform::Utf16ToUtf8(SlotText(settings.tls)) + "  " +
+          CutNote(report.passFileLength, ConnectionSettings::kPassWidth) + "\n";
+  text += "tls            " + platform::Utf16ToUtf8(settings.tls) + "  " +
           SourceName(report.tls, "fallback (off)") + "\n";
-  if (report.ca == SettingSource::File) text += "ca             " + platform::Utf16ToUtf8(SlotText(settings.ca)) + "\n";
+  if (report.ca == SettingSource::File) text += "ca             " + platform::Utf16ToUtf8(settings.ca) + "\n";
   for (const std::string& warning : report.warnings) text += "warning        " + warning + "\n";
   return text;
 }

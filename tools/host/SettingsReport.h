@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "module/DbSettings.h"
-#include "module/IniFile.h"
+#include "module/operator/Operator.h"
 #include "platform/ProfileReader.h"
 
 enum class SettingSource { File, Fallback };
@@ -17,7 +16,7 @@ struct SettingsReport {
   platform::ProfileFileState fileState = platform::ProfileFileState::Missing;
   std::string account;       // the account this process runs as, named when it may not read the file
   std::string examplePath;   // sqlconn.ini.example beside a missing file, when there is one
-  DbSettings settings{};     // exactly what the module loads
+  ConnectionSettings settings; // exactly what the module loads
   SettingSource addr = SettingSource::Fallback;
   SettingSource port = SettingSource::Fallback;
   SettingSource user = SettingSource::Fallback;
@@ -38,7 +37,7 @@ struct SettingsReport {
   bool PortUsable() const { return settings.port >= 1 && settings.port <= 65535; }
 };
 
-SettingsReport InspectSettings(const CIniFile& iniFile, const FallbackCredentials& fallback);
+SettingsReport InspectSettings(const CSettingsFile& settingsFile, const FallbackLogin& fallback);
 
 // One line per fact: the file, then each setting with its value and source,
 // then the warnings. The password is never shown: only whether it is empty and

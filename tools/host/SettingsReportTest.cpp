@@ -6,7 +6,6 @@
 #include <fstream>
 #include <string>
 
-#include "module/FixedText.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -21,8 +20,8 @@ protected:
                   ("quarvelin-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::create_directories(m_directory);
     m_path = (m_directory / "sqlconn.ini").string();
-    CopyToSlot(m_fallback.user, u"fallback_user");
-    CopyToSlot(m_fallback.pass, u"fallback-secret");
+    m_fallback.user = u"fallback_user";
+    m_fallback.pass = u"fallback-secret";
   }
   void TearDown() override { std::filesystem::remove_all(m_directory); }
 
@@ -35,12 +34,12 @@ protected:
   }
   SettingsReport Reinspect() {
     const std::u16string path = platform::Utf8ToUtf16(m_path);
-    return InspectSettings(CIniFile(path.c_str()), m_fallback);
+    return InspectSettings(CSettingsFile(path), m_fallback);
   }
 
   std::filesystem::path m_directory;
   std::string m_path;
-  FallbackCredentials m_fallback{};
+  FallbackLogin m_fallback;
 };
 
 TEST_F(SettingsReportTest, EveryValueFromTheFile) {
@@ -53,7 +52,7 @@ TEST_F(SettingsReportTest, EveryValueFromTheFile) {
   EXPECT_EQ(report.user, SettingSource::File);
   EXPECT_EQ(report.pass, SettingSource::File);
   EXPECT_EQ(report.settings.port, 3307);
-  EXPECT_EQ(platform::Utf16ToUtf8(SlotText(report.settings.pass)), kPassword);
+  EXPECT_EQ(platform::Utf16ToUtf8(report.settings.pass), kPassword);
 
   const std::string text = FormatSettingsReport(report);
   EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
@@ -105,7 +104,7 @@ TEST_F(SettingsReportTest, CutAndUnreadableValuesAreExplained) {
   const std::string longAddress(70, 'h');
   const std::string content = "[sqlconn]\naddr=" + longAddress + "\nport=db-port\n";
   const SettingsReport report = Inspect(&content);
-  EXPECT_EQ(SlotText(report.settings.addr).size(), 63u);
+  EXPECT_EQ(report.settings.addr.size(), 63u);
   EXPECT_EQ(report.settings.port, 0);
   const std::string text = FormatSettingsReport(report);
   EXPECT_NE(text.find("the file's 70 characters are cut to 63"), std::string::npos) << text;

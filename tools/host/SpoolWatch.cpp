@@ -3,9 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "module/IniFile.h"
-#include "module/Journal.h"
-#include "module/SpoolSettings.h"
+#include "module/operator/Operator.h"
 #include "platform/FolderLock.h"
 #include "platform/PrivateFolder.h"
 #include "tools/host/StopSignals.h"
@@ -31,24 +29,21 @@ std::string DescribeMissing(const std::filesystem::path& folder, const std::stri
 
 } // namespace
 
-std::optional<std::filesystem::path> ModuleSpoolFolder(const CIniFile& iniFile) {
-  SpoolSettings settings{};
-  LoadSpoolSettings(iniFile.Path(), settings);
-  if (!settings.Enabled()) return std::nullopt;
-  return std::filesystem::path(std::u16string(settings.dir));
+std::optional<std::filesystem::path> ModuleSpoolFolder(const CSettingsFile& settingsFile) {
+  return settingsFile.SpoolFolder();
 }
 
 std::string DescribeSpool(const std::optional<std::filesystem::path>& folder, bool& bUsable) {
   bUsable = true;
   if (!folder) return kLabel + "off (no [spool] dir)\n";
-  const std::string name = PathText(*folder);
+  const std::string name = SpoolPathText(*folder);
   const platform::FolderCheck state = platform::InspectFolder(*folder);
   if (state.state == platform::FolderState::Missing) return DescribeMissing(*folder, name, bUsable);
   if (state.state != platform::FolderState::Ready) {
     bUsable = false;
     return kLabel + name + ": " + platform::DescribeFolderCheck(state) + "\n";
   }
-  const JournalContents contents = InspectJournal(*folder);
+  const SpoolContents contents = InspectSpool(*folder);
   std::string text = kLabel + name + ": writable, " + std::to_string(contents.entries) + " rows waiting";
   if (contents.damagedEntries > 0) {
     text += ", " + std::to_string(contents.damagedEntries) + " damaged entries (" +
@@ -57,13 +52,13 @@ std::string DescribeSpool(const std::optional<std::filesystem::path>& folder, bo
   text += "\n";
   if (contents.damagedFilesKept > 0) {
     text += kLabel + std::to_string(contents.damagedFilesKept) + " files with damage kept in " +
-            PathText(DamagedFolderName(*folder)) + "\n";
+            SpoolPathText(SpoolDamagedFolder(*folder)) + "\n";
   }
   for (const std::string& link : contents.links) {
     bUsable = false;
     text += kLabel + link + " is a link: the module refuses the folder\n";
   }
-  const platform::LockHolder holder = platform::QueryLockHolder(JournalLockName(*folder));
+  const platform::LockHolder holder = platform::QueryLockHolder(SpoolLockFile(*folder));
   if (holder.bHeld) {
     text += kLabel + "in use by " +
             (holder.nProcessId ? "process " + std::to_string(holder.nProcessId) : std::string("another process")) +
@@ -76,8 +71,8 @@ uint64_t DrainSpool(const std::filesystem::path& folder, unsigned seconds, CStop
   // Sizes only while waiting: counting entries reads the whole journal.
   constexpr std::chrono::milliseconds kLook{100};
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (WaitingBytes(folder) > 0 && !signals.Stopped() && std::chrono::steady_clock::now() < end) {
+  while (SpooledBytes(folder) > 0 && !signals.Stopped() && std::chrono::steady_clock::now() < end) {
     signals.WaitUntil([] { return false; }, kLook);
   }
-  return CountWaitingEntries(folder);
+  return CountSpooledRows(folder);
 }

@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-class CIniFile;
+class CSettingsFile;
 class CStopSignals;
 
-// The spool folder that `iniFile` names for the module; nothing when the
-// spool is off.
-std::optional<std::filesystem::path> ModuleSpoolFolder(const CIniFile& iniFile);
+// The spool folder that `settingsFile` names for the module; nothing when
+// the spool is off.
+std::optional<std::filesystem::path> ModuleSpoolFolder(const CSettingsFile& settingsFile);
 
 // Lines for the check: the folder, whether it is writable, the rows waiting
 // and the damage among them, damaged files kept, links the module would

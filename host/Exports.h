@@ -1,5 +1,5 @@
 // The five functions the module exports to its host, by undecorated name with
-// the C calling convention.
+// the C calling convention. Part of the contract in host/ (HostApi.h).
 #pragma once
 
 #include <cstdint>

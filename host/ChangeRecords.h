@@ -1,5 +1,6 @@
 // Wire layouts of the hardware-change log (command 4126): the message body the
-// host hands over and the alert packet the module sends back.
+// host hands over and the alert packet the module sends back. Part of the
+// contract in host/ (HostApi.h).
 //
 // Integers are little-endian 32-bit signed; texts are UTF-16LE in fixed slots,
 // zero-terminated inside their slot. Both structures are read and written as raw

@@ -1,4 +1,6 @@
-// Bounded reading and copying of fixed-width UTF-16 text slots.
+// Bounded reading and copying of fixed-width UTF-16 text slots: the rule by
+// which the host and the module read and write the texts of ChangeRecords.h
+// and of settings. Part of the contract in host/ (HostApi.h).
 //
 // A slot is read up to its terminator or its width, whichever comes first. A
 // slot that is full without a zero is taken as its width minus one units, like

@@ -1,4 +1,4 @@
-#include "module/FixedText.h"
+#include "host/FixedText.h"
 
 #include <gtest/gtest.h>
 
