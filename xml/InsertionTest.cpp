@@ -10,6 +10,7 @@
 #include "xml/XmlDocument.h"
 #include "xml/testing/IndexInvariants.h"
 #include "xml/testing/RecordDump.h"
+#include "xml/testing/CursorPosition.h"
 #include "xml/testing/XmlDocumentTestAccess.h"
 
 namespace {
@@ -22,21 +23,9 @@ std::vector<ElementRecord> Snapshot(const CXmlDocument& document) {
   return records;
 }
 
-struct Position {
-  ElementId parent, current, child;
-  int32_t kind, nodeStart, nodeLength;
-  bool operator==(const Position&) const = default;
-};
+using Position = CursorPosition;
 
-Position PositionOf(const CXmlDocument& document) {
-  return {Access::ParentId(document), Access::CurrentId(document), Access::ChildId(document),
-          Access::NodeKind(document), Access::NodeStart(document), Access::NodeLength(document)};
-}
-
-void PrintTo(const Position& p, std::ostream* os) {
-  *os << "{parent " << p.parent << ", current " << p.current << ", child " << p.child << ", kind " << p.kind
-      << ", node " << p.nodeStart << "/" << p.nodeLength << "}";
-}
+Position PositionOf(const CXmlDocument& document) { return CursorPositionOf(document); }
 
 size_t CommonPrefix(std::u16string_view a, std::u16string_view b) {
   size_t n = 0;

@@ -2,27 +2,16 @@
 
 #include "xml/PreparedName.h"
 #include "xml/XmlDocument.h"
+#include "xml/testing/CursorPosition.h"
 #include "xml/testing/XmlDocumentTestAccess.h"
 
 namespace {
 
 using Access = CXmlDocumentTestAccess;
 
-struct Position {
-  ElementId parent, current, child;
-  int32_t kind, nodeStart, nodeLength;
-  bool operator==(const Position&) const = default;
-};
+using Position = CursorPosition;
 
-Position PositionOf(const CXmlDocument& document) {
-  return {Access::ParentId(document), Access::CurrentId(document), Access::ChildId(document),
-          Access::NodeKind(document), Access::NodeStart(document), Access::NodeLength(document)};
-}
-
-void PrintTo(const Position& p, std::ostream* os) {
-  *os << "{parent " << p.parent << ", current " << p.current << ", child " << p.child << ", kind " << p.kind
-      << ", node " << p.nodeStart << "/" << p.nodeLength << "}";
-}
+Position PositionOf(const CXmlDocument& document) { return CursorPositionOf(document); }
 
 const Position CLEAR{0, 0, 0, 0, 0, 0};
 

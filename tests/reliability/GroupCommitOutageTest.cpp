@@ -13,6 +13,7 @@
 #include "module/Journal.h"
 #include "tests/reliability/PhaseRecords.h"
 #include "tests/reliability/ReplayChecks.h"
+#include "tests/support/Await.h"
 #include "tests/support/HostOutput.h"
 #include "tests/support/HostTree.h"
 #include "tests/support/TestDatabase.h"
@@ -21,22 +22,13 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::Await;
 using reliability::AlertingRecords;
 using reliability::kHostBatch;
 using reliability::PhaseRecords;
 using reliability::RowCount;
 using testsupport::CHostProcess;
 using testsupport::CHostTree;
-
-template <typename Done>
-bool Await(Done done, std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 TEST(GroupCommitOutage, AKilledServerCostsNoRecordAndStoresNoneTwice) {
   constexpr uint64_t kBefore = 30 * kHostBatch;

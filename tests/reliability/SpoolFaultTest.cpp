@@ -20,6 +20,7 @@
 #include "module/Journal.h"
 #include "tests/reliability/PhaseRecords.h"
 #include "tests/reliability/ReplayChecks.h"
+#include "tests/support/Await.h"
 #include "tests/support/HostOutput.h"
 #include "tests/support/HostTree.h"
 #include "tests/support/TestDatabase.h"
@@ -28,6 +29,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::Await;
 using reliability::kHostBatch;
 using reliability::PhaseRecords;
 using testsupport::CHostProcess;
@@ -35,16 +37,6 @@ using testsupport::CHostTree;
 using testsupport::ProcessResult;
 
 constexpr auto kHostTimeout = 120s;
-
-template <typename Done>
-bool Await(Done done, std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 // Rows of one phase in the table, and how many distinct records they are.
 struct Tally {

@@ -15,6 +15,7 @@
 #include "module/Journal.h"
 #include "tests/reliability/PhaseRecords.h"
 #include "tests/reliability/ReplayChecks.h"
+#include "tests/support/Await.h"
 #include "tests/support/HostOutput.h"
 #include "tests/support/HostTree.h"
 #include "tests/support/TestDatabase.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::Await;
 using reliability::AlertingRecords;
 using testsupport::CHostProcess;
 using testsupport::CHostTree;
@@ -33,17 +35,6 @@ using reliability::RowCount;
 constexpr auto kHostTimeout = 300s;
 constexpr auto kOutage = 3s;
 const std::string kThreads = "8";
-
-// Waits until `done` holds; false after `timeout`.
-template <typename Done>
-bool Await(Done done, std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 // The table holds `rows` rows, each Id once, and every alert's Id among them.
 void ExpectEveryRowOnce(const testdb::TestDbSettings& settings, uint64_t rows, const std::string& alertsPath) {
