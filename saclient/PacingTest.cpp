@@ -13,12 +13,15 @@
 
 #include "saclient/SAClient.h"
 #include "tests/support/LoopbackSocket.h"
+#include "tests/support/ItemsTable.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using testdb::CRawConnection;
+using testdb::CreateItems;
+using testdb::InsertItem;
 using testdb::CScratchServer;
 using testdb::TestDbSettings;
 using testdb::Utf16;
@@ -66,19 +69,6 @@ void Connect(SAConnection& connection, const std::u16string& text, const TestDbS
   connection.Connect(text, Utf16(settings.user), Utf16(settings.password), SA_MySQL_Client);
 }
 
-void Insert(SAConnection& connection, const std::string& table, const std::string& id) {
-  SACommand command(&connection, Utf16("INSERT INTO " + table + " (Id) VALUES (?)"));
-  command.SetParamText(1, Utf16(id));
-  command.Execute();
-  connection.Commit();
-}
-
-void CreateItems(const TestDbSettings& settings, const std::string& table) {
-  CRawConnection raw(settings);
-  raw.Query("DROP TABLE IF EXISTS " + table);
-  raw.Query("CREATE TABLE " + table + " (Id VARCHAR(64) PRIMARY KEY) CHARSET utf8mb4");
-}
-
 // Calls `attempt` for `span` and returns how many calls there were; every
 // call must fail, and fail fast.
 int HammerWhileDown(const std::function<void()>& attempt, std::chrono::milliseconds span) {
@@ -123,13 +113,13 @@ TEST(Pacing, ReconnectsOfALostSessionAreFewAndTheSessionComesBack) {
   connection.setOption(u"TLS") = u"on";
   Connect(connection, Text("localhost:" + std::to_string(server.Settings().port), server.Settings()),
           server.Settings());
-  Insert(connection, table, "before");
+  InsertItem(connection, table, "before");
   EXPECT_FALSE(connection.TlsCipher().View().empty());
 
   server.Kill();
   {
     const CClosingListener down(server.Settings().port);
-    const int calls = HammerWhileDown([&] { Insert(connection, table, "while down"); }, 2000ms);
+    const int calls = HammerWhileDown([&] { InsertItem(connection, table, "while down"); }, 2000ms);
     EXPECT_GT(calls, 100);
     EXPECT_LE(down.Accepted(), kMostAttemptsInTwoSeconds);
     EXPECT_TRUE(connection.isConnected());
@@ -140,7 +130,7 @@ TEST(Pacing, ReconnectsOfALostSessionAreFewAndTheSessionComesBack) {
   }
   server.Start();
   std::this_thread::sleep_for(2100ms); // the longest wait between attempts
-  Insert(connection, table, "after");
+  InsertItem(connection, table, "after");
   EXPECT_FALSE(connection.isLost());
   EXPECT_FALSE(connection.TlsCipher().View().empty());
   EXPECT_EQ(CRawConnection(server.Settings()).Query("SELECT Id FROM items ORDER BY Id").size(), 2u);
@@ -161,12 +151,12 @@ TEST(Failover, ASessionGoesToTheFirstServerOfTheListThatAnswers) {
 
   SAConnection connection;
   Connect(connection, Text(list, first.Settings()), first.Settings());
-  Insert(connection, table, "on second");
+  InsertItem(connection, table, "on second");
   first.Start();
   second.Kill();
-  Insert(connection, table, "on first"); // the lost session is made again at once, on the first server
+  InsertItem(connection, table, "on first"); // the lost session is made again at once, on the first server
   second.Start();
-  Insert(connection, table, "first again");
+  InsertItem(connection, table, "first again");
 
   const auto ids = [&](const TestDbSettings& settings) {
     std::vector<std::string> found;

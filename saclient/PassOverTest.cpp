@@ -13,6 +13,7 @@
 #include "saclient/SAClient.h"
 #include "saclient/ServerPassOver.h"
 #include "tests/support/NotReadyServer.h"
+#include "tests/support/ItemsTable.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -21,6 +22,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testdb::CNotReadyServer;
 using testdb::CRawConnection;
+using testdb::CreateItems;
+using testdb::InsertItem;
 using testdb::CScratchServer;
 using testdb::TestDbSettings;
 using testdb::Utf16;
@@ -31,19 +34,6 @@ void Connect(SAConnection& connection, const std::string& servers, const TestDbS
   connection.setOption(u"MYSQL_OPT_RECONNECT") = u"true";
   connection.Connect(Utf16(servers + "@" + settings.database), Utf16(settings.user), Utf16(settings.password),
                      SA_MySQL_Client);
-}
-
-void Insert(SAConnection& connection, const std::string& table, const std::string& id) {
-  SACommand command(&connection, Utf16("INSERT INTO " + table + " (Id) VALUES (?)"));
-  command.SetParamText(1, Utf16(id));
-  command.Execute();
-  connection.Commit();
-}
-
-void CreateItems(const TestDbSettings& settings, const std::string& table) {
-  CRawConnection raw(settings);
-  raw.Query("DROP TABLE IF EXISTS " + table);
-  raw.Query("CREATE TABLE " + table + " (Id VARCHAR(64) PRIMARY KEY) CHARSET utf8mb4");
 }
 
 std::vector<std::string> Ids(const TestDbSettings& settings, const std::string& table) {
@@ -72,10 +62,10 @@ TEST(PassOver, ANodeThatTakesLoginsButNoRowsIsPassedOverForTheNext) {
     const std::string list = Server(notReady.Port()) + "," + Server(settings.port);
     const std::string prefix = std::to_string(error) + "-";
     Connect(connection, list, settings);
-    for (int row = 0; row < 20; ++row) Insert(connection, table, prefix + std::to_string(row));
+    for (int row = 0; row < 20; ++row) InsertItem(connection, table, prefix + std::to_string(row));
     connection.Disconnect();
     Connect(connection, list, settings);
-    Insert(connection, table, prefix + "after a new connect");
+    InsertItem(connection, table, prefix + "after a new connect");
 
     EXPECT_EQ(notReady.Accepted(), 1) << error;
     EXPECT_EQ(notReady.Logins(), 1) << error;
@@ -95,7 +85,7 @@ TEST(PassOver, ALoneNodeThatIsNotReadyIsTriedOncePerSpan) {
   int rows = 0;
   for (const auto end = Clock::now() + 2s; Clock::now() < end; ++rows) {
     const auto started = Clock::now();
-    EXPECT_THROW(Insert(connection, "items", "row"), SAException);
+    EXPECT_THROW(InsertItem(connection, "items", "row"), SAException);
     EXPECT_LT(Clock::now() - started, 1s);
     std::this_thread::sleep_for(1ms);
   }
@@ -106,7 +96,7 @@ TEST(PassOver, ALoneNodeThatIsNotReadyIsTriedOncePerSpan) {
       << connection.LastErrorText().ToUtf8();
 
   std::this_thread::sleep_for(CServerPassOver::kFirstPassOver + 100ms);
-  EXPECT_THROW(Insert(connection, "items", "row"), SAException);
+  EXPECT_THROW(InsertItem(connection, "items", "row"), SAException);
   EXPECT_EQ(notReady.Accepted(), 2);
 }
 
@@ -122,22 +112,22 @@ TEST(PassOver, AFrozenServerCostsOneTimeoutThenIsPassedOver) {
 
   SAConnection onFirst;
   Connect(onFirst, list, first.Settings());
-  Insert(onFirst, table, "before");
+  InsertItem(onFirst, table, "before");
   first.Freeze();
   auto started = Clock::now();
-  Insert(onFirst, table, "frozen");
+  InsertItem(onFirst, table, "frozen");
   EXPECT_LT(Clock::now() - started, 8s + 3s); // the read timeout and a new session
 
   SAConnection fresh;
   started = Clock::now();
   Connect(fresh, list, first.Settings());
   EXPECT_LT(Clock::now() - started, 4s + 3s); // the connect timeout
-  Insert(fresh, table, "fresh");
+  InsertItem(fresh, table, "fresh");
   fresh.Disconnect();
   started = Clock::now();
   Connect(fresh, list, first.Settings());
   EXPECT_LT(Clock::now() - started, 1s);
-  Insert(fresh, table, "again");
+  InsertItem(fresh, table, "again");
   first.Resume();
 
   EXPECT_EQ(Ids(first.Settings(), table), std::vector<std::string>{"before"});

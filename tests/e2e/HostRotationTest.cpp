@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/reliability/PhaseRecords.h"
+#include "tests/reliability/ReplayChecks.h"
 #include "tests/support/HostOutput.h"
 #include "tests/support/HostTree.h"
 #include "tests/support/TestDatabase.h"
@@ -23,14 +24,10 @@ namespace {
 
 using reliability::kHostBatch;
 using reliability::PhaseRecords;
+using reliability::RowCount;
 using testsupport::CHostProcess;
 using testsupport::CHostTree;
 using testsupport::ReadFile;
-
-uint64_t RowCount(const testdb::TestDbSettings& settings) {
-  testdb::CRawConnection connection(settings);
-  return std::stoull(connection.QueryValue("SELECT COUNT(*) FROM SecLog011103").value_or("0"));
-}
 
 bool AwaitRows(const testdb::TestDbSettings& settings, uint64_t rows) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/reliability/PhaseRecords.h"
+#include "tests/reliability/ReplayChecks.h"
 #include "tests/support/HostOutput.h"
 #include "tests/support/HostTree.h"
 #include "tests/support/LoopbackPort.h"
@@ -20,14 +21,10 @@ namespace {
 
 using reliability::kHostBatch;
 using reliability::PhaseRecords;
+using reliability::RowCount;
 using testsupport::CHostProcess;
 using testsupport::CHostTree;
 using testsupport::ReadFile;
-
-uint64_t RowCount(const testdb::TestDbSettings& settings) {
-  testdb::CRawConnection connection(settings);
-  return std::stoull(connection.QueryValue("SELECT COUNT(*) FROM SecLog011103").value_or("0"));
-}
 
 struct StatsLine {
   double seconds;
