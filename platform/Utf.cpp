@@ -1,6 +1,8 @@
 #include "platform/Utf.h"
 
 #include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/Compiler.h"
 
@@ -68,6 +70,15 @@ bool CopyAsciiBlock32(const char16_t* units, char* bytes) {
 }
 #endif
 
+#if !defined(QV_VECTOR_SSE2)
+// The four units of a little-endian word, each below 0x80, as four bytes in
+// the same order.
+uint32_t GatherAsciiBytes(uint64_t word) {
+  word = (word | (word >> 8)) & 0x0000FFFF0000FFFFu;
+  return static_cast<uint32_t>(word | (word >> 16));
+}
+#endif
+
 // Writes the leading ASCII run of units[0, count) as bytes to `bytes` and
 // returns its length. May store bytes past the run (never past `count`
 // bytes); the caller overwrites them.
@@ -95,6 +106,24 @@ QV_ALWAYS_INLINE size_t CopyAsciiRun(const char16_t* units, size_t count, char* 
   }
 #endif
   size_t i = 0;
+#if !defined(QV_VECTOR_SSE2)
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight units a step while all of them are ASCII, as two 64-bit words of
+    // four: one test for the eight, each word's low bytes gathered by shifts.
+    constexpr uint64_t kAboveAscii = 0xFF80FF80FF80FF80u;
+    for (; i + 8 <= count; i += 8) {
+      uint64_t low = 0;
+      uint64_t high = 0;
+      std::memcpy(&low, units + i, sizeof low);
+      std::memcpy(&high, units + i + 4, sizeof high);
+      if (((low | high) & kAboveAscii) != 0) break;
+      const uint32_t first = GatherAsciiBytes(low);
+      const uint32_t second = GatherAsciiBytes(high);
+      std::memcpy(bytes + i, &first, sizeof first);
+      std::memcpy(bytes + i + 4, &second, sizeof second);
+    }
+  }
+#endif
   for (; i < count && units[i] < 0x80; ++i) bytes[i] = static_cast<char>(units[i]);
   return i;
 }
