@@ -158,14 +158,51 @@ void EncodeFromSurrogates(const char16_t*& unit, const char16_t* end, char*& at)
   at += 4;
 }
 
+// Copies the ASCII run that starts at `unit` (an ASCII unit after a wide
+// one) to `at` and advances both past it; true when it reaches `end`. At
+// most one byte a unit is written, and the room past `at` is at least three
+// bytes a unit left, so a block store of eight bytes for eight units read
+// stays within it.
+bool CopyAsciiAfterWide(const char16_t*& unit, const char16_t* const end, char*& at) {
+#if defined(QV_VECTOR_SSE2)
+  // Short runs are the rule (a slash, a space, a field's punctuation): blocks
+  // of eight, whose mask places the next wide unit; a run that fills two of
+  // them goes on in the larger blocks.
+  for (int block = 0; block < 2 && end - unit >= 8; ++block) {
+    const unsigned wide = CopyAsciiBlock8(unit, at);
+    if (wide) {
+      const auto ascii = static_cast<size_t>(std::countr_zero(wide));
+      unit += ascii;
+      at += ascii;
+      return false;
+    }
+    unit += 8;
+    at += 8;
+  }
+  if (end - unit < 8) {
+    while (unit != end && *unit < 0x80) *at++ = static_cast<char>(*unit++);
+    return unit == end;
+  }
+#else
+  // Unit by unit for its first few units, and only then, if it goes on, in
+  // blocks.
+  constexpr ptrdiff_t kUnitByUnit = 4;
+  const char16_t* const stop = end - unit > kUnitByUnit ? unit + kUnitByUnit : end;
+  while (unit != stop && *unit < 0x80) *at++ = static_cast<char>(*unit++);
+  if (unit == end) return true;
+  if (unit != stop || *unit >= 0x80) return false;
+#endif
+  const size_t run = CopyAsciiRun(unit, static_cast<size_t>(end - unit), at);
+  unit += run;
+  at += run;
+  return unit == end;
+}
+
 // Encodes [unit, end), which starts with a unit above 0x7F, at `at`; returns
 // the byte after the last one written. At most three bytes a unit read: the
 // bound MaxUtf8Length gives. Wide units tend to come in runs (a name in a CJK
-// script, 0x800..0xD7FF, tested first) with short ASCII between them (a
-// slash, a space): an ASCII run is copied unit by unit for its first few
-// units and only then, if it goes on, in blocks.
+// script, 0x800..0xD7FF, tested first) with short ASCII between them.
 char* EncodeFromWide(const char16_t* unit, const char16_t* const end, char* at) {
-  constexpr ptrdiff_t kUnitByUnit = 4;
   for (;;) {
     for (;;) {
       const char32_t wide = *unit;
@@ -185,15 +222,7 @@ char* EncodeFromWide(const char16_t* unit, const char16_t* const end, char* at) 
       }
       if (unit == end) return at;
     }
-    const char16_t* const stop = end - unit > kUnitByUnit ? unit + kUnitByUnit : end;
-    while (unit != stop && *unit < 0x80) *at++ = static_cast<char>(*unit++);
-    if (unit == end) return at;
-    if (unit == stop && *unit < 0x80) {
-      const size_t run = CopyAsciiRun(unit, static_cast<size_t>(end - unit), at);
-      unit += run;
-      at += run;
-      if (unit == end) return at;
-    }
+    if (CopyAsciiAfterWide(unit, end, at)) return at;
   }
 }
 
