@@ -28,8 +28,8 @@
 class SAConnection;
 
 // One parameter value for SACommand::SetParams: a text (sent as UTF-8), a
-// signed or an unsigned 32-bit integer. A text is a view and must outlive the
-// call.
+// signed or an unsigned 32-bit integer. A text is a view, converted during the
+// call; the command keeps its own copy.
 using SAParamValue = std::variant<std::u16string_view, int32_t, uint32_t>;
 
 // How the command text is to be taken. Both values mean an SQL statement.
