@@ -17,14 +17,6 @@ void RollbackIgnoringErrors(SAConnection& connection) {
   }
 }
 
-struct ParamBinder {
-  SACommand& command;
-  size_t position;
-  void operator()(std::u16string_view text) const { command.SetParamText(position, text); }
-  void operator()(int32_t value) const { command.SetParamInt32(position, value); }
-  void operator()(uint32_t value) const { command.SetParamUInt32(position, value); }
-};
-
 // ExecuteSql's steps on the command it chose.
 int32_t ExecuteOn(SACommand& command, std::u16string_view statement, std::span<const SqlParam> params,
                   SAConnection& connection) {
@@ -43,7 +35,7 @@ int32_t ExecuteOn(SACommand& command, std::u16string_view statement, std::span<c
 } // namespace
 
 void BindParams(SACommand& command, std::span<const SqlParam> params) {
-  for (size_t i = 0; i < params.size(); ++i) std::visit(ParamBinder{command, i + 1}, params[i]);
+  command.SetParams(params);
 }
 
 void SetStatement(SACommand& command, std::u16string_view statement, std::span<const SqlParam> params) {

@@ -17,7 +17,7 @@
 
 // The value for one '?' placeholder: a text (UTF-16, sent as UTF-8), a signed
 // or an unsigned 32-bit integer. A text is a view: it must outlive the call.
-using SqlParam = std::variant<std::u16string_view, int32_t, uint32_t>;
+using SqlParam = SAParamValue;
 
 // The connection text for database seclog on the servers of `addr`, with
 // `port` for each that names no port of its own: "host" gives

@@ -38,25 +38,45 @@ constexpr auto kStatementPieces = [] {
   return pieces;
 }();
 
+// The two digits of every number below 100, tens first.
+constexpr auto kDigitPairs = [] {
+  std::array<char16_t, 200> pairs{};
+  for (size_t value = 0; value < 100; ++value) {
+    pairs[2 * value] = static_cast<char16_t>(u'0' + value / 10);
+    pairs[2 * value + 1] = static_cast<char16_t>(u'0' + value % 10);
+  }
+  return pairs;
+}();
+
 // Decimal digits of a number, kept in the object so that a view of them lives
-// as long as it does.
+// as long as it does. Written two digits a step: IntIP has ten.
 class CDecimal {
 public:
-  explicit CDecimal(int64_t value) {
-    const bool negative = value < 0;
-    uint64_t magnitude = negative ? uint64_t(0) - uint64_t(value) : uint64_t(value);
-    size_t start = sizeof m_szDigits / sizeof m_szDigits[0];
-    do {
-      m_szDigits[--start] = static_cast<char16_t>(u'0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (negative) m_szDigits[--start] = u'-';
-    m_view = std::u16string_view(m_szDigits + start, sizeof m_szDigits / sizeof m_szDigits[0] - start);
-  }
+  explicit CDecimal(int32_t value)
+      : CDecimal(value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value), value < 0) {}
+  explicit CDecimal(uint32_t value) : CDecimal(value, false) {}
   std::u16string_view View() const { return m_view; }
 
 private:
-  char16_t m_szDigits[24];
+  CDecimal(uint32_t magnitude, bool negative) {
+    constexpr size_t kEnd = sizeof m_szDigits / sizeof m_szDigits[0];
+    size_t start = kEnd;
+    while (magnitude >= 100) {
+      start -= 2;
+      std::memcpy(m_szDigits + start, &kDigitPairs[2 * (magnitude % 100)], 2 * sizeof(char16_t));
+      magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+      start -= 2;
+      std::memcpy(m_szDigits + start, &kDigitPairs[2 * magnitude], 2 * sizeof(char16_t));
+    } else {
+      m_szDigits[--start] = static_cast<char16_t>(u'0' + magnitude);
+    }
+    if (negative) m_szDigits[--start] = u'-';
+    m_view = std::u16string_view(m_szDigits + start, kEnd - start);
+  }
+
+  char16_t m_szDigits[12]; // "-2147483648" and "4294967295" at most
   std::u16string_view m_view;
 };
 
@@ -150,15 +170,23 @@ namespace {
 bool ReadPlainDottedQuad(std::u16string_view text, uint32_t& address) {
   const char16_t* at = text.data();
   const char16_t* const end = at + text.size();
+  // A unit's digit value, 10 or more for a unit that is no digit.
+  const auto digit = [](char16_t unit) { return static_cast<uint32_t>(unit) - u'0'; };
   uint32_t value = 0;
   for (int part = 0; part < 4; ++part) {
     if (part > 0 && (at == end || *at++ != u'.')) return false;
-    const char16_t* const first = at;
-    uint32_t number = 0;
-    for (; at != end && at - first < 3 && *at >= u'0' && *at <= u'9'; ++at) number = number * 10 + uint32_t(*at - u'0');
-    const ptrdiff_t digits = at - first;
-    const bool leadingZero = digits > 1 && *first == u'0';
-    if (digits == 0 || leadingZero || number > 255) return false;
+    if (at == end) return false;
+    uint32_t number = digit(*at);
+    if (number > 9) return false;
+    ++at;
+    if (at != end && digit(*at) <= 9) {
+      if (number == 0) return false; // a leading zero
+      number = number * 10 + digit(*at++);
+      if (at != end && digit(*at) <= 9) {
+        number = number * 10 + digit(*at++);
+        if (number > 255) return false;
+      }
+    }
     value = value << 8 | number;
   }
   if (at != end) return false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "platform/AnsiConversion.h"
@@ -70,6 +71,21 @@ TEST(RenderSecLogInsert, PutsEachValueInThePlaceOfItsParameter) {
   row.ModProject = INT32_MIN;
   EXPECT_NE(RenderSecLogInsert(row).find(u"'10.0.0.1', 4294967295, "), std::u16string::npos);
   EXPECT_NE(RenderSecLogInsert(row).find(u"'UG1', -2147483648, "), std::u16string::npos);
+}
+
+// Numbers of every digit count, at the steps where a digit is added.
+TEST(RenderSecLogInsert, WritesNumbersOfEveryLengthInDecimal) {
+  const uint32_t unsignedValues[] = {0u, 9u, 10u, 99u, 100u, 101u, 1000u, 65536u, 999999999u, 4294967295u};
+  const int32_t signedValues[] = {0, -1, 9, -10, 99, -100, 1001, -123456789, INT32_MAX, INT32_MIN};
+  for (size_t i = 0; i < std::size(signedValues); ++i) {
+    SecLogRow row = SampleRow();
+    row.IntIP = unsignedValues[i];
+    row.ModType = signedValues[i];
+    const std::u16string expected = u"'10.0.0.1', " + platform::Utf8ToUtf16(std::to_string(unsignedValues[i])) +
+                                    u", 'U1', 'UG1', 7, " + platform::Utf8ToUtf16(std::to_string(signedValues[i])) +
+                                    u", '";
+    EXPECT_NE(RenderSecLogInsert(row).find(expected), std::u16string::npos) << i;
+  }
 }
 
 // Every short length of a value, each copied whole and nothing more.

@@ -1,6 +1,8 @@
 #include "platform/Utf.h"
 
 #include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/Compiler.h"
 
@@ -68,6 +70,15 @@ bool CopyAsciiBlock32(const char16_t* units, char* bytes) {
 }
 #endif
 
+#if !defined(QV_VECTOR_SSE2)
+// The four units of a little-endian word, each below 0x80, as four bytes in
+// the same order.
+uint32_t GatherAsciiBytes(uint64_t word) {
+  word = (word | (word >> 8)) & 0x0000FFFF0000FFFFu;
+  return static_cast<uint32_t>(word | (word >> 16));
+}
+#endif
+
 // Writes the leading ASCII run of units[0, count) as bytes to `bytes` and
 // returns its length. May store bytes past the run (never past `count`
 // bytes); the caller overwrites them.
@@ -95,6 +106,24 @@ QV_ALWAYS_INLINE size_t CopyAsciiRun(const char16_t* units, size_t count, char* 
   }
 #endif
   size_t i = 0;
+#if !defined(QV_VECTOR_SSE2)
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight units a step while all of them are ASCII, as two 64-bit words of
+    // four: one test for the eight, each word's low bytes gathered by shifts.
+    constexpr uint64_t kAboveAscii = 0xFF80FF80FF80FF80u;
+    for (; i + 8 <= count; i += 8) {
+      uint64_t low = 0;
+      uint64_t high = 0;
+      std::memcpy(&low, units + i, sizeof low);
+      std::memcpy(&high, units + i + 4, sizeof high);
+      if (((low | high) & kAboveAscii) != 0) break;
+      const uint32_t first = GatherAsciiBytes(low);
+      const uint32_t second = GatherAsciiBytes(high);
+      std::memcpy(bytes + i, &first, sizeof first);
+      std::memcpy(bytes + i + 4, &second, sizeof second);
+    }
+  }
+#endif
   for (; i < count && units[i] < 0x80; ++i) bytes[i] = static_cast<char>(units[i]);
   return i;
 }
@@ -129,14 +158,51 @@ void EncodeFromSurrogates(const char16_t*& unit, const char16_t* end, char*& at)
   at += 4;
 }
 
+// Copies the ASCII run that starts at `unit` (an ASCII unit after a wide
+// one) to `at` and advances both past it; true when it reaches `end`. At
+// most one byte a unit is written, and the room past `at` is at least three
+// bytes a unit left, so a block store of eight bytes for eight units read
+// stays within it.
+bool CopyAsciiAfterWide(const char16_t*& unit, const char16_t* const end, char*& at) {
+#if defined(QV_VECTOR_SSE2)
+  // Short runs are the rule (a slash, a space, a field's punctuation): blocks
+  // of eight, whose mask places the next wide unit; a run that fills two of
+  // them goes on in the larger blocks.
+  for (int block = 0; block < 2 && end - unit >= 8; ++block) {
+    const unsigned wide = CopyAsciiBlock8(unit, at);
+    if (wide) {
+      const auto ascii = static_cast<size_t>(std::countr_zero(wide));
+      unit += ascii;
+      at += ascii;
+      return false;
+    }
+    unit += 8;
+    at += 8;
+  }
+  if (end - unit < 8) {
+    while (unit != end && *unit < 0x80) *at++ = static_cast<char>(*unit++);
+    return unit == end;
+  }
+#else
+  // Unit by unit for its first few units, and only then, if it goes on, in
+  // blocks.
+  constexpr ptrdiff_t kUnitByUnit = 4;
+  const char16_t* const stop = end - unit > kUnitByUnit ? unit + kUnitByUnit : end;
+  while (unit != stop && *unit < 0x80) *at++ = static_cast<char>(*unit++);
+  if (unit == end) return true;
+  if (unit != stop || *unit >= 0x80) return false;
+#endif
+  const size_t run = CopyAsciiRun(unit, static_cast<size_t>(end - unit), at);
+  unit += run;
+  at += run;
+  return unit == end;
+}
+
 // Encodes [unit, end), which starts with a unit above 0x7F, at `at`; returns
 // the byte after the last one written. At most three bytes a unit read: the
 // bound MaxUtf8Length gives. Wide units tend to come in runs (a name in a CJK
-// script, 0x800..0xD7FF, tested first) with short ASCII between them (a
-// slash, a space): an ASCII run is copied unit by unit for its first few
-// units and only then, if it goes on, in blocks.
+// script, 0x800..0xD7FF, tested first) with short ASCII between them.
 char* EncodeFromWide(const char16_t* unit, const char16_t* const end, char* at) {
-  constexpr ptrdiff_t kUnitByUnit = 4;
   for (;;) {
     for (;;) {
       const char32_t wide = *unit;
@@ -156,15 +222,7 @@ char* EncodeFromWide(const char16_t* unit, const char16_t* const end, char* at) 
       }
       if (unit == end) return at;
     }
-    const char16_t* const stop = end - unit > kUnitByUnit ? unit + kUnitByUnit : end;
-    while (unit != stop && *unit < 0x80) *at++ = static_cast<char>(*unit++);
-    if (unit == end) return at;
-    if (unit == stop && *unit < 0x80) {
-      const size_t run = CopyAsciiRun(unit, static_cast<size_t>(end - unit), at);
-      unit += run;
-      at += run;
-      if (unit == end) return at;
-    }
+    if (CopyAsciiAfterWide(unit, end, at)) return at;
   }
 }
 

@@ -162,6 +162,25 @@ TEST(Utf, EncodeUtf8MatchesTheReferenceAtEveryPosition) {
   }
 }
 
+// ASCII runs of every length between two wide units, then a tail of every
+// short length: the run after a wide unit ends at each place of its blocks,
+// at the text's end or at the next wide unit.
+TEST(Utf, EncodeUtf8MatchesTheReferenceBetweenWideUnits) {
+  std::u16string ascii;
+  for (size_t i = 0; i < 48; ++i) ascii.push_back(static_cast<char16_t>(u'a' + i % 26));
+  const std::u16string_view run(ascii);
+  for (const std::u16string_view wide : {std::u16string_view(u"\u4E2D"), std::u16string_view(u"\u00E9\u00E9"),
+                                          std::u16string_view(u"\U0001F600"), std::u16string_view(u"\xDC00")}) {
+    for (size_t between = 0; between <= run.size(); ++between) {
+      for (size_t tail = 0; tail <= 20; ++tail) {
+        const std::u16string text = u"x" + std::u16string(wide) + std::u16string(run.substr(0, between)) +
+                                    std::u16string(wide) + std::u16string(run.substr(0, tail));
+        ExpectAsReference(text, (between + tail) % 8);
+      }
+    }
+  }
+}
+
 // Random texts, mostly ASCII with runs of wide units and surrogates in any
 // order, of lengths up to 300.
 TEST(Utf, EncodeUtf8MatchesTheReferenceOnRandomTexts) {

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
+#include <variant>
 
 #include "saclient/InlineBuffer.h"
 
@@ -51,6 +53,9 @@ public:
   }
   // Makes `value` the text `text`, sent as UTF-8.
   void SetText(BoundValue& value, std::u16string_view text);
+  // Appends `values` (the alternatives of SAParamValue: a text, an int32_t,
+  // a uint32_t) as the values after the last one.
+  void Append(std::span<const std::variant<std::u16string_view, int32_t, uint32_t>> values);
 
   void Clear() {
     m_values.Clear();

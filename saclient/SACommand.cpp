@@ -60,6 +60,24 @@ void SACommand::SetParamUInt32(size_t position, uint32_t value) {
   bound.uint32 = value;
 }
 
+void SACommand::SetParams(std::span<const SAParamValue> values) {
+  if (m_values.Count() == 0) {
+    m_values.Append(values);
+    return;
+  }
+  // Values set before: each position found as its setter finds it.
+  for (size_t i = 0; i < values.size(); ++i) {
+    const size_t position = i + 1;
+    if (const auto* text = std::get_if<std::u16string_view>(&values[i])) {
+      SetParamText(position, *text);
+    } else if (const auto* signedValue = std::get_if<int32_t>(&values[i])) {
+      SetParamInt32(position, *signedValue);
+    } else {
+      SetParamUInt32(position, std::get<uint32_t>(values[i]));
+    }
+  }
+}
+
 void SACommand::Execute() {
   if (!m_pConnection) {
     throw SAException(SAException::kClientLayerError, u"SACommand::Execute: no connection is bound");

@@ -16,7 +16,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
+#include <variant>
 
 #include "saclient/BoundValue.h"
 #include "saclient/Export.h"
@@ -24,6 +26,11 @@
 #include "saclient/SAString.h"
 
 class SAConnection;
+
+// One parameter value for SACommand::SetParams: a text (sent as UTF-8), a
+// signed or an unsigned 32-bit integer. A text is a view, converted during the
+// call; the command keeps its own copy.
+using SAParamValue = std::variant<std::u16string_view, int32_t, uint32_t>;
 
 // How the command text is to be taken. Both values mean an SQL statement.
 enum SACommandType_t {
@@ -55,6 +62,10 @@ public:
   void SetParamText(size_t position, std::u16string_view value);
   void SetParamInt32(size_t position, int32_t value);
   void SetParamUInt32(size_t position, uint32_t value);
+  // Sets positions 1 to values.size() to `values`, as the setters above do
+  // one by one; a position past those keeps its value. One call for a row:
+  // the values are stored without a search for each position.
+  void SetParams(std::span<const SAParamValue> values);
 
   // Runs the statement on the bound connection. Throws SAException when no
   // connection is bound or it is closed, when the statement has a different

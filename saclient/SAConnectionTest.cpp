@@ -115,6 +115,32 @@ TEST_F(SAConnectionTest, ValuesMustMatchThePlaceholders) {
   EXPECT_EQ(StoredIds(), std::vector<std::string>{"a"});
 }
 
+// A row's values in one call, on a fresh command and on one with values set
+// before: positions from 1 in order, a position past them keeps its value.
+TEST_F(SAConnectionTest, SetParamsSetsPositionsFromOneInOrder) {
+  SAConnection connection;
+  Open(connection);
+  const SAString sql(Utf16("INSERT INTO `" + m_table + "` (Id, Value) VALUES (CONCAT(?, ?), ?)"));
+  SACommand fresh(&connection, sql);
+  const SAParamValue row[] = {std::u16string_view(u"a\u00E9"), int32_t(-5), uint32_t(4000000000u)};
+  fresh.SetParams(row);
+  fresh.Execute();
+
+  SACommand setBefore(&connection, sql);
+  setBefore.SetParamText(3, u"kept");
+  setBefore.SetParamText(1, u"replaced");
+  const SAParamValue firstTwo[] = {std::u16string_view(u"b"), uint32_t(7)};
+  setBefore.SetParams(firstTwo);
+  setBefore.Execute();
+  connection.Commit();
+
+  std::vector<std::string> stored;
+  for (const auto& found : m_raw.Query("SELECT Id, Value FROM `" + m_table + "` ORDER BY Id")) {
+    stored.push_back(*found[0] + "|" + *found[1]);
+  }
+  EXPECT_EQ(stored, (std::vector<std::string>{"a\xC3\xA9-5|4000000000", "b7|kept"}));
+}
+
 // More values and longer texts than a command holds in itself: the ones set
 // before it grew must reach the server unchanged, as must the ones after.
 TEST_F(SAConnectionTest, ValuesBeyondTheCommandsOwnRoomAreAllSent) {

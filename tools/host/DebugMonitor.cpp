@@ -22,6 +22,11 @@ thread_local bool t_bShowReason = false;
 // the spool takes next on it waits behind that error.
 thread_local bool t_bSettingError = false;
 
+// The failure texts as views measured once, here: compared as arrays, each
+// would be measured again for every text the module writes.
+constexpr std::u16string_view kConnectFailure = kConnectFailureText;
+constexpr std::u16string_view kInsertFailure = kInsertFailureText;
+
 // Whether the error number that starts `rest` ("1045: Access denied ...",
 // the reason text after its prefix) is a setting error. The client layer's
 // own -1 is not one.
@@ -47,8 +52,8 @@ void CDebugMonitor::Receive(std::u16string_view text, void* context) {
   auto* self = static_cast<CDebugMonitor*>(context);
   if (self->m_pTraceLog) self->m_pTraceLog->WriteDebug(text);
 
-  const bool bConnectFailure = text == kConnectFailureText;
-  const bool bInsertFailure = !bConnectFailure && text == kInsertFailureText;
+  const bool bConnectFailure = text == kConnectFailure;
+  const bool bInsertFailure = !bConnectFailure && text == kInsertFailure;
   if (bConnectFailure || bInsertFailure) {
     (bConnectFailure ? self->m_nConnectFailures : self->m_nInsertFailures).fetch_add(1, std::memory_order_relaxed);
     const uint64_t number = self->m_nFailuresSeen.fetch_add(1, std::memory_order_relaxed) + 1;
