@@ -5,21 +5,26 @@
 //   bench_xml_pairs [--rounds N] [--batch-ms MS] --out FILE
 //
 // A row is one of bench_xml's: a parser's job (ParserJobs.h, the same
-// functions) on a document. For each pair, each row first runs untimed for MS
+// functions) on a document, every job on the same text ("typical/pugixml") or
+// on the next copy of a DocumentRing ("cold/typical/pugixml"). For each pair, each row first runs untimed for MS
 // milliseconds (default 20) and its job count becomes its batch size; then N
 // rounds (default 31) each time the two batches back to back, the first row's
 // batch first in even rounds and last in odd ones. A round's ratio is the
 // first row's time per job over the second's. FILE receives, per pair, the
 // median ratio with its quartiles and both rows' median time per job:
 //
-//   {"rounds": N, "batch_ms": MS, "pairs": [{"first": "typical/quarvelin",
+//   {"rounds": N, "batch_ms": MS, "glibc_tunables": "...", "pairs": [{"first": "typical/quarvelin",
 //    "second": "typical/rapidxml", "ratio_median": ..., "ratio_q1": ...,
 //    "ratio_q3": ..., "first_ns": ..., "second_ns": ...}, ...]}
+//
+// "glibc_tunables" is the GLIBC_TUNABLES the process ran with, empty when it
+// was not set (the C library's default allocator).
 //
 // Ends with 2 when a job misses the numbers its document was made with.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <memory>
@@ -28,6 +33,7 @@
 #include <vector>
 
 #include "bench/xml/BenchDocuments.h"
+#include "bench/xml/DocumentRing.h"
 #include "bench/xml/ParserJobs.h"
 
 namespace bench {
@@ -41,11 +47,16 @@ struct Options {
   std::string m_strOut;
 };
 
+constexpr char kColdPrefix[] = "cold/";
+
 struct Row {
   const BenchDocument* m_pDocument;
+  DocumentRing* m_pRing; // null for a hot row: every job on m_pDocument
   const ParserEntry* m_pParser;
   size_t m_nPerBatch = 0;
-  std::string Name() const { return m_pDocument->m_strName + "/" + m_pParser->m_pszName; }
+  std::string Name() const {
+    return (m_pRing ? kColdPrefix : "") + m_pDocument->m_strName + "/" + m_pParser->m_pszName;
+  }
 };
 
 struct PairResult {
@@ -91,7 +102,7 @@ const ParserEntry& ParserNamed(const std::string& strName) {
 void RunJobs(const Row& row, size_t nJobs) {
   const bool bRequired = MustFindNumbers(*row.m_pParser, *row.m_pDocument);
   for (size_t i = 0; i < nJobs; ++i) {
-    const ChangeNumbers numbers = row.m_pParser->m_pfnJob(*row.m_pDocument);
+    const ChangeNumbers numbers = row.m_pParser->m_pfnJob(row.m_pRing ? row.m_pRing->Next() : *row.m_pDocument);
     if (bRequired && !(numbers == row.m_pDocument->m_expected))
       throw std::runtime_error(row.Name() + " missed the numbers the document was made with");
   }
@@ -145,8 +156,23 @@ PairResult TimePair(Row first, Row second, const Options& options) {
                     Quantile(secondNs, 0.5)};
 }
 
+// GLIBC_TUNABLES as the process got it, "" when unset. Refused unless it is of
+// the C library's own syntax (names, digits, '.', '=', ':'), which needs no
+// escaping in JSON.
+std::string AllocatorTunables() {
+  const char* pszTunables = std::getenv("GLIBC_TUNABLES");
+  const std::string strTunables = pszTunables ? pszTunables : "";
+  for (const char c : strTunables) {
+    const bool bPlain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '=' || c == ':' || c == '_';
+    if (!bPlain) throw std::invalid_argument("GLIBC_TUNABLES holds a character it cannot hold");
+  }
+  return strTunables;
+}
+
 int Main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
+  const std::string strTunables = AllocatorTunables();
   InitialiseParsers();
 
   // Each pair names its rows as "document/parser", the first row over the second.
@@ -156,14 +182,32 @@ int Main(int argc, char** argv) {
       {"large/1MiB/quarvelin", "large/1MiB/pugixml"}, {"large/16MiB/quarvelin", "large/16MiB/pugixml"}};
   for (const std::string& strShape : HostileShapes())
     pairs.emplace_back("hostile/" + strShape + "/1MiB/quarvelin", "large/1MiB/quarvelin");
+  for (const char* pszPeer : {"rapidxml", "pugixml", "pugixml_utf16"})
+    pairs.emplace_back("device_list/quarvelin", std::string("device_list/") + pszPeer);
+  for (const char* pszDocument : {"typical", "device_list"})
+    for (const char* pszPeer : {"rapidxml", "pugixml", "pugixml_utf16"})
+      pairs.emplace_back(std::string("cold/") + pszDocument + "/quarvelin",
+                         std::string("cold/") + pszDocument + "/" + pszPeer);
+  pairs.emplace_back("cold/tiny/quarvelin", "cold/tiny/pugixml");
+  pairs.emplace_back("cold/large/1MiB/quarvelin", "cold/large/1MiB/pugixml");
 
+  // Each document and each ring made once, at its first pair, and kept.
   std::map<std::string, std::unique_ptr<BenchDocument>> documents;
-  auto rowNamed = [&documents](const std::string& strRow) {
+  std::map<std::string, std::unique_ptr<DocumentRing>> rings;
+  auto rowNamed = [&documents, &rings](const std::string& strRow) {
+    const bool bCold = strRow.rfind(kColdPrefix, 0) == 0;
+    const size_t nStart = bCold ? sizeof kColdPrefix - 1 : 0;
     const size_t nSlash = strRow.rfind('/');
-    const std::string strDocument = strRow.substr(0, nSlash);
+    const std::string strDocument = strRow.substr(nStart, nSlash - nStart);
     std::unique_ptr<BenchDocument>& pDocument = documents[strDocument];
     if (!pDocument) pDocument = std::make_unique<BenchDocument>(MakeDocumentNamed(strDocument));
-    return Row{pDocument.get(), &ParserNamed(strRow.substr(nSlash + 1))};
+    DocumentRing* pRing = nullptr;
+    if (bCold) {
+      std::unique_ptr<DocumentRing>& pOwned = rings[strDocument];
+      if (!pOwned) pOwned = std::make_unique<DocumentRing>(*pDocument);
+      pRing = pOwned.get();
+    }
+    return Row{pDocument.get(), pRing, &ParserNamed(strRow.substr(nSlash + 1))};
   };
 
   std::vector<PairResult> results;
@@ -177,8 +221,8 @@ int Main(int argc, char** argv) {
 
   std::FILE* pOut = std::fopen(options.m_strOut.c_str(), "w");
   if (!pOut) throw std::runtime_error("cannot write " + options.m_strOut);
-  std::fprintf(pOut, "{\"rounds\": %u, \"batch_ms\": %u, \"pairs\": [", options.m_nRounds,
-               options.m_nBatchMilliseconds);
+  std::fprintf(pOut, "{\"rounds\": %u, \"batch_ms\": %u, \"glibc_tunables\": \"%s\", \"pairs\": [",
+               options.m_nRounds, options.m_nBatchMilliseconds, strTunables.c_str());
   for (size_t i = 0; i < results.size(); ++i) {
     const PairResult& result = results[i];
     std::fprintf(pOut,
