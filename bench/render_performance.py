@@ -416,7 +416,8 @@ def pairs_section(out, rows, runs):
                "the tables above (fixed allocator), timed minutes apart. A `cold/` row takes the next copy of "
                "its text at every job, as the cold rows above. The pairs ran once on the fixed allocator and "
                "once on the C library's default one (GLIBC_TUNABLES unset, as a host process that sets "
-               "nothing), each process on its own; a figure holds for the setting named above its table.\n")
+               "nothing), there each pair in a process of its own, so that no pair runs on thresholds another "
+               "pair's blocks have raised; a figure holds for the setting named above its table.\n")
     for setting, pairs in runs:
         out.append(f"{setting[0].upper()}{setting[1:]}:\n")
         out.append("| first row | second row | first / second, paired | quartiles | from the medians above |")
@@ -601,7 +602,8 @@ def cold_section(out, rows, targets, pairs):
                    "twice the last-level cache, so that a lap reads every copy from memory. Each parser reads its best form: the peers the UTF-8 "
                    "copies, ours the UTF-16 ones (twice the bytes); RapidXML copies the ring's copy into a fresh "
                    "buffer inside the timing and parses that, as in its hot rows. Times per job; the 1 MiB column "
-                   "in MB/s of UTF-8; \"× hot\" is the cold row over the same parser's hot row above.\n")
+                   "in MB/s of UTF-8; \"× hot\" is the cold row's time over the same parser's hot row's above "
+                   "(above 1: slower cold).\n")
         header = []
         for document in COLD_DOCUMENTS:
             name = document.replace("_", " ").replace("large/", "")

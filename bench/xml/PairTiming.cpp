@@ -2,11 +2,16 @@
 // that a change in the machine's speed (load elsewhere, another tenant of the
 // host) falls on both rows of a ratio instead of on one of them.
 //
-//   bench_xml_pairs [--rounds N] [--batch-ms MS] --out FILE
+//   bench_xml_pairs [--rounds N] [--batch-ms MS] [--pair FIRST,SECOND]... --out FILE
+//   bench_xml_pairs --list
 //
 // A row is one of bench_xml's: a parser's job (ParserJobs.h, the same
 // functions) on a document, every job on the same text ("typical/pugixml") or
-// on the next copy of a DocumentRing ("cold/typical/pugixml"). For each pair, each row first runs untimed for MS
+// on the next copy of a DocumentRing ("cold/typical/pugixml"). The pairs are
+// the targets' (--list prints them, one "FIRST,SECOND" a line), or only those
+// named with --pair: a process per pair keeps one pair's allocations from
+// moving the C library's self-adjusting thresholds under the next pair's
+// rows. For each pair, each row first runs untimed for MS
 // milliseconds (default 20) and its job count becomes its batch size; then N
 // rounds (default 31) each time the two batches back to back, the first row's
 // batch first in even rounds and last in odd ones. A round's ratio is the
@@ -45,6 +50,8 @@ struct Options {
   unsigned m_nRounds = 31;
   unsigned m_nBatchMilliseconds = 20;
   std::string m_strOut;
+  std::vector<std::pair<std::string, std::string>> m_pairs; // empty: every target pair
+  bool m_bList = false;
 };
 
 constexpr char kColdPrefix[] = "cold/";
@@ -75,6 +82,10 @@ Options ParseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string strArgument = argv[i];
+    if (strArgument == "--list") {
+      options.m_bList = true;
+      continue;
+    }
     if (i + 1 >= argc) throw std::invalid_argument(strArgument + " needs a value");
     const std::string strValue = argv[++i];
     if (strArgument == "--rounds") {
@@ -83,11 +94,15 @@ Options ParseOptions(int argc, char** argv) {
       options.m_nBatchMilliseconds = PositiveNumber(strArgument, strValue);
     } else if (strArgument == "--out") {
       options.m_strOut = strValue;
+    } else if (strArgument == "--pair") {
+      const size_t nComma = strValue.find(',');
+      if (nComma == std::string::npos) throw std::invalid_argument("--pair needs FIRST,SECOND");
+      options.m_pairs.emplace_back(strValue.substr(0, nComma), strValue.substr(nComma + 1));
     } else {
       throw std::invalid_argument("unknown option " + strArgument);
     }
   }
-  if (options.m_strOut.empty()) throw std::invalid_argument("--out FILE is required");
+  if (options.m_strOut.empty() && !options.m_bList) throw std::invalid_argument("--out FILE is required");
   return options;
 }
 
@@ -170,12 +185,8 @@ std::string AllocatorTunables() {
   return strTunables;
 }
 
-int Main(int argc, char** argv) {
-  const Options options = ParseOptions(argc, argv);
-  const std::string strTunables = AllocatorTunables();
-  InitialiseParsers();
-
-  // Each pair names its rows as "document/parser", the first row over the second.
+// Each pair names its rows as "document/parser", the first row over the second.
+std::vector<std::pair<std::string, std::string>> TargetPairs() {
   std::vector<std::pair<std::string, std::string>> pairs = {
       {"typical/quarvelin", "typical/rapidxml"},     {"typical/quarvelin", "typical/pugixml"},
       {"typical/quarvelin", "typical/pugixml_utf16"}, {"tiny/quarvelin", "tiny/pugixml"},
@@ -190,6 +201,36 @@ int Main(int argc, char** argv) {
                          std::string("cold/") + pszDocument + "/" + pszPeer);
   pairs.emplace_back("cold/tiny/quarvelin", "cold/tiny/pugixml");
   pairs.emplace_back("cold/large/1MiB/quarvelin", "cold/large/1MiB/pugixml");
+  return pairs;
+}
+
+void WriteResults(const Options& options, const std::string& strTunables, const std::vector<PairResult>& results) {
+  std::FILE* pOut = std::fopen(options.m_strOut.c_str(), "w");
+  if (!pOut) throw std::runtime_error("cannot write " + options.m_strOut);
+  std::fprintf(pOut, "{\"rounds\": %u, \"batch_ms\": %u, \"glibc_tunables\": \"%s\", \"pairs\": [",
+               options.m_nRounds, options.m_nBatchMilliseconds, strTunables.c_str());
+  for (size_t i = 0; i < results.size(); ++i) {
+    const PairResult& result = results[i];
+    std::fprintf(pOut,
+                 "%s\n {\"first\": \"%s\", \"second\": \"%s\", \"ratio_median\": %.6f, \"ratio_q1\": %.6f, "
+                 "\"ratio_q3\": %.6f, \"first_ns\": %.3f, \"second_ns\": %.3f}",
+                 i == 0 ? "" : ",", result.m_strFirst.c_str(), result.m_strSecond.c_str(), result.m_dMedian,
+                 result.m_dQ1, result.m_dQ3, result.m_dFirstNs, result.m_dSecondNs);
+  }
+  std::fprintf(pOut, "\n]}\n");
+  if (std::fclose(pOut) != 0) throw std::runtime_error("cannot write " + options.m_strOut);
+}
+
+int Main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  if (options.m_bList) {
+    for (const auto& [strFirst, strSecond] : TargetPairs()) std::printf("%s,%s\n", strFirst.c_str(), strSecond.c_str());
+    return 0;
+  }
+  const std::string strTunables = AllocatorTunables();
+  InitialiseParsers();
+  const std::vector<std::pair<std::string, std::string>> pairs =
+      options.m_pairs.empty() ? TargetPairs() : options.m_pairs;
 
   // Each document and each ring made once, at its first pair, and kept.
   std::map<std::string, std::unique_ptr<BenchDocument>> documents;
@@ -219,20 +260,7 @@ int Main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
-  std::FILE* pOut = std::fopen(options.m_strOut.c_str(), "w");
-  if (!pOut) throw std::runtime_error("cannot write " + options.m_strOut);
-  std::fprintf(pOut, "{\"rounds\": %u, \"batch_ms\": %u, \"glibc_tunables\": \"%s\", \"pairs\": [",
-               options.m_nRounds, options.m_nBatchMilliseconds, strTunables.c_str());
-  for (size_t i = 0; i < results.size(); ++i) {
-    const PairResult& result = results[i];
-    std::fprintf(pOut,
-                 "%s\n {\"first\": \"%s\", \"second\": \"%s\", \"ratio_median\": %.6f, \"ratio_q1\": %.6f, "
-                 "\"ratio_q3\": %.6f, \"first_ns\": %.3f, \"second_ns\": %.3f}",
-                 i == 0 ? "" : ",", result.m_strFirst.c_str(), result.m_strSecond.c_str(), result.m_dMedian,
-                 result.m_dQ1, result.m_dQ3, result.m_dFirstNs, result.m_dSecondNs);
-  }
-  std::fprintf(pOut, "\n]}\n");
-  if (std::fclose(pOut) != 0) throw std::runtime_error("cannot write " + options.m_strOut);
+  WriteResults(options, strTunables, results);
   return 0;
 }
 
