@@ -1077,7 +1077,8 @@ def main():
     if context.get("peers"):
         out.append(f"As compiled into the benchmark: {context['peers']}.\n")
     if allocator:
-        out.append(f"Every benchmark process ran with `GLIBC_TUNABLES={allocator}` (the fixed allocator): every "
+        out.append(f"Every benchmark process but the XML pairs on the default allocator ran with "
+                   f"`GLIBC_TUNABLES={allocator}` (the fixed allocator): every "
                    "block from the heap, none given back to the system, and no threshold that adjusts itself, so "
                    "no row's time depends on the rows run before it or on which side of a threshold a document's "
                    "copy falls. The XML targets' pairs ran a second time on the C library's default allocator "
