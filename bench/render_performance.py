@@ -54,6 +54,10 @@ HOST_CPU_STEPS = [
     ("alert_line", "alert packet and its JSON line, as the reference host delivers it"),
 ]
 HOSTILE_SIZES = ["256KiB", "512KiB", "1MiB"]
+# The small documents with their sizes as the tables show them.
+SMALL_DOCUMENTS = [("tiny", "38 B"), ("typical", "1.5 KB"), ("device_list", "1.7 KB")]
+# The documents bench_xml also times cold ("xml/cold/<document>/<parser>").
+COLD_DOCUMENTS = ["tiny", "typical", "device_list", "large/1MiB"]
 LARGE_SIZES = ["16KiB", "64KiB", "256KiB", "512KiB", "1MiB", "4MiB", "16MiB"]
 
 
@@ -164,13 +168,29 @@ def limit_text(limit, at_most, unit="×"):
     return ("≤ " if at_most else "≥ ") + f"{limit:.2f}{unit}"
 
 
-class Pairs:
-    """The target ratios timed pair by pair in turn (bench_xml_pairs), by their two rows."""
+FIXED_ALLOCATOR = "fixed allocator"
+DEFAULT_ALLOCATOR = "default allocator"
 
-    def __init__(self, run):
+
+class Pairs:
+    """The target ratios timed pair by pair in turn (bench_xml_pairs), by their
+    two rows, with the allocator setting the run had: `fixed` is the
+    GLIBC_TUNABLES of every other benchmark process (allocator.txt), and a run
+    that names none had the C library's default."""
+
+    def __init__(self, run, fixed=""):
         self.rounds = run["rounds"] if run else 0
         self.batch_ms = run["batch_ms"] if run else 0
         self.by_rows = {(p["first"], p["second"]): p for p in (run["pairs"] if run else [])}
+        tunables = run.get("glibc_tunables", fixed) if run else None
+        if tunables is None:
+            self.setting = None
+        elif tunables == "":
+            self.setting = DEFAULT_ALLOCATOR
+        elif tunables == fixed:
+            self.setting = FIXED_ALLOCATOR
+        else:
+            self.setting = f"allocator GLIBC_TUNABLES={tunables}"
 
     def get(self, first, second):
         return self.by_rows.get((first, second))
@@ -233,7 +253,7 @@ PLOTTED_PARSERS = [parser for parser in PARSERS if parser != "expat"]
 CONVERSION = "utf16_to_utf8"
 CONVERSION_LABEL = "UTF-16 → UTF-8 conversion alone"
 # The documents and parsers whose instructions per job scripts/bench counts.
-COUNTED_DOCUMENTS = ["tiny", "typical", "large/1MiB"]
+COUNTED_DOCUMENTS = ["tiny", "typical", "device_list", "large/1MiB"]
 COUNTED_PARSERS = ["quarvelin", "pugixml", "pugixml_utf16", "rapidxml"]
 PLOT_BASELINE = "pugixml"
 
@@ -363,31 +383,50 @@ plot for [i=0:{len(forms) - 1}] '{data_path}' index i using 1:2 with boxes linet
 PAIRED = ", paired per round"
 
 
-def xml_target(targets, pairs, name, first, second, fallback, limit, at_most=True, inverse=False):
-    """A target from its paired rounds when the run has them, else from the two rows' medians."""
-    paired = pairs.median(first, second, inverse)
-    if paired is None:
-        targets.add(name, fallback, limit, at_most)
-    else:
-        targets.add(name + PAIRED, paired, limit, at_most)
+def xml_target(targets, pair_runs, name, first, second, fallback, limit, at_most=True, inverse=False):
+    """A target a row per allocator setting: from its paired rounds when the
+    run has them; on the fixed allocator, which bench_xml's rows ran with,
+    else from the two rows' medians."""
+    for setting, pairs in pair_runs:
+        paired = pairs.median(first, second, inverse)
+        if paired is not None:
+            targets.add(f"{name}{PAIRED}, {setting}", paired, limit, at_most)
+        elif setting == FIXED_ALLOCATOR:
+            targets.add(f"{name}, {setting}", fallback, limit, at_most)
+        else:
+            targets.add(f"{name}{PAIRED}, {setting}", None, limit, at_most)
 
 
-def pairs_section(out, rows, pairs):
-    if not pairs.by_rows:
+def pair_runs(*runs):
+    """(setting, Pairs) of each run, the fixed allocator's always first, even unmeasured."""
+    named = [(FIXED_ALLOCATOR, runs[0])] + [(run.setting, run) for run in runs[1:] if run.setting]
+    return named + ([] if any(setting == DEFAULT_ALLOCATOR for setting, _ in named)
+                    else [(DEFAULT_ALLOCATOR, Pairs(None))])
+
+
+def pairs_section(out, rows, runs):
+    runs = [(setting, pairs) for setting, pairs in runs if pairs.by_rows]
+    if not runs:
         return
     out.append("### The target ratios, paired\n")
-    out.append(f"Each ratio of the targets timed as its own pair of rows, taken in turn ({pairs.rounds} rounds; "
-               f"each row a batch of jobs of about {pairs.batch_ms} ms, the order swapped every round), so that "
+    out.append(f"Each ratio of the targets timed as its own pair of rows, taken in turn ({runs[0][1].rounds} rounds; "
+               f"each row a batch of jobs of about {runs[0][1].batch_ms} ms, the order swapped every round), so that "
                "a change in the machine's speed during the run falls on both rows of a round. The median and "
                "quartiles are over the rounds' ratios; the last column is the ratio of the two rows' medians in "
-               "the tables above, timed minutes apart.\n")
-    out.append("| first row | second row | first / second, paired | quartiles | from the medians above |")
-    out.append("|---|---|---:|---:|---:|")
-    for (first, second), pair in pairs.by_rows.items():
-        unpaired = ratio(xml_time(rows, *first.rsplit("/", 1)), xml_time(rows, *second.rsplit("/", 1)))
-        out.append(f"| {first} | {second} | {fmt_ratio(pair['ratio_median'])} | "
-                   f"{pair['ratio_q1']:.2f}–{pair['ratio_q3']:.2f} | {fmt_ratio(unpaired)} |")
-    out.append("")
+               "the tables above (fixed allocator), timed minutes apart. A `cold/` row takes the next copy of "
+               "its text at every job, as the cold rows above. The pairs ran once on the fixed allocator and "
+               "once on the C library's default one (GLIBC_TUNABLES unset, as a host process that sets "
+               "nothing), there each pair in a process of its own, so that no pair runs on thresholds another "
+               "pair's blocks have raised; a figure holds for the setting named above its table.\n")
+    for setting, pairs in runs:
+        out.append(f"{setting[0].upper()}{setting[1:]}:\n")
+        out.append("| first row | second row | first / second, paired | quartiles | from the medians above |")
+        out.append("|---|---|---:|---:|---:|")
+        for (first, second), pair in pairs.by_rows.items():
+            unpaired = ratio(xml_time(rows, *first.rsplit("/", 1)), xml_time(rows, *second.rsplit("/", 1)))
+            out.append(f"| {first} | {second} | {fmt_ratio(pair['ratio_median'])} | "
+                       f"{pair['ratio_q1']:.2f}–{pair['ratio_q3']:.2f} | {fmt_ratio(unpaired)} |")
+        out.append("")
 
 
 def xml_sections(out, rows, targets, pairs, peaks, memory_header, heap, check_line):
@@ -407,36 +446,42 @@ def xml_sections(out, rows, targets, pairs, peaks, memory_header, heap, check_li
         out.append(f"Start-up check: {check_line}.\n")
 
     out.append("### Small documents\n")
-    out.append("| parser | tiny (38 B) | typical (1.5 KB) | tiny vs ours | typical vs ours |")
-    out.append("|---|---:|---:|---:|---:|")
-    ours_tiny = xml_time(rows, "tiny", "quarvelin")
-    ours_typical = xml_time(rows, "typical", "quarvelin")
+    out.append("The typical text is an old and a new hardware configuration (14 elements of several attributes "
+               "each); the device list is what an agent sends for a machine's devices (22 elements: the `Item`, "
+               "a `Devices` and 20 `Device` elements of four attributes each).\n")
+    out.append("| parser | " + " | ".join(f"{document.replace('_', ' ')} ({size})" for document, size in SMALL_DOCUMENTS) +
+               " | " + " | ".join(f"{document.replace('_', ' ')} vs ours" for document, _ in SMALL_DOCUMENTS) + " |")
+    out.append("|---|" + "---:|" * (2 * len(SMALL_DOCUMENTS)))
+    ours = [xml_time(rows, document, "quarvelin") for document, _ in SMALL_DOCUMENTS]
+
+    def small_row(label, times):
+        out.append(f"| {label} | " + " | ".join(fmt_time(time) for time in times) + " | " +
+                   " | ".join(fmt_ratio(ratio(time, our)) for time, our in zip(times, ours)) + " |")
+
     for parser in PARSERS:
-        tiny = xml_time(rows, "tiny", parser)
-        typical = xml_time(rows, "typical", parser)
-        out.append(f"| {PARSER_LABELS[parser]} | {fmt_time(tiny)} | {fmt_time(typical)} | "
-                   f"{fmt_ratio(ratio(tiny, ours_tiny))} | {fmt_ratio(ratio(typical, ours_typical))} |")
-    conversion_tiny = xml_time(rows, "tiny", CONVERSION)
-    conversion_typical = xml_time(rows, "typical", CONVERSION)
-    out.append(f"| {CONVERSION_LABEL} | {fmt_time(conversion_tiny)} | {fmt_time(conversion_typical)} | "
-               f"{fmt_ratio(ratio(conversion_tiny, ours_tiny))} | {fmt_ratio(ratio(conversion_typical, ours_typical))} |")
+        small_row(PARSER_LABELS[parser], [xml_time(rows, document, parser) for document, _ in SMALL_DOCUMENTS])
+    conversion = [xml_time(rows, document, CONVERSION) for document, _ in SMALL_DOCUMENTS]
+    small_row(CONVERSION_LABEL, conversion)
     for parser in ["pugixml", "rapidxml"]:
-        tiny = sum_or_none(xml_time(rows, "tiny", parser), conversion_tiny)
-        typical = sum_or_none(xml_time(rows, "typical", parser), conversion_typical)
-        out.append(f"| {CONVERSION_LABEL.split(' alone')[0]}, then {PARSER_LABELS[parser]} (sum of the two rows) | "
-                   f"{fmt_time(tiny)} | {fmt_time(typical)} | {fmt_ratio(ratio(tiny, ours_tiny))} | "
-                   f"{fmt_ratio(ratio(typical, ours_typical))} |")
+        small_row(f"{CONVERSION_LABEL.split(' alone')[0]}, then {PARSER_LABELS[parser]} (sum of the two rows)",
+                  [sum_or_none(xml_time(rows, document, parser), converted)
+                   for (document, _), converted in zip(SMALL_DOCUMENTS, conversion)])
     out.append("")
-    out.append("The last two columns give the peer's time over ours: above 1 the peer is slower.\n")
+    out.append("The last columns give the peer's time over ours: above 1 the peer is slower.\n")
 
     for document, peer, label, limit in [("typical", "rapidxml", "RapidXML time (UTF-8 for free)", 1.0),
                                          ("typical", "pugixml", "pugixml default time (UTF-8 for free)", 0.8),
                                          ("tiny", "pugixml", "pugixml default time (UTF-8 for free)", 1.0),
                                          ("typical", "pugixml_utf16",
+                                          "pugixml default time given the UTF-16 text", 0.35),
+                                         ("device_list", "rapidxml", "RapidXML time (UTF-8 for free)", 1.0),
+                                         ("device_list", "pugixml", "pugixml default time (UTF-8 for free)", 0.8),
+                                         ("device_list", "pugixml_utf16",
                                           "pugixml default time given the UTF-16 text", 0.35)]:
         xml_target(targets, pairs, f"{document}: our step's time / {label}", f"{document}/quarvelin",
                    f"{document}/{peer}",
                    ratio(xml_time(rows, document, "quarvelin"), xml_time(rows, document, peer)), limit)
+    cold_section(out, rows, targets, pairs)
 
     out.append("### Large documents (MB/s)\n")
     out.append("| parser | " + " | ".join(LARGE_SIZES) + " |")
@@ -536,6 +581,62 @@ def xml_sections(out, rows, targets, pairs, peaks, memory_header, heap, check_li
     out.append("")
 
 
+def cold_section(out, rows, targets, pairs):
+    """The cold rows: every job on the next copy of its text in a ring."""
+    out.append("### Cold rows: a new copy of the text at every job\n")
+    copies = {document: rows.get(f"xml/cold/{document}/quarvelin", {}).get("copies") for document in COLD_DOCUMENTS}
+    if not any(copies.values()):
+        out.append("Not measured in this run.\n")
+    else:
+        counts = ", ".join(
+            f"{document} {count:,.0f} ({binary_size(count * rows[f'xml/cold/{document}/quarvelin']['doc_bytes'])} "
+            "of UTF-8)" for document, count in copies.items() if count)
+        out.append("The rows above parse one text at one address, job after job: after the first job the text, and "
+                   "every line the parse touches, is in the core's first-level cache. The module meets a new record "
+                   "per message. Here every job takes the next of many copies of its text, each copy in allocations "
+                   "of its own at its own address, all made before the timing, visited in a fixed shuffled order "
+                   f"(copies: {counts}; the UTF-16 copies take twice that). A small text has 4,096 copies: on "
+                   "the typical texts the ring is past a core's own caches (1 MiB of second level here) but within "
+                   "the 32 MiB last-level cache; tiny's ring stays within the second level, so its row shows new "
+                   "addresses more than cache misses. The 1 MiB text has as many copies as take 64 MiB of UTF-8, "
+                   "twice the last-level cache, so that a lap reads every copy from memory. Each parser reads its best form: the peers the UTF-8 "
+                   "copies, ours the UTF-16 ones (twice the bytes); RapidXML copies the ring's copy into a fresh "
+                   "buffer inside the timing and parses that, as in its hot rows. Times per job; the 1 MiB column "
+                   "in MB/s of UTF-8; \"× hot\" is the cold row's time over the same parser's hot row's above "
+                   "(above 1: slower cold).\n")
+        header = []
+        for document in COLD_DOCUMENTS:
+            name = document.replace("_", " ").replace("large/", "")
+            header += [f"{name} cold" + (" (MB/s)" if document.startswith("large/") else ""), "× hot"]
+        out.append("| parser | " + " | ".join(header) + " |")
+        out.append("|---|" + "---:|" * len(header))
+        for parser in PARSERS:
+            cells = []
+            for document in COLD_DOCUMENTS:
+                cold, hot = xml_time(rows, f"cold/{document}", parser), xml_time(rows, document, parser)
+                row = rows.get(f"xml/cold/{document}/{parser}")
+                if document.startswith("large/"):
+                    cells.append(fmt_rate(row["bytes_per_second"]) if row else "—")
+                else:
+                    cells.append(fmt_time(cold))
+                cells.append(fmt_ratio(ratio(cold, hot)))
+            out.append(f"| {PARSER_LABELS[parser]} | " + " | ".join(cells) + " |")
+        out.append("")
+    for document, peer, label, limit in [("typical", "pugixml", "pugixml default time (UTF-8 for free)", 0.75),
+                                         ("device_list", "pugixml", "pugixml default time (UTF-8 for free)", 0.75),
+                                         ("tiny", "pugixml", "pugixml default time (UTF-8 for free)", 0.70),
+                                         ("typical", "rapidxml", "RapidXML time (UTF-8 for free)", 0.90),
+                                         ("device_list", "rapidxml", "RapidXML time (UTF-8 for free)", 0.90)]:
+        xml_target(targets, pairs, f"cold {document}: our step's time / {label}", f"cold/{document}/quarvelin",
+                   f"cold/{document}/{peer}",
+                   ratio(xml_time(rows, f"cold/{document}", "quarvelin"), xml_time(rows, f"cold/{document}", peer)),
+                   limit)
+    xml_target(targets, pairs, "cold large 1MiB: our step's throughput / pugixml default throughput (UTF-8 for free)",
+               "cold/large/1MiB/quarvelin", "cold/large/1MiB/pugixml",
+               ratio(xml_time(rows, "cold/large/1MiB", "pugixml"), xml_time(rows, "cold/large/1MiB", "quarvelin")),
+               1.30, at_most=False, inverse=True)
+
+
 def parser_table_header(out, first, parsers):
     """A table's header: `first`, then a right-aligned column per parser."""
     out.append(f"| {first} | " + " | ".join(PARSER_LABELS[p] for p in parsers) + " |")
@@ -561,21 +662,25 @@ def instructions_section(out, rows, targets, counts):
         out.append("Not counted in this run (no valgrind).\n")
     else:
         out.append("Counted by callgrind (`bench_xml_profile`, collection on inside the job function only, so the "
-                   "making of the document is not counted), beside the times of the rows above. Instructions per "
-                   "nanosecond is the count over the row's median time: how fast this machine runs each parser's "
-                   "instructions, apart from how many each needs. Callgrind counts a `rep movsb` copy as one "
-                   "instruction per byte.\n")
+                   "making of the document is not counted; the count is the run's total over its jobs), beside "
+                   "the times of the rows above. In brackets, instructions per nanosecond: the count per job over "
+                   "the row's median time per job, hot and then cold (the same instructions; the cold row waits "
+                   "for its text): how fast this machine runs each parser's instructions, apart from how many "
+                   "each needs; a hot row's is high because all of a hot job's lines are in the first-level cache "
+                   "and its branches are learnt. Under callgrind the C library picks other string functions than "
+                   "it picks on the machine itself, and callgrind counts a `rep movsb` copy as one instruction per "
+                   "byte.\n")
         parser_table_header(out, "document", COUNTED_PARSERS)
         for document in COUNTED_DOCUMENTS:
             cells = []
             for parser in COUNTED_PARSERS:
                 count = counts.get((document, parser))
-                time = xml_time(rows, document, parser)
                 if count is None:
                     cells.append("—")
-                else:
-                    per_ns = f" ({count / (time * 1e9):.2f}/ns)" if time else ""
-                    cells.append(f"{count:,}{per_ns}")
+                    continue
+                rates = [f"{count / (time * 1e9):.1f}" for time in
+                         (xml_time(rows, document, parser), xml_time(rows, f"cold/{document}", parser)) if time]
+                cells.append(f"{count:,}" + (f" ({', '.join(rates)}/ns)" if rates else ""))
             out.append(f"| {document} | " + " | ".join(cells) + " |")
         out.append("")
     for document in COUNTED_DOCUMENTS:
@@ -928,7 +1033,13 @@ def main():
     context = xml_run["context"] if xml_run else {}
     targets = Targets()
     body = []
-    pairs = Pairs(load_json(os.path.join(args.results, "xml-pairs.json")))
+    allocator = ""
+    allocator_path = os.path.join(args.results, "allocator.txt")
+    if os.path.exists(allocator_path):
+        with open(allocator_path, encoding="utf-8") as handle:
+            allocator = handle.read().strip()
+    pairs = pair_runs(Pairs(load_json(os.path.join(args.results, "xml-pairs.json")), allocator),
+                      Pairs(load_json(os.path.join(args.results, "xml-pairs-default.json")), allocator))
     xml_sections(body, rows, targets, pairs, peaks, memory_header, heap, check_line)
     pairs_section(body, rows, pairs)
     instructions_section(body, rows, targets, load_instructions(os.path.join(args.results, "instructions.txt")))
@@ -965,13 +1076,15 @@ def main():
     out.append("")
     if context.get("peers"):
         out.append(f"As compiled into the benchmark: {context['peers']}.\n")
-    allocator_path = os.path.join(args.results, "allocator.txt")
-    if os.path.exists(allocator_path):
-        with open(allocator_path, encoding="utf-8") as handle:
-            allocator = handle.read().strip()
-        out.append(f"Every benchmark process ran with `GLIBC_TUNABLES={allocator}`: every block from the heap, "
-                   "none given back to the system, and no threshold that adjusts itself, so no row's time depends "
-                   "on the rows run before it or on which side of a threshold a document's copy falls.\n")
+    if allocator:
+        out.append(f"Every benchmark process but the XML pairs on the default allocator ran with "
+                   f"`GLIBC_TUNABLES={allocator}` (the fixed allocator): every "
+                   "block from the heap, none given back to the system, and no threshold that adjusts itself, so "
+                   "no row's time depends on the rows run before it or on which side of a threshold a document's "
+                   "copy falls. The XML targets' pairs ran a second time on the C library's default allocator "
+                   "(GLIBC_TUNABLES unset: large blocks mapped and unmapped per parse, thresholds that move). "
+                   "Every figure holds for the setting it names; the tables, and every target that names no "
+                   "setting, are from the fixed allocator.\n")
 
     out.append("## Targets\n")
     out.append("| target | measured | required | result |")

@@ -41,6 +41,57 @@ std::string Configuration(const char* pszTag, int nSeq, bool bNew) {
   return strOut;
 }
 
+// A device list as an inventory agent sends it: every device of the machine
+// with its class, name, vendor and hardware id, references and non-ASCII text
+// in some values.
+struct DeviceLine {
+  const char* m_pszClass;
+  const char* m_pszName;
+  const char* m_pszVendor;
+  const char* m_pszId;
+};
+
+constexpr DeviceLine kDevices[] = {
+    {"CPU", "Core i5-8500", "Intel", "ACPI\\GenuineIntel"},
+    {"Disk", "ST1000DM010", "Seagate", "SCSI\\Disk&amp;ST1000"},
+    {"Disk", "Ultra USB 3.0", "SanDisk", "USBSTOR\\Disk"},
+    {"Display", "UHD Graphics 630", "Intel", "PCI\\VEN_8086&amp;DEV_3E92"},
+    {"Monitor", "\xE6\x88\xB4\xE5\xB0\x94 P2217", "Dell", "DISPLAY\\DELA0C8"},
+    {"Net", "PCIe GbE", "Realtek", "PCI\\VEN_10EC&amp;DEV_8168"},
+    {"Net", "Wireless-AC 9560", "Intel", "PCI\\VEN_8086"},
+    {"Media", "HD Audio", "Realtek", "HDAUDIO\\FUNC_01"},
+    {"Keyboard", "\xE6\xA0\x87\xE5\x87\x86\xE9\x94\xAE\xE7\x9B\x98", "(Std)", "ACPI\\PNP0303"},
+    {"Mouse", "HID mouse", "Logitech", "HID\\VID_046D"},
+    {"USB", "Root Hub 3.0", "Intel", "USB\\ROOT_HUB30"},
+    {"USB", "Composite", "(Std)", "USB\\VID_0BDA"},
+    {"Printer", "LaserJet M404", "HP", "USBPRINT\\HP&#x20;M404"},
+    {"Camera", "Webcam", "Microdia", "USB\\VID_0C45"},
+    {"BT", "Wireless BT", "Intel", "USB\\VID_8087"},
+    {"Storage", "NVMe", "Samsung", "PCI\\VEN_144D"},
+    {"System", "MEI", "Intel", "PCI\\VEN_8086"},
+    {"System", "TPM 2.0", "(Std)", "ACPI\\MSFT0101"},
+    {"Battery", "UPS &lt;APC&gt;", "APC", "HID\\VID_051D"},
+    {"Reader", "Smartcard", "Alcor", "USB\\VID_058F"},
+};
+
+std::string DeviceList() {
+  std::string strOut = "<Item ChangType=\"6\" ChangProject=\"15\" Machine=\"WS-0117\">\n";
+  strOut += "<Devices Count=\"20\" Source=\"WMI\" Agent=\"3.2.1\">\n";
+  for (const DeviceLine& device : kDevices) {
+    strOut += "<Device Class=\"";
+    strOut += device.m_pszClass;
+    strOut += "\" Name=\"";
+    strOut += device.m_pszName;
+    strOut += "\" Vendor=\"";
+    strOut += device.m_pszVendor;
+    strOut += "\" Id=\"";
+    strOut += device.m_pszId;
+    strOut += "\"/>\n";
+  }
+  strOut += "</Devices>\n</Item>";
+  return strOut;
+}
+
 const char kItemOpen[] = "<Item ChangType=\"5\" ChangProject=\"9\">";
 constexpr ChangeNumbers kHostileNumbers{5, 9};
 
@@ -141,6 +192,11 @@ BenchDocument MakeTypicalDocument() {
   return Finish(std::move(document));
 }
 
+BenchDocument MakeDeviceListDocument() {
+  BenchDocument document{"device_list", DocumentFamily::Typical, "", 0, DeviceList(), {}, {6, 15}, true};
+  return Finish(std::move(document));
+}
+
 BenchDocument MakeLargeDocument(size_t nBytes) {
   BenchDocument document{"large/" + SizeLabel(nBytes), DocumentFamily::Large, "large", nBytes, {}, {}, {4, 21}, true};
   std::string& strText = document.m_strUtf8;
@@ -219,6 +275,7 @@ BenchDocument MakeDocumentNamed(const std::string& strName) {
   };
   if (strName == "tiny") return MakeTinyDocument();
   if (strName == "typical") return MakeTypicalDocument();
+  if (strName == "device_list") return MakeDeviceListDocument();
   if (strName.rfind("large/", 0) == 0) return MakeLargeDocument(SizeOf(strName.substr(6)));
   if (strName.rfind("hostile/", 0) == 0) {
     const size_t nSlash = strName.find('/', 8);

@@ -23,7 +23,7 @@ struct ChangeNumbers {
 
 enum class DocumentFamily {
   Tiny,      // the smallest useful details
-  Typical,   // an old and a new hardware configuration, ~1.5 KB
+  Typical,   // an old and a new hardware configuration, ~1.5 KB; a device list, ~1.7 KB
   Large,     // the typical shape, repeated up to a size
   Hostile,   // malformed or extreme shapes, at a size
 };
@@ -44,6 +44,10 @@ BenchDocument MakeTinyDocument();
 // About 1.5 KB: 14 hardware elements with several attributes each, entity and
 // character references, non-ASCII text. ChangType 3, ChangProject 12.
 BenchDocument MakeTypicalDocument();
+// About 1.7 KB: a device list of 22 elements (Item, Devices and 20 Device
+// elements of four attributes each), references and non-ASCII text in some
+// values. ChangType 6, ChangProject 15.
+BenchDocument MakeDeviceListDocument();
 // An Item holding numbered old/new configurations up to `nBytes` (at least).
 // ChangType 4, ChangProject 21.
 BenchDocument MakeLargeDocument(size_t nBytes);
@@ -56,7 +60,7 @@ BenchDocument MakeHostileDocument(const std::string& strShape, size_t nBytes);
 // "37B", "1.5KiB", "256KiB", "16MiB": a short label for a size.
 std::string SizeLabel(size_t nBytes);
 
-// The document of a benchmark row: "tiny", "typical", "large/1MiB",
+// The document of a benchmark row: "tiny", "typical", "device_list", "large/1MiB",
 // "hostile/lt_lt/256KiB" (sizes in KiB or MiB). Throws std::invalid_argument
 // for any other name.
 BenchDocument MakeDocumentNamed(const std::string& strName);

@@ -1,5 +1,8 @@
 // The module's XML job timed with CXmlDocument and with peer parsers, side by
-// side in one run, on change details of every size and on hostile texts.
+// side in one run, on change details of every size and on hostile texts. Every
+// job of a row "xml/<document>/<parser>" parses the same text at the same
+// address (hot); the rows "xml/cold/<document>/<parser>" of the small texts
+// and of 1 MiB take the next copy of a DocumentRing at every job.
 //
 // Before timing anything, every parser runs the job once on every document and
 // the program stops when a well-formed document gives any parser other numbers
@@ -8,10 +11,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/xml/BenchDocuments.h"
+#include "bench/xml/DocumentRing.h"
 #include "bench/xml/ParserJobs.h"
 #include "bench/xml/RecordFloor.h"
 #include "platform/Utf.h"
@@ -26,6 +31,7 @@ std::vector<BenchDocument> MakeDocuments() {
   std::vector<BenchDocument> documents;
   documents.push_back(MakeTinyDocument());
   documents.push_back(MakeTypicalDocument());
+  documents.push_back(MakeDeviceListDocument());
   for (size_t nBytes : {16 * kKiB, 64 * kKiB, 256 * kKiB, 512 * kKiB, 1 * kMiB, 4 * kMiB, 16 * kMiB})
     documents.push_back(MakeLargeDocument(nBytes));
   for (const std::string& strShape : HostileShapes())
@@ -75,6 +81,26 @@ void TimeJob(benchmark::State& state, const BenchDocument* pDocument, ParserJob 
   SetCounters(state, *pDocument);
 }
 
+// Rows "cold/<document>/<parser>": each job takes the ring's next copy.
+void TimeColdJob(benchmark::State& state, DocumentRing* pRing, ParserJob pfnJob) {
+  for (auto _ : state) {
+    ChangeNumbers numbers = pfnJob(pRing->Next());
+    benchmark::DoNotOptimize(numbers);
+  }
+  SetCounters(state, pRing->Document());
+  state.counters["copies"] = static_cast<double>(pRing->Copies());
+}
+
+// The documents of the cold rows, each in a ring of distinct copies.
+std::vector<std::unique_ptr<DocumentRing>> MakeColdRings(const std::vector<BenchDocument>& documents) {
+  std::vector<std::unique_ptr<DocumentRing>> rings;
+  for (const BenchDocument& document : documents)
+    if (document.m_family == DocumentFamily::Tiny || document.m_family == DocumentFamily::Typical ||
+        document.m_strName == "large/1MiB")
+      rings.push_back(std::make_unique<DocumentRing>(document));
+  return rings;
+}
+
 // The conversion a caller holding the module's UTF-16 text makes before it
 // can hand a UTF-8 parser the text.
 void TimeConversion(benchmark::State& state, const BenchDocument* pDocument) {
@@ -97,6 +123,19 @@ void TimeRecordFloor(benchmark::State& state, const BenchDocument* pDocument) {
   }
   SetCounters(state, *pDocument);
   state.counters["records"] = static_cast<double>(records.size() - 1);
+}
+
+void RegisterCold(const std::vector<std::unique_ptr<DocumentRing>>& rings) {
+  for (const std::unique_ptr<DocumentRing>& pRing : rings) {
+    const BenchDocument& document = pRing->Document();
+    const benchmark::TimeUnit unit =
+        document.m_family == DocumentFamily::Large ? benchmark::kMicrosecond : benchmark::kNanosecond;
+    for (const ParserEntry& parser : Parsers()) {
+      if (!parser.m_pfnCanRun(document)) continue;
+      const std::string strName = "xml/cold/" + document.m_strName + "/" + parser.m_pszName;
+      benchmark::RegisterBenchmark(strName.c_str(), TimeColdJob, pRing.get(), parser.m_pfnJob)->Unit(unit);
+    }
+  }
 }
 
 void RegisterAll(const std::vector<BenchDocument>& documents) {
@@ -128,8 +167,11 @@ int main(int argc, char** argv) {
   const std::vector<bench::BenchDocument> documents = bench::MakeDocuments();
   if (!bench::CheckEveryParser(documents)) return 1;
 
+  const std::vector<std::unique_ptr<bench::DocumentRing>> rings = bench::MakeColdRings(documents);
+
   benchmark::AddCustomContext("peers", bench::PeerVersions());
   bench::RegisterAll(documents);
+  bench::RegisterCold(rings);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
