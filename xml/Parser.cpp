@@ -9,6 +9,7 @@
 #include "xml/ParseReport.h"
 #include "xml/XmlDocument.h"
 #include "xml/accel/EndTagFlood.h"
+#include "xml/accel/EndTagRun.h"
 #include "xml/accel/PendingRecords.h"
 #include "xml/accel/RecordWrite.h"
 #include "xml/accel/ShortStartTagRun.h"
@@ -192,21 +193,10 @@ void CIndexBuilder::AcceleratedParse::LoneEndTag(int32_t nameLength) {
   }
 }
 
-// End tags straight after one that close one open element after another,
-// each written as "</" name ">", are taken without a scan: the next position
-// follows from the open name's length, so a long run does not wait on one
-// search of the text after another. Equals scanning each and closing the top
-// (the name stack's ClosesTop is the name test for the top entry alone).
+// The end tags of the top's name straight after this one (accel/EndTagRun.h).
 void CIndexBuilder::AcceleratedParse::EndTagRun() {
-  const char16_t* const text = m_cursor.text;
-  int32_t pos = m_cursor.pos;
-  while (text[pos] == u'<' && text[pos + 1] == u'/') {
-    const int32_t closedLength = m_names.ClosesTop(text + pos + 2);
-    if (closedLength == 0) break;
-    CloseTop(pos, closedLength + 3);
-    pos += closedLength + 3;
-  }
-  m_cursor.pos = pos;
+  m_cursor.pos = PassEndTagRun(m_cursor.text, m_cursor.pos, m_names,
+                               [this](int32_t tagStart, int32_t tagLength) { CloseTop(tagStart, tagLength); });
 }
 
 // Every malformed node's diagnostics are appended whole and then emptied, so
