@@ -231,27 +231,6 @@ ElementRecord& RecordIn(ElementRecord* const* pages, ElementId id) {
   return pages[id >> INDEX_PAGE_SHIFT][id & (INDEX_PAGE_RECORDS - 1)];
 }
 
-// An open element's fields as the implicit close needs them: a pending
-// element's from the stack (its record is not read, it is written for the
-// first time by the close), any other's from its record.
-struct OpenFields {
-  int32_t start;
-  uint32_t startTagLength;
-  ElementId firstChild;
-  uint32_t flags;
-  ElementId prevId;
-  ElementId nextSibling;
-};
-
-QV_ALWAYS_INLINE OpenFields FieldsOfOpen(const ElementRecord& record, const CNameStack& names, const char16_t* text,
-                                         const PendingRecords& pending, int32_t open) {
-  if (pending.Holds(open)) {
-    const OpenRecord opened = PendingOpenRecord(names, text, pending.runTop, open);
-    return OpenFields{opened.start, opened.tagLength, opened.firstChildId, opened.flags, opened.prevId, 0};
-  }
-  return OpenFields{record.start, record.startTagLength, record.firstChildId, record.flags, record.prevId, record.nextId};
-}
-
 // Gives `holder` the children of `element` from `firstChild` up to, not
 // including, `next` (0: all of them), and links the first after `element`.
 // Returns the last child `element` had.
@@ -302,16 +281,12 @@ Splice SpliceOpenElements(ElementRecord* const* pages, const CNameStack& names, 
   Splice splice;
   bool wasOnlyChild = false; // E(open) was the only child of E(open - 1)
   for (int32_t open = entry + 1;; ++open) {
-    if (wasOnlyChild && pending.Holds(open)) {
-      // The step below, for pending elements that have their child open
-      // above them, in a loop of its own.
-      const int32_t last = pending.last < openTop ? pending.last : openTop - 1;
-      ClosePendingChain(pages, names, holder, open, last);
-      if (open <= last) open = last + 1;
-    }
+    // Hook: pending elements that have their child open above them, in a
+    // loop of their own (accel/PendingRecords.h).
+    if (wasOnlyChild) open = ClosePendingChainFrom(pages, names, holder, pending, open, openTop);
     const ElementId element = names.Element(open);
     ElementRecord& record = RecordIn(pages, element);
-    OpenFields fields = FieldsOfOpen(record, names, text, pending, open);
+    OpenFields fields = FieldsOfOpen(record, names, text, pending, open); // hook: accel/PendingRecords.h
     // An error in the content goes with the content to the element that
     // finally holds it.
     splice.errors |= fields.flags;
