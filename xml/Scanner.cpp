@@ -3,8 +3,6 @@
 // apart from the diagnostics it records.
 #include "xml/Scanner.h"
 
-#include <bit>
-
 #include "platform/Compiler.h"
 #include "xml/AttributeMachine.h"
 #include "xml/ParseReport.h"
@@ -302,13 +300,13 @@ int32_t MarkupScan::ByPhase(int32_t p, char16_t unit) {
   return NO_KIND_YET;
 }
 
-// Everything the paths above do not take (declared in ScannerSteps.h): comments, CDATA sections,
-// processing instructions, document type declarations with the nodes of their
-// bodies, and a '<' that ends the text. One unit at a time by the full set of
-// rules, with the attribute machine running in whole runs.
-// REQUIRES: the unit at cursor.pos is '<'.
 } // namespace
 
+// Everything the paths above do not take (declared in ScannerSteps.h):
+// comments, CDATA sections, processing instructions, document type
+// declarations with the nodes of their bodies, and a '<' that ends the text.
+// One unit at a time by the full set of rules, with the attribute machine
+// running in whole runs. REQUIRES: the unit at cursor.pos is '<'.
 QV_NOINLINE int32_t xml_detail::ScanMarkup(ScanCursor& cursor, ScanToken& token) {
   MarkupScan scan{cursor, token, cursor.text};
   const char16_t* const text = cursor.text;
