@@ -9,6 +9,7 @@
 #include "xml/ParseReport.h"
 #include "xml/XmlDocument.h"
 #include "xml/accel/EndTagFlood.h"
+#include "xml/accel/EndTagRun.h"
 #include "xml/accel/PendingRecords.h"
 #include "xml/accel/RecordWrite.h"
 #include "xml/accel/ShortStartTagRun.h"
@@ -192,21 +193,10 @@ void CIndexBuilder::AcceleratedParse::LoneEndTag(int32_t nameLength) {
   }
 }
 
-// End tags straight after one that close one open element after another,
-// each written as "</" name ">", are taken without a scan: the next position
-// follows from the open name's length, so a long run does not wait on one
-// search of the text after another. Equals scanning each and closing the top
-// (the name stack's ClosesTop is the name test for the top entry alone).
+// The end tags of the top's name straight after this one (accel/EndTagRun.h).
 void CIndexBuilder::AcceleratedParse::EndTagRun() {
-  const char16_t* const text = m_cursor.text;
-  int32_t pos = m_cursor.pos;
-  while (text[pos] == u'<' && text[pos + 1] == u'/') {
-    const int32_t closedLength = m_names.ClosesTop(text + pos + 2);
-    if (closedLength == 0) break;
-    CloseTop(pos, closedLength + 3);
-    pos += closedLength + 3;
-  }
-  m_cursor.pos = pos;
+  m_cursor.pos = PassEndTagRun(m_cursor.text, m_cursor.pos, m_names,
+                               [this](int32_t tagStart, int32_t tagLength) { CloseTop(tagStart, tagLength); });
 }
 
 // Every malformed node's diagnostics are appended whole and then emptied, so
@@ -239,27 +229,6 @@ namespace {
 
 ElementRecord& RecordIn(ElementRecord* const* pages, ElementId id) {
   return pages[id >> INDEX_PAGE_SHIFT][id & (INDEX_PAGE_RECORDS - 1)];
-}
-
-// An open element's fields as the implicit close needs them: a pending
-// element's from the stack (its record is not read, it is written for the
-// first time by the close), any other's from its record.
-struct OpenFields {
-  int32_t start;
-  uint32_t startTagLength;
-  ElementId firstChild;
-  uint32_t flags;
-  ElementId prevId;
-  ElementId nextSibling;
-};
-
-QV_ALWAYS_INLINE OpenFields FieldsOfOpen(const ElementRecord& record, const CNameStack& names, const char16_t* text,
-                                         const PendingRecords& pending, int32_t open) {
-  if (pending.Holds(open)) {
-    const OpenRecord opened = PendingOpenRecord(names, text, pending.runTop, open);
-    return OpenFields{opened.start, opened.tagLength, opened.firstChildId, opened.flags, opened.prevId, 0};
-  }
-  return OpenFields{record.start, record.startTagLength, record.firstChildId, record.flags, record.prevId, record.nextId};
 }
 
 // Gives `holder` the children of `element` from `firstChild` up to, not
@@ -312,16 +281,12 @@ Splice SpliceOpenElements(ElementRecord* const* pages, const CNameStack& names, 
   Splice splice;
   bool wasOnlyChild = false; // E(open) was the only child of E(open - 1)
   for (int32_t open = entry + 1;; ++open) {
-    if (wasOnlyChild && pending.Holds(open)) {
-      // The step below, for pending elements that have their child open
-      // above them, in a loop of its own.
-      const int32_t last = pending.last < openTop ? pending.last : openTop - 1;
-      ClosePendingChain(pages, names, holder, open, last);
-      if (open <= last) open = last + 1;
-    }
+    // Hook: pending elements that have their child open above them, in a
+    // loop of their own (accel/PendingRecords.h).
+    if (wasOnlyChild) open = ClosePendingChainFrom(pages, names, holder, pending, open, openTop);
     const ElementId element = names.Element(open);
     ElementRecord& record = RecordIn(pages, element);
-    OpenFields fields = FieldsOfOpen(record, names, text, pending, open);
+    OpenFields fields = FieldsOfOpen(record, names, text, pending, open); // hook: accel/PendingRecords.h
     // An error in the content goes with the content to the element that
     // finally holds it.
     splice.errors |= fields.flags;

@@ -3,24 +3,28 @@
 // apart from the diagnostics it records.
 #include "xml/Scanner.h"
 
-#include <bit>
-
 #include "platform/Compiler.h"
 #include "xml/AttributeMachine.h"
 #include "xml/ParseReport.h"
 #include "xml/ScannerSteps.h"
 #include "xml/UnitSearch.h"
+#include "xml/accel/CharacterDataPass.h"
 #include "xml/accel/CommentRuns.h"
+#include "xml/accel/ShortBadTag.h"
+#include "xml/accel/ShortTags.h"
 
 namespace {
 
 using xml_detail::AttributeState;
-using xml_detail::BeginsNoMarkup;
+using xml_detail::EndTagNameBound;
 using xml_detail::FindTagNameEnd;
 using xml_detail::Finish;
+using xml_detail::FinishShortTag;
 using xml_detail::FinishUnterminated;
 using xml_detail::PassCharacterData;
 using xml_detail::ScanMarkup;
+using xml_detail::StartTagNameBound;
+using xml_detail::TakeShortBadTag;
 using xml_detail::EndsEmptyElement;
 using xml_detail::ScanAttributes;
 using xml_detail::ScanStartTagAttributes;
@@ -70,24 +74,6 @@ const char16_t* UnterminatedType(int32_t kind, bool inDoctypeBody) {
     case NodeKind::DOCUMENT_TYPE: return u"document_type";
     default: return u"tag";
   }
-}
-
-// Where a name that goes on at `p` may end: the first of the eight units from
-// p that lies below '@', or p + 8 when none does. Every tag-name end unit lies
-// below '@', so none lies before the result, and when the unit there is '>'
-// it ends the name. The unit at p + 8 is read only when the eight before it
-// hold no NUL. REQUIRES: the text's NUL lies at or after `p`, so that the
-// block lies inside the room after it.
-inline int32_t NameBlockEnd(const char16_t* text, int32_t p) {
-#if defined(QV_VECTOR_SSE2)
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
-  const unsigned below = static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_cmpeq_epi16(_mm_subs_epu16(block, _mm_set1_epi16(u'@' - 1)), _mm_setzero_si128())));
-  return p + std::countr_zero(below | 0x10000u) / 2;
-#else
-  (void)text;
-  return p;
-#endif
 }
 
 // Character data from the unit at `p`, which is neither '<' nor the end of the
@@ -314,13 +300,13 @@ int32_t MarkupScan::ByPhase(int32_t p, char16_t unit) {
   return NO_KIND_YET;
 }
 
-// Everything the paths above do not take (declared in ScannerSteps.h): comments, CDATA sections,
-// processing instructions, document type declarations with the nodes of their
-// bodies, and a '<' that ends the text. One unit at a time by the full set of
-// rules, with the attribute machine running in whole runs.
-// REQUIRES: the unit at cursor.pos is '<'.
 } // namespace
 
+// Everything the paths above do not take (declared in ScannerSteps.h):
+// comments, CDATA sections, processing instructions, document type
+// declarations with the nodes of their bodies, and a '<' that ends the text.
+// One unit at a time by the full set of rules, with the attribute machine
+// running in whole runs. REQUIRES: the unit at cursor.pos is '<'.
 QV_NOINLINE int32_t xml_detail::ScanMarkup(ScanCursor& cursor, ScanToken& token) {
   MarkupScan scan{cursor, token, cursor.text};
   const char16_t* const text = cursor.text;
@@ -348,18 +334,19 @@ QV_NOINLINE int32_t xml_detail::ScanMarkup(ScanCursor& cursor, ScanToken& token)
 
 namespace {
 
-// ScanNode's body; with kPassCharacterData, ScanMarkupNode's.
+// ScanNode's body; with kPassCharacterData, ScanMarkupNode's. The node is
+// told by its first units in the rules' order: the end of the text, character
+// data, and after a '<' a start tag, an end tag, a processing instruction or
+// declaration, a '<' that ends the text, and a syntax error.
+// Each accelerated path is entered from its hook here (xml/accel/).
 template <bool kPassCharacterData>
 QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
   const char16_t* const text = cursor.text;
   int32_t p = cursor.pos;
   if (const char16_t unit = text[p]; unit != u'<') {
-    if (kPassCharacterData && unit != 0) {
-      // Character data ends before the next '<' at the latest, so the nodes
-      // ScanNode would return for it are passed in one go.
-      p = PassCharacterData(text, p);
-      cursor.pos = p;
-    }
+    // Hook: character data that ScanMarkupNode's caller does not read
+    // (accel/CharacterDataPass.h).
+    if (kPassCharacterData && unit != 0) cursor.pos = p = PassCharacterData(text, p);
     if (text[p] != u'<') {
       token.start = p;
       token.tokenFlags = 0;
@@ -372,46 +359,29 @@ QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
   token.start = p;
   token.tokenFlags = 0;
   const char16_t next = text[p + 1];
-  // <name> and </name>, without attributes or space, are most short nodes: a
-  // name of up to eight units ends within one block, found here without the
-  // call to the general paths, which go on from that block otherwise.
   if (HasClass(next, CC_NAME_START)) {
-    // A name of one unit is told by a branch, not by the block: the next
-    // node's position then does not wait for the block's search.
-    const int32_t end = text[p + 2] == u'>' ? p + 2 : NameBlockEnd(text, p + 2);
-    if (text[end] != u'>') {
-      // White space there ends the name (no unit before it ends one): the
-      // attributes follow.
-      if (IsSpace(text[end])) return ScanStartTagAttributesAndEnd(cursor, token, p + 1, end);
-      return ScanStartTag(cursor, token, p, end);
-    }
-    cursor.tokenStart = p + 1;
-    cursor.tokenEnd = end - 1;
-    cursor.pos = end + 1;
-    return Finish(cursor, token, NodeKind::START_TAG);
+    // Hook: "<name>" (accel/ShortTags.h). No unit before `end` ends the
+    // name, so '>' there ends the tag, and white space there the name, which
+    // the attributes follow.
+    const int32_t end = StartTagNameBound(text, p);
+    if (text[end] == u'>') return FinishShortTag(cursor, token, p + 1, end, NodeKind::START_TAG);
+    if (IsSpace(text[end])) return ScanStartTagAttributesAndEnd(cursor, token, p + 1, end);
+    return ScanStartTag(cursor, token, p, end);
   }
   if (next == u'/') {
-    const int32_t end = !EndsTagName(text[p + 2]) && text[p + 3] == u'>' ? p + 3 : NameBlockEnd(text, p + 2);
-    if (text[end] != u'>') return ScanEndTag(cursor, token, p, end);
-    cursor.tokenStart = p + 2;
-    cursor.tokenEnd = end - 1;
-    cursor.pos = end + 1;
-    return Finish(cursor, token, NodeKind::END_TAG);
+    // Hook: "</name>" (accel/ShortTags.h).
+    const int32_t end = EndTagNameBound(text, p);
+    if (text[end] == u'>') return FinishShortTag(cursor, token, p + 2, end, NodeKind::END_TAG);
+    return ScanEndTag(cursor, token, p, end);
   }
-  if (BeginsNoMarkup(next)) {
-    // Followed at once by '<' or '>', such a node is two or three units; once
-    // the report is full it records nothing either, so runs of them (<<<< or
-    // < < <) take no call.
-    const char16_t after = text[p + 2];
-    if ((after == u'<' || after == u'>') && ReportIsFull(token.diagnostics)) {
-      cursor.pos = after == u'>' ? p + 3 : p + 2;
-      return Finish(cursor, token, SCAN_MALFORMED);
-    }
-    return ScanBadTag(cursor, token, p);
-  }
+  // Hook: comments and processing instructions by their terminators, and for
+  // ScanMarkupNode runs of them passed at once (accel/CommentRuns.h).
   if (next == u'?' || next == u'!')
     return kPassCharacterData ? PassCommentsAndInstructions(cursor, token) : ScanCommentOrInstruction(cursor, token);
-  return ScanMarkup(cursor, token);
+  if (next == 0) return ScanMarkup(cursor, token);
+  // Hook: "<<" and "< <" past a full report (accel/ShortBadTag.h).
+  if (TakeShortBadTag(cursor, token, p)) return SCAN_MALFORMED;
+  return ScanBadTag(cursor, token, p);
 }
 
 } // namespace

@@ -60,15 +60,6 @@ inline int32_t FinishUnterminated(ScanCursor& cursor, ScanToken& token, int32_t 
   return Finish(cursor, token, SCAN_MALFORMED);
 }
 
-// Where the character data from `p` ends: at the next '<' or the end of the
-// text. The white space between tags is mostly a few units: passed unit by
-// unit, the next tag's position does not wait for a block search.
-inline int32_t PassCharacterData(const char16_t* text, int32_t p) {
-  int32_t q = p + 1;
-  while (IsSpace(text[q])) ++q;
-  return text[q] == u'<' ? q : FindUnit<u'<'>(text, q);
-}
-
 // The general markup scan, one unit at a time by the full set of rules, from
 // the '<' at cursor.pos: comments, CDATA sections, processing instructions,
 // document type declarations with the nodes of their bodies, and a '<' that

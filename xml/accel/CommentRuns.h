@@ -15,6 +15,7 @@
 #include "xml/Scanner.h"
 #include "xml/ScannerSteps.h"
 #include "xml/UnitSearch.h"
+#include "xml/accel/CharacterDataPass.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ using xml_detail::Finish;
 using xml_detail::FindTagNameEnd;
 using xml_detail::PassCharacterData;
 using xml_detail::ScanMarkup;
-
 
 // Comments and processing instructions outside a document type body, which
 // ScanMarkup would take unit by unit up to their first unit of content: the

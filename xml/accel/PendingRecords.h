@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "platform/Compiler.h"
 #include "xml/NameStack.h"
 #include "xml/XmlDocument.h"
 #include "xml/accel/RecordWrite.h"
@@ -79,3 +80,40 @@ PendingRecords SettlePending(ElementRecord* const* pages, const CNameStack& name
 // leaf in the chain of `holder`'s children.
 void ClosePendingChain(ElementRecord* const* pages, const CNameStack& names, ElementId holder, int32_t first,
                        int32_t last);
+
+// The implicit close's loop of pending entries from `open` that each have their
+// child open above them (the entry below `open` has it as its only child):
+// equals the close's general step on each of them. Writes them by
+// ClosePendingChain and returns the first entry it leaves to the general
+// step, `open` itself when that entry is not pending. `openTop` is the
+// stack's top.
+QV_ALWAYS_INLINE int32_t ClosePendingChainFrom(ElementRecord* const* pages, const CNameStack& names, ElementId holder,
+                                               const PendingRecords& pending, int32_t open, int32_t openTop) {
+  if (!pending.Holds(open)) return open;
+  const int32_t last = pending.last < openTop ? pending.last : openTop - 1;
+  ClosePendingChain(pages, names, holder, open, last);
+  return open <= last ? last + 1 : open;
+}
+
+// An open element's fields as the implicit close needs them: equals reading
+// its record, on every open element. A pending element's come from the stack
+// (its record is not read, it is written for the first time by the close),
+// any other's from its record.
+struct OpenFields {
+  int32_t start;
+  uint32_t startTagLength;
+  ElementId firstChild;
+  uint32_t flags;
+  ElementId prevId;
+  ElementId nextSibling;
+};
+
+QV_ALWAYS_INLINE OpenFields FieldsOfOpen(const ElementRecord& record, const CNameStack& names, const char16_t* text,
+                                         const PendingRecords& pending, int32_t open) {
+  if (pending.Holds(open)) {
+    const OpenRecord opened = PendingOpenRecord(names, text, pending.runTop, open);
+    return OpenFields{opened.start, opened.tagLength, opened.firstChildId, opened.flags, opened.prevId, 0};
+  }
+  return OpenFields{record.start, record.startTagLength, record.firstChildId, record.flags, record.prevId,
+                    record.nextId};
+}
