@@ -1,31 +1,65 @@
 #include "xml/HeapBlocks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+
+#include "platform/PageMemory.h"
 
 namespace {
 
 std::atomic<size_t> g_heldBytes{0};
 
+bool IsLarge(size_t bytes) { return bytes >= CHeapBlocks::LARGE_BLOCK_BYTES; }
+
+void* TakeUncounted(size_t bytes) {
+  if (IsLarge(bytes)) return platform::TakePages(bytes);
+  void* const block = std::malloc(bytes);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void GiveUncounted(void* block, size_t bytes) {
+  if (IsLarge(bytes)) {
+    platform::GivePages(block, bytes);
+  } else {
+    std::free(block);
+  }
+}
+
+// Whether a page block of `oldBytes` already holds `newBytes`: the same count
+// of 4 KiB pages. A larger page size only makes this true less often.
+bool SamePages(size_t oldBytes, size_t newBytes) {
+  constexpr size_t PAGE = 4096;
+  return (oldBytes + PAGE - 1) / PAGE == (newBytes + PAGE - 1) / PAGE;
+}
+
 } // namespace
 
 void* CHeapBlocks::Take(size_t bytes) {
-  void* const block = std::malloc(bytes);
-  if (block == nullptr) throw std::bad_alloc();
+  void* const block = TakeUncounted(bytes);
   g_heldBytes.fetch_add(bytes, std::memory_order_relaxed);
   return block;
 }
 
 void* CHeapBlocks::Resize(void* block, size_t oldBytes, size_t newBytes) {
-  void* const resized = std::realloc(block, newBytes);
-  if (resized == nullptr) throw std::bad_alloc();
+  void* resized = block;
+  if (!IsLarge(oldBytes) && !IsLarge(newBytes)) {
+    resized = std::realloc(block, newBytes);
+    if (resized == nullptr) throw std::bad_alloc();
+  } else if (!IsLarge(oldBytes) || !IsLarge(newBytes) || !SamePages(oldBytes, newBytes)) {
+    resized = TakeUncounted(newBytes);
+    std::memcpy(resized, block, std::min(oldBytes, newBytes));
+    GiveUncounted(block, oldBytes);
+  }
   g_heldBytes.fetch_add(newBytes - oldBytes, std::memory_order_relaxed); // wraps for a shrink, as it should
   return resized;
 }
 
 void CHeapBlocks::Give(void* block, size_t bytes) {
-  std::free(block);
+  GiveUncounted(block, bytes);
   g_heldBytes.fetch_sub(bytes, std::memory_order_relaxed);
 }
 

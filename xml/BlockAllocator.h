@@ -1,0 +1,48 @@
+// The allocator of the engine's strings that can grow with the input (a
+// document's copy of its text, its parse report): blocks below
+// CHeapBlocks::LARGE_BLOCK_BYTES from operator new, larger ones from the
+// system's pages and given back to it when freed, as the engine's other heap
+// blocks are. These blocks are not counted in CHeapBlocks::HeldBytes: a text
+// and its report are the document's for as long as the caller keeps it.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <string>
+
+#include "platform/PageMemory.h"
+#include "xml/HeapBlocks.h"
+
+template <class T>
+class CBlockAllocator {
+ public:
+  using value_type = T;
+
+  CBlockAllocator() = default;
+  template <class U>
+  CBlockAllocator(const CBlockAllocator<U>&) noexcept {}
+
+  // The string asks at most max_size() elements, so `count * sizeof(T)` does
+  // not wrap.
+  T* allocate(size_t count) {
+    const size_t bytes = count * sizeof(T);
+    if (bytes >= CHeapBlocks::LARGE_BLOCK_BYTES) return static_cast<T*>(platform::TakePages(bytes));
+    return static_cast<T*>(::operator new(bytes));
+  }
+  void deallocate(T* block, size_t count) noexcept {
+    const size_t bytes = count * sizeof(T);
+    if (bytes >= CHeapBlocks::LARGE_BLOCK_BYTES) {
+      platform::GivePages(block, bytes);
+    } else {
+      ::operator delete(block);
+    }
+  }
+
+  template <class U>
+  bool operator==(const CBlockAllocator<U>&) const noexcept { return true; }
+  template <class U>
+  bool operator!=(const CBlockAllocator<U>&) const noexcept { return false; }
+};
+
+// A string of UTF-16 units in such blocks.
+using BlockString = std::basic_string<char16_t, std::char_traits<char16_t>, CBlockAllocator<char16_t>>;
