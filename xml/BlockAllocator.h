@@ -1,9 +1,10 @@
 // The allocator of the engine's strings that can grow with the input (a
 // document's copy of its text, its parse report): blocks below
-// CHeapBlocks::LARGE_BLOCK_BYTES from operator new, larger ones from the
-// system's pages and given back to it when freed, as the engine's other heap
-// blocks are. These blocks are not counted in CHeapBlocks::HeldBytes: a text
-// and its report are the document's for as long as the caller keeps it.
+// CHeapBlocks::LARGE_BLOCK_BYTES from operator new, larger ones
+// (CHeapBlocks::FromPages) from the system's pages and given back to it when
+// freed, as the engine's other heap blocks are. These blocks are not counted
+// in CHeapBlocks::HeldBytes: a text and its report are the document's for as
+// long as the caller keeps it.
 #pragma once
 
 #include <cstddef>
@@ -26,12 +27,12 @@ class CBlockAllocator {
   // not wrap.
   T* allocate(size_t count) {
     const size_t bytes = count * sizeof(T);
-    if (bytes >= CHeapBlocks::LARGE_BLOCK_BYTES) return static_cast<T*>(platform::TakePages(bytes));
+    if (CHeapBlocks::FromPages(bytes)) return static_cast<T*>(platform::TakePages(bytes));
     return static_cast<T*>(::operator new(bytes));
   }
   void deallocate(T* block, size_t count) noexcept {
     const size_t bytes = count * sizeof(T);
-    if (bytes >= CHeapBlocks::LARGE_BLOCK_BYTES) {
+    if (CHeapBlocks::FromPages(bytes)) {
       platform::GivePages(block, bytes);
     } else {
       ::operator delete(block);

@@ -12,17 +12,15 @@ namespace {
 
 std::atomic<size_t> g_heldBytes{0};
 
-bool IsLarge(size_t bytes) { return bytes >= CHeapBlocks::LARGE_BLOCK_BYTES; }
-
 void* TakeUncounted(size_t bytes) {
-  if (IsLarge(bytes)) return platform::TakePages(bytes);
+  if (CHeapBlocks::FromPages(bytes)) return platform::TakePages(bytes);
   void* const block = std::malloc(bytes);
   if (block == nullptr) throw std::bad_alloc();
   return block;
 }
 
 void GiveUncounted(void* block, size_t bytes) {
-  if (IsLarge(bytes)) {
+  if (CHeapBlocks::FromPages(bytes)) {
     platform::GivePages(block, bytes);
   } else {
     std::free(block);
@@ -45,11 +43,13 @@ void* CHeapBlocks::Take(size_t bytes) {
 }
 
 void* CHeapBlocks::Resize(void* block, size_t oldBytes, size_t newBytes) {
+  const bool oldPages = FromPages(oldBytes);
+  const bool newPages = FromPages(newBytes);
   void* resized = block;
-  if (!IsLarge(oldBytes) && !IsLarge(newBytes)) {
+  if (!oldPages && !newPages) {
     resized = std::realloc(block, newBytes);
     if (resized == nullptr) throw std::bad_alloc();
-  } else if (!IsLarge(oldBytes) || !IsLarge(newBytes) || !SamePages(oldBytes, newBytes)) {
+  } else if (!oldPages || !newPages || !SamePages(oldBytes, newBytes)) {
     resized = TakeUncounted(newBytes);
     std::memcpy(resized, block, std::min(oldBytes, newBytes));
     GiveUncounted(block, oldBytes);

@@ -4,7 +4,7 @@
 //
 // Every block belongs to one document or one parse and is freed with it; the
 // engine keeps no block between messages, on any thread. A block of
-// LARGE_BLOCK_BYTES or more is whole pages of the system's page allocator
+// LARGE_BLOCK_BYTES or more (FromPages) is whole pages of the system's page allocator
 // (platform/PageMemory.h), given back to the system when freed; a smaller one
 // is the C heap's, 8-byte aligned at least. The bytes held (as asked, not
 // rounded to pages) are counted process-wide, so that a test can see what the
@@ -17,6 +17,8 @@
 
 #include <cstddef>
 
+#include "platform/Compiler.h"
+
 class CHeapBlocks {
  public:
   // Blocks of this size and more come from the system's pages. A smaller
@@ -24,6 +26,18 @@ class CHeapBlocks {
   // least 128 K units (as its copy), beside whose parse a page block's system
   // calls and page faults are small.
   static constexpr size_t LARGE_BLOCK_BYTES = 256 * 1024;
+
+  // Whether a block of `bytes` is a page block. Under AddressSanitizer none
+  // is: its allocator then checks every load against the block, as it does
+  // for the smaller ones.
+  static constexpr bool FromPages(size_t bytes) {
+#if defined(QV_ADDRESS_SANITIZER)
+    (void)bytes;
+    return false;
+#else
+    return bytes >= LARGE_BLOCK_BYTES;
+#endif
+  }
 
   // A block of `bytes` (> 0). Throws std::bad_alloc when there is none.
   static void* Take(size_t bytes);

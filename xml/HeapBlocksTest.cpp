@@ -77,7 +77,7 @@ TEST(HeapBlocks, ResizeAcrossTheLargeBlockSizeKeepsTheBytes) {
   for (size_t bytes : {LARGE - 8, LARGE, LARGE + 1}) {
     void* const block = CHeapBlocks::Take(bytes);
     EXPECT_EQ(held.Bytes(), bytes);
-    EXPECT_TRUE(bytes < LARGE || OnPageBoundary(block)) << bytes;
+    EXPECT_TRUE(!CHeapBlocks::FromPages(bytes) || OnPageBoundary(block)) << bytes;
     std::memset(block, 0x5A, bytes);
     CHeapBlocks::Give(block, bytes);
     EXPECT_EQ(held.Bytes(), 0u) << bytes;
@@ -90,7 +90,7 @@ TEST(HeapBlocks, ResizeAcrossTheLargeBlockSizeKeepsTheBytes) {
   for (size_t next : {LARGE - 8, LARGE, LARGE + 5000, LARGE + 5001, 3 * LARGE, LARGE + 1, LARGE - 1, size_t{64}}) {
     block = static_cast<unsigned char*>(CHeapBlocks::Resize(block, bytes, next));
     EXPECT_EQ(held.Bytes(), next) << bytes << " -> " << next;
-    EXPECT_TRUE(next < LARGE || OnPageBoundary(block)) << next;
+    EXPECT_TRUE(!CHeapBlocks::FromPages(next) || OnPageBoundary(block)) << next;
     size_t kept = 0;
     while (kept < std::min(bytes, next) && block[kept] == unit(kept)) ++kept;
     EXPECT_EQ(kept, std::min(bytes, next)) << bytes << " -> " << next;
@@ -109,7 +109,7 @@ TEST(HeapBlocks, ALargeTextCopyAndReportAreWholePages) {
     const std::u16string text = OneElement(2000000);
     CXmlDocument document;
     document.SetText(std::u16string_view(text)); // always copied
-    EXPECT_TRUE(OnPageBoundary(Access::OwnText(document).data()));
+    EXPECT_TRUE(!CHeapBlocks::FromPages(LARGE) || OnPageBoundary(Access::OwnText(document).data()));
     EXPECT_EQ(document.Text(), text);
     EXPECT_EQ(held.Bytes(), (2000000 / 64 + 8) * RECORD);
 
@@ -117,7 +117,7 @@ TEST(HeapBlocks, ALargeTextCopyAndReportAreWholePages) {
     const std::u16string hostile = u"<a>" + std::u16string(8000, u'<') + u"</a>";
     document.SetText(std::u16string_view(hostile));
     ASSERT_GT(document.Report().size() * sizeof(char16_t), LARGE);
-    EXPECT_TRUE(OnPageBoundary(document.Report().data()));
+    EXPECT_TRUE(!CHeapBlocks::FromPages(LARGE) || OnPageBoundary(document.Report().data()));
     EXPECT_EQ(document.Report().front(), u'<');
     EXPECT_EQ(document.Report().substr(document.Report().size() - 2), u"/>");
   }
