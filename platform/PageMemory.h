@@ -15,8 +15,8 @@
 
 namespace platform {
 
-// A block of at least `bytes` (> 0). Throws std::bad_alloc when the system
-// gives none.
+// A block of at least `bytes`. Throws std::bad_alloc for 0 bytes and when
+// the system gives none.
 QV_PLATFORM_API void* TakePages(size_t bytes);
 // Gives back `block` of `bytes`, as taken by TakePages(bytes); null does
 // nothing.
