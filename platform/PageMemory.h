@@ -4,7 +4,8 @@
 // heap arena freed it.
 //
 // A block is whole pages, aligned to a page (4 KiB or a multiple) and zero
-// filled; a request of `bytes` holds round-up(bytes, page) bytes of the
+// filled when taken here (a caller that keeps freed blocks for reuse, as the
+// XML engine's reserve does, does not keep that promise); a request of `bytes` holds round-up(bytes, page) bytes of the
 // address space (on Windows the reservation is rounded to 64 KiB). Each call
 // is a system call, so this is for blocks of a few hundred KiB and more.
 #pragma once

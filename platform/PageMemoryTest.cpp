@@ -5,27 +5,13 @@
 #include <cstdint>
 #include <new>
 
-#if defined(_WIN32)
-#include "platform/win32/WindowsApi.h"
-#else
-#include <sys/mman.h>
-#endif
+#include "platform/PageMemoryProbe.h"
 
 namespace {
 
 constexpr uintptr_t PAGE = 4096;
 
-// Whether the page holding `address` belongs to the process.
-bool IsMapped(const void* address) {
-#if defined(_WIN32)
-  MEMORY_BASIC_INFORMATION region{};
-  return VirtualQuery(address, &region, sizeof region) != 0 && region.State == MEM_COMMIT;
-#else
-  // msync fails with ENOMEM on a range that is not mapped.
-  void* const page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) & ~(PAGE - 1));
-  return msync(page, PAGE, MS_ASYNC) == 0;
-#endif
-}
+using platform::IsMapped;
 
 TEST(PageMemory, BlocksAreWholeZeroedPagesGivenBackAtOnce) {
   for (size_t bytes : {size_t{1}, size_t{PAGE}, size_t{256 * 1024 + 1}, size_t{4 << 20}}) {

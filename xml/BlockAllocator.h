@@ -1,8 +1,10 @@
 // The allocator of the engine's strings that can grow with the input (a
 // document's copy of its text, its parse report): blocks below
 // CHeapBlocks::LARGE_BLOCK_BYTES from operator new, larger ones
-// (CHeapBlocks::FromPages) from the system's pages and given back to it when
-// freed, as the engine's other heap blocks are. These blocks are not counted
+// (CHeapBlocks::FromPages) whole pages through the process-wide reserve of
+// freed page blocks (xml/PageReserve.h), as the engine's other heap blocks
+// are; the string writes every unit it holds, so a reused block's old
+// contents are never read. These blocks are not counted
 // in CHeapBlocks::HeldBytes: a text and its report are the document's for as
 // long as the caller keeps it.
 #pragma once
@@ -11,8 +13,8 @@
 #include <new>
 #include <string>
 
-#include "platform/PageMemory.h"
 #include "xml/HeapBlocks.h"
+#include "xml/PageReserve.h"
 
 template <class T>
 class CBlockAllocator {
@@ -27,13 +29,13 @@ class CBlockAllocator {
   // not wrap.
   T* allocate(size_t count) {
     const size_t bytes = count * sizeof(T);
-    if (CHeapBlocks::FromPages(bytes)) return static_cast<T*>(platform::TakePages(bytes));
+    if (CHeapBlocks::FromPages(bytes)) return static_cast<T*>(CPageReserve::Take(bytes));
     return static_cast<T*>(::operator new(bytes));
   }
   void deallocate(T* block, size_t count) noexcept {
     const size_t bytes = count * sizeof(T);
     if (CHeapBlocks::FromPages(bytes)) {
-      platform::GivePages(block, bytes);
+      CPageReserve::Give(block, bytes);
     } else {
       ::operator delete(block);
     }

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <new>
 
-#include "platform/PageMemory.h"
+#include "xml/PageReserve.h"
 
 namespace {
 
 std::atomic<size_t> g_heldBytes{0};
 
 void* TakeUncounted(size_t bytes) {
-  if (CHeapBlocks::FromPages(bytes)) return platform::TakePages(bytes);
+  if (CHeapBlocks::FromPages(bytes)) return CPageReserve::Take(bytes);
   void* const block = std::malloc(bytes);
   if (block == nullptr) throw std::bad_alloc();
   return block;
@@ -21,7 +21,7 @@ void* TakeUncounted(size_t bytes) {
 
 void GiveUncounted(void* block, size_t bytes) {
   if (CHeapBlocks::FromPages(bytes)) {
-    platform::GivePages(block, bytes);
+    CPageReserve::Give(block, bytes);
   } else {
     std::free(block);
   }
@@ -64,3 +64,7 @@ void CHeapBlocks::Give(void* block, size_t bytes) {
 }
 
 size_t CHeapBlocks::HeldBytes() { return g_heldBytes.load(std::memory_order_relaxed); }
+
+size_t CHeapBlocks::ReservedBytes() { return CPageReserve::ReservedBytes(); }
+
+void CHeapBlocks::ReleaseReserve() { CPageReserve::Release(); }

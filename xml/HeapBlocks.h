@@ -2,14 +2,17 @@
 // pages beyond the one inside the document, page tables beyond the inline
 // one, and the room of a name stack deeper than its inline entries.
 //
-// Every block belongs to one document or one parse and is freed with it; the
-// engine keeps no block between messages, on any thread. A block of
-// LARGE_BLOCK_BYTES or more (FromPages) is whole pages of the system's page allocator
-// (platform/PageMemory.h), given back to the system when freed; a smaller one
-// is the C heap's, 8-byte aligned at least. The bytes held (as asked, not
-// rounded to pages) are counted process-wide, so that a test can see what the
-// engine holds without asking the C heap, whose own retention (per-thread
-// arenas, a moving mmap threshold) is not the engine's.
+// Every block belongs to one document or one parse and is freed with it. A
+// block of LARGE_BLOCK_BYTES or more (FromPages) is whole pages of the
+// system's page allocator (platform/PageMemory.h); freed, it goes to the
+// process-wide reserve of page blocks (xml/PageReserve.h), bounded for the
+// process, which is all the engine keeps between messages, or back to the
+// system when that is full. A smaller block is the C heap's, 8-byte aligned
+// at least. No block's contents are promised: every user writes what it
+// reads. The bytes held (as asked, not rounded to pages) are counted
+// process-wide, so that a test can see what the engine holds without asking
+// the C heap, whose own retention (per-thread arenas, a moving mmap
+// threshold) is not the engine's.
 //
 // The count costs one relaxed atomic addition per block operation, and blocks
 // exist only for texts of more than a few thousand units or deep nesting.
@@ -51,4 +54,8 @@ class CHeapBlocks {
 
   // Bytes of the blocks taken and not yet given back, over all threads.
   static size_t HeldBytes();
+  // Bytes of freed page blocks kept for reuse, whole pages, over all threads.
+  static size_t ReservedBytes();
+  // Gives the kept page blocks back to the system.
+  static void ReleaseReserve();
 };
