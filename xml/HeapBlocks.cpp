@@ -27,13 +27,6 @@ void GiveUncounted(void* block, size_t bytes) {
   }
 }
 
-// Whether a page block of `oldBytes` already holds `newBytes`: the same count
-// of 4 KiB pages. A larger page size only makes this true less often.
-bool SamePages(size_t oldBytes, size_t newBytes) {
-  constexpr size_t PAGE = 4096;
-  return (oldBytes + PAGE - 1) / PAGE == (newBytes + PAGE - 1) / PAGE;
-}
-
 } // namespace
 
 void* CHeapBlocks::Take(size_t bytes) {
@@ -49,7 +42,7 @@ void* CHeapBlocks::Resize(void* block, size_t oldBytes, size_t newBytes) {
   if (!oldPages && !newPages) {
     resized = std::realloc(block, newBytes);
     if (resized == nullptr) throw std::bad_alloc();
-  } else if (!oldPages || !newPages || !SamePages(oldBytes, newBytes)) {
+  } else if (!oldPages || !newPages || !CPageReserve::GrowsInPlace(block, oldBytes, newBytes)) {
     resized = TakeUncounted(newBytes);
     std::memcpy(resized, block, std::min(oldBytes, newBytes));
     GiveUncounted(block, oldBytes);

@@ -42,6 +42,14 @@ size_t FittingBlock(size_t bytes) {
   return best;
 }
 
+// The reserve's index of its smallest block; the reserve holds one at least.
+size_t SmallestBlock() {
+  size_t smallest = 0;
+  for (size_t slot = 1; slot < g_reservedCount; ++slot)
+    if (g_reserved[slot].bytes < g_reserved[smallest].bytes) smallest = slot;
+  return smallest;
+}
+
 // The whole size of `block`, taken as `bytes` (whole pages), forgetting that
 // it was lent.
 size_t WholeSize(void* block, size_t bytes) {
@@ -86,16 +94,43 @@ void* CPageReserve::Take(size_t bytes) {
 void CPageReserve::Give(void* block, size_t bytes) {
   if (block == nullptr) return;
   size_t held = (bytes + PAGE - 1) & ~(PAGE - 1);
+  PageBlock evicted[RESERVE_SLOTS];
+  size_t evictedCount = 0;
+  bool kept = false;
   {
     const std::lock_guard<std::mutex> lock(g_mutex);
     held = WholeSize(block, held);
-    if (!g_closed && g_reservedCount < RESERVE_SLOTS && held <= RESERVE_CAP_BYTES - g_reservedBytes) {
-      g_reserved[g_reservedCount++] = PageBlock{block, held};
-      g_reservedBytes += held;
-      return;
+    if (!g_closed && held <= RESERVE_CAP_BYTES) {
+      size_t smallerBytes = 0;
+      for (size_t slot = 0; slot < g_reservedCount; ++slot)
+        if (g_reserved[slot].bytes < held) smallerBytes += g_reserved[slot].bytes;
+      const size_t room = RESERVE_CAP_BYTES - g_reservedBytes;
+      if (room + smallerBytes >= held && (g_reservedCount < RESERVE_SLOTS || smallerBytes > 0)) {
+        while (g_reservedCount == RESERVE_SLOTS || held > RESERVE_CAP_BYTES - g_reservedBytes) {
+          const size_t slot = SmallestBlock();
+          evicted[evictedCount++] = g_reserved[slot];
+          g_reservedBytes -= g_reserved[slot].bytes;
+          g_reserved[slot] = g_reserved[--g_reservedCount];
+        }
+        g_reserved[g_reservedCount++] = PageBlock{block, held};
+        g_reservedBytes += held;
+        kept = true;
+      }
     }
   }
-  platform::GivePages(block, held);
+  for (size_t at = 0; at < evictedCount; ++at) platform::GivePages(evicted[at].address, evicted[at].bytes);
+  if (!kept) platform::GivePages(block, held);
+}
+
+bool CPageReserve::GrowsInPlace(void* block, size_t oldBytes, size_t newBytes) {
+  const size_t oldPages = (oldBytes + PAGE - 1) & ~(PAGE - 1);
+  if (newBytes > SIZE_MAX - PAGE) return false;
+  const size_t newPages = (newBytes + PAGE - 1) & ~(PAGE - 1);
+  if (newPages < oldPages) return false;
+  const std::lock_guard<std::mutex> lock(g_mutex);
+  for (size_t slot = 0; slot < g_lentCount; ++slot)
+    if (g_lent[slot].address == block) return newPages <= g_lent[slot].bytes;
+  return newPages == oldPages;
 }
 
 size_t CPageReserve::ReservedBytes() {

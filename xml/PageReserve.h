@@ -2,7 +2,11 @@
 // next take: freed blocks are kept in one reserve for the whole process, up
 // to RESERVE_CAP_BYTES, and a take reuses a kept block that fits, so that a
 // repeated large parse does not fault all of its pages in afresh. A block
-// freed while the reserve is full goes back to the system at once.
+// freed while the reserve is full takes the place of smaller kept blocks,
+// which go back to the system, when that makes room for it; else it goes
+// back to the system at once. Large blocks are kept first because a parse's
+// growing blocks are each larger than the last, and its largest (the pages of
+// a large index, a text copy) are those whose faults cost the most.
 //
 // A take of `bytes` reuses a kept block of at least as many 4 KiB pages as
 // it needs and at most twice as many (the smallest such block), so that a
@@ -28,9 +32,14 @@ class CPageReserve {
   // A block of at least `bytes` (> 0), from the reserve or fresh. Throws
   // std::bad_alloc when the system gives none.
   static void* Take(size_t bytes);
-  // Gives back `block`, as taken by Take(bytes); to the reserve while it
-  // stays within RESERVE_CAP_BYTES, else to the system. Null does nothing.
+  // Gives back `block`, as taken by Take(bytes) or grown in place to
+  // `bytes`: to the reserve or the system, as above. Null does nothing.
   static void Give(void* block, size_t bytes);
+
+  // Whether `block`, taken as Take(oldBytes) (or last grown in place to
+  // oldBytes), has the room for `newBytes` >= oldBytes: the same pages, or
+  // a reused block's pages beyond those asked.
+  static bool GrowsInPlace(void* block, size_t oldBytes, size_t newBytes);
 
   // Bytes of the blocks kept for reuse (whole pages), not in use.
   static size_t ReservedBytes();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -93,6 +94,62 @@ TEST_F(PageReserve, TheReserveKeepsNoMoreThanItsCap) {
   CPageReserve::Release();
   EXPECT_EQ(CPageReserve::ReservedBytes(), 0u);
   for (unsigned char* block : blocks) EXPECT_FALSE(platform::IsMapped(block));
+}
+
+// A block freed into a full reserve takes the place of smaller kept blocks
+// when they make room for it, and never of larger ones.
+TEST_F(PageReserve, ALargerFreedBlockDisplacesSmallerOnesFromAFullReserve) {
+  std::vector<void*> small;
+  for (size_t kept = 0; kept < CAP; kept += MIB) small.push_back(CPageReserve::Take(MIB));
+  void* const large = CPageReserve::Take(3 * MIB);
+  void* const larger = CPageReserve::Take(CAP);
+  for (void* block : small) CPageReserve::Give(block, MIB);
+  ASSERT_EQ(CPageReserve::ReservedBytes(), CAP);
+
+  CPageReserve::Give(large, 3 * MIB);
+  EXPECT_EQ(CPageReserve::ReservedBytes(), CAP);
+  EXPECT_TRUE(platform::IsMapped(large));
+  EXPECT_EQ(std::count_if(small.begin(), small.end(), [](void* block) { return platform::IsMapped(block); }), 5);
+
+  void* const smallAgain = CPageReserve::Take(MIB);
+  CPageReserve::Give(smallAgain, MIB);
+  EXPECT_EQ(CPageReserve::ReservedBytes(), CAP);
+  EXPECT_TRUE(platform::IsMapped(large)) << "a smaller block does not displace a larger one";
+
+  CPageReserve::Give(larger, CAP);
+  EXPECT_EQ(CPageReserve::ReservedBytes(), CAP);
+  EXPECT_TRUE(platform::IsMapped(larger));
+  EXPECT_FALSE(platform::IsMapped(large));
+  for (void* block : small) EXPECT_FALSE(platform::IsMapped(block));
+}
+
+// A reused block larger than asked grows in place into its own pages, and
+// goes back to the reserve whole.
+TEST_F(PageReserve, AReusedBlockGrowsInPlaceIntoItsOwnPages) {
+  if (!CHeapBlocks::FromPages(MIB)) GTEST_SKIP() << "the engine's blocks are all the C heap's in this build";
+  const size_t heldBefore = CHeapBlocks::HeldBytes();
+  void* const kept = CPageReserve::Take(2 * MIB);
+  CPageReserve::Give(kept, 2 * MIB);
+
+  size_t bytes = 1100 * KIB;
+  auto* block = static_cast<unsigned char*>(CHeapBlocks::Take(bytes));
+  ASSERT_EQ(block, kept);
+  std::memset(block, 0x3C, bytes);
+  for (size_t next : {1500 * KIB, 2 * MIB, 2 * MIB + 1}) {
+    const bool inPlace = next <= 2 * MIB;
+    auto* const grown = static_cast<unsigned char*>(CHeapBlocks::Resize(block, bytes, next));
+    EXPECT_EQ(grown == block, inPlace) << next;
+    EXPECT_EQ(grown[0], 0x3C);
+    EXPECT_EQ(grown[bytes - 1], 0x3C);
+    EXPECT_EQ(CHeapBlocks::HeldBytes() - heldBefore, next);
+    std::memset(grown + bytes, 0x3C, next - bytes);
+    block = grown;
+    bytes = next;
+  }
+  EXPECT_EQ(CPageReserve::ReservedBytes(), 2 * MIB) << "the block it left, whole";
+  CHeapBlocks::Give(block, bytes);
+  EXPECT_EQ(CHeapBlocks::HeldBytes(), heldBefore);
+  EXPECT_EQ(CPageReserve::ReservedBytes(), 2 * MIB + 2 * MIB + 4 * KIB);
 }
 
 // Threads taking and giving blocks at once each get a block of their own, and
