@@ -239,6 +239,49 @@ def parse_memory(path):
     return peaks, header, heap
 
 
+THREAD_MEMORY_LINE = re.compile(r"(\d+) threads, texts of (\d+) units: VmData ([-+][\d.]+) MiB, "
+                                r"VmRSS ([-+][\d.]+) MiB over tiny texts; engine's blocks in use (\d+) bytes")
+
+# The runs of bench_xml_threads that scripts/bench makes, as (threads, nominal
+# units, label); each has to keep at most THREAD_MEMORY_LIMIT_MIB of VmData.
+THREAD_MEMORY_CASES = [(16, 2000000, "16 live threads after 2M-unit texts"),
+                       (64, 8000, "64 live threads after 8,000-unit texts")]
+THREAD_MEMORY_LIMIT_MIB = 16.0
+
+
+def parse_threads(path):
+    """The bench_xml_threads lines by thread count: units, VmData and VmRSS
+    rises in MiB, the engine's bytes in use."""
+    runs = {}
+    if not path or not os.path.exists(path):
+        return runs
+    with open(path, encoding="utf-8") as handle:
+        for line in handle:
+            match = THREAD_MEMORY_LINE.search(line)
+            if match:
+                runs[int(match.group(1))] = {"units": int(match.group(2)), "data": float(match.group(3)),
+                                             "resident": float(match.group(4)), "engine": int(match.group(5))}
+    return runs
+
+
+def thread_memory_section(out, runs, targets):
+    out.append("### What live threads keep after large texts\n")
+    out.append("`bench_xml_threads THREADS UNITS`, on the C library's default allocator (`GLIBC_TUNABLES` unset): every "
+               "thread parses the tiny details, then a large document four times and destroys it, and stays alive. "
+               "The figures are the process's rises over the tiny texts' phase, whose threads' stacks and heap arenas "
+               "are the base; the engine's own count of heap blocks in use is beside them.\n")
+    out.append("| case | text units | VmData kept | VmRSS kept | engine's blocks in use |")
+    out.append("|---|---:|---:|---:|---:|")
+    for threads, _, label in THREAD_MEMORY_CASES:
+        run = runs.get(threads)
+        if run:
+            out.append(f"| {label} | {run['units']:,} | {run['data']:+.1f} MiB | {run['resident']:+.1f} MiB | "
+                       f"{run['engine']:,} bytes |")
+        targets.add(f"{label}: VmData kept", run["data"] if run else None, THREAD_MEMORY_LIMIT_MIB,
+                    shown=f"{run['data']:+.1f} MiB" if run else None, unit=" MiB")
+    out.append("")
+
+
 def heap_size(value):
     if value is None:
         return "failed"
@@ -1041,6 +1084,7 @@ def main():
     pairs = pair_runs(Pairs(load_json(os.path.join(args.results, "xml-pairs.json")), allocator),
                       Pairs(load_json(os.path.join(args.results, "xml-pairs-default.json")), allocator))
     xml_sections(body, rows, targets, pairs, peaks, memory_header, heap, check_line)
+    thread_memory_section(body, parse_threads(os.path.join(args.results, "threads.txt")), targets)
     pairs_section(body, rows, pairs)
     instructions_section(body, rows, targets, load_instructions(os.path.join(args.results, "instructions.txt")))
     report_section(body, report_rows)

@@ -34,7 +34,7 @@ bool IsDiagnosticName(std::u16string_view name) {
 // The parse report is itself markup: empty elements named after diagnostics,
 // one after another from its first unit to its last, nothing between them, and
 // every value escaped, so that it parses without a markup error.
-void CheckReport(const std::u16string& report) {
+void CheckReport(const BlockString& report) {
   if (report.empty()) return;
   CXmlDocument parsed(report.c_str());
   FUZZ_CHECK((Access::Record(parsed, 0).flags & DOC_MALFORMED) == 0, "the parse report parses without markup errors");

@@ -2,11 +2,11 @@
 // moves, so ElementIds stay valid.
 //
 // Page 0 starts in the document itself (INLINE_PAGE_RECORDS records) and
-// grows on the heap as a block of exactly the records it holds, in place or
-// moved by the C heap's realloc (which remaps a large block instead of
-// copying it where it can). Every later page is a whole block of
-// INDEX_PAGE_RECORDS from the start, so no record past the first page is
-// ever copied.
+// grows on the heap as a block of exactly the records it holds (CHeapBlocks::
+// Resize: in place or moved by the C heap while small, copied when it moves
+// to or between page blocks, kept where it is while its pages hold it).
+// Every later page is a whole block of INDEX_PAGE_RECORDS from the start, so
+// no record past the first page is ever copied.
 #include <algorithm>
 #include <cstring>
 #include <type_traits>

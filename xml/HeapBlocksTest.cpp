@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,7 +48,8 @@ TEST(HeapBlocks, ADocumentHoldsTheRecordsItsSizingAsksForAndNoMore) {
   struct {
     size_t units;
     size_t heapRecords; // records on the heap: none while the index fits in the document
-  } const cases[] = {{38, 0}, {3000, 0}, {4096, 4096 / 64 + 8}, {8000, 8000 / 64 + 8}, {640000, 640000 / 64 + 8}};
+  } const cases[] = {{38, 0}, {3000, 0}, {4096, 4096 / 64 + 8}, {8000, 8000 / 64 + 8}, {640000, 640000 / 64 + 8},
+                 {2000000, 2000000 / 64 + 8}};
   for (const auto& c : cases) {
     const HeldSince held;
     {
@@ -59,6 +63,65 @@ TEST(HeapBlocks, ADocumentHoldsTheRecordsItsSizingAsksForAndNoMore) {
     }
     EXPECT_EQ(held.Bytes(), 0u) << c.units << " units: the document gave back every block";
   }
+}
+
+constexpr size_t LARGE = CHeapBlocks::LARGE_BLOCK_BYTES;
+
+bool OnPageBoundary(const void* block) { return reinterpret_cast<uintptr_t>(block) % 4096 == 0; }
+
+// Blocks of LARGE bytes and more are whole pages of their own; a block keeps
+// its bytes through every resize, whichever side of LARGE it moves to, and
+// the count follows each step exactly.
+TEST(HeapBlocks, ResizeAcrossTheLargeBlockSizeKeepsTheBytes) {
+  const HeldSince held;
+  for (size_t bytes : {LARGE - 8, LARGE, LARGE + 1}) {
+    void* const block = CHeapBlocks::Take(bytes);
+    EXPECT_EQ(held.Bytes(), bytes);
+    EXPECT_TRUE(!CHeapBlocks::FromPages(bytes) || OnPageBoundary(block)) << bytes;
+    std::memset(block, 0x5A, bytes);
+    CHeapBlocks::Give(block, bytes);
+    EXPECT_EQ(held.Bytes(), 0u) << bytes;
+  }
+
+  auto unit = [](size_t at) { return static_cast<unsigned char>(at * 7 + at / 4099); };
+  size_t bytes = 1000;
+  auto* block = static_cast<unsigned char*>(CHeapBlocks::Take(bytes));
+  for (size_t at = 0; at < bytes; ++at) block[at] = unit(at);
+  for (size_t next : {LARGE - 8, LARGE, LARGE + 5000, LARGE + 5001, 3 * LARGE, LARGE + 1, LARGE - 1, size_t{64}}) {
+    block = static_cast<unsigned char*>(CHeapBlocks::Resize(block, bytes, next));
+    EXPECT_EQ(held.Bytes(), next) << bytes << " -> " << next;
+    EXPECT_TRUE(!CHeapBlocks::FromPages(next) || OnPageBoundary(block)) << next;
+    size_t kept = 0;
+    while (kept < std::min(bytes, next) && block[kept] == unit(kept)) ++kept;
+    EXPECT_EQ(kept, std::min(bytes, next)) << bytes << " -> " << next;
+    for (size_t at = bytes; at < next; ++at) block[at] = unit(at);
+    bytes = next;
+  }
+  CHeapBlocks::Give(block, bytes);
+  EXPECT_EQ(held.Bytes(), 0u);
+}
+
+// A document's copy of a large text and a large report are page blocks too,
+// outside the count of heap blocks, which its index alone makes.
+TEST(HeapBlocks, ALargeTextCopyAndReportAreWholePages) {
+  const HeldSince held;
+  {
+    const std::u16string text = OneElement(2000000);
+    CXmlDocument document;
+    document.SetText(std::u16string_view(text)); // always copied
+    EXPECT_TRUE(!CHeapBlocks::FromPages(LARGE) || OnPageBoundary(Access::OwnText(document).data()));
+    EXPECT_EQ(document.Text(), text);
+    EXPECT_EQ(held.Bytes(), (2000000 / 64 + 8) * RECORD);
+
+    // About 17 units of report per unit of "<<": more than LARGE bytes.
+    const std::u16string hostile = u"<a>" + std::u16string(8000, u'<') + u"</a>";
+    document.SetText(std::u16string_view(hostile));
+    ASSERT_GT(document.Report().size() * sizeof(char16_t), LARGE);
+    EXPECT_TRUE(!CHeapBlocks::FromPages(LARGE) || OnPageBoundary(document.Report().data()));
+    EXPECT_EQ(document.Report().front(), u'<');
+    EXPECT_EQ(document.Report().substr(document.Report().size() - 2), u"/>");
+  }
+  EXPECT_EQ(held.Bytes(), 0u);
 }
 
 TEST(HeapBlocks, PagesBeyondTheFirstAreWhole) {

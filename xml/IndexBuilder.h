@@ -47,7 +47,7 @@ class CIndexBuilder {
   ElementRecord& Record(ElementId id) { return m_document.RecordAt(id); }
   // A record for the next start tag (CXmlDocument::NewRecord).
   ElementId NewRecord() { return m_document.NewRecord(); }
-  std::u16string& Report() { return m_document.m_report; }
+  BlockString& Report() { return m_document.m_report; }
 
  private:
   // The state and the steps of one accelerated parse (Parser.cpp).

@@ -19,7 +19,7 @@ int32_t LengthOf(const char16_t* text) { return static_cast<int32_t>(std::char_t
 // would overflow the capacity, room for half as much again plus 128 units is
 // taken at once. The text keeps the room after its NUL that the unit search
 // needs (UNIT_SEARCH_SLACK).
-void ReserveForEdit(std::u16string& text, size_t editedLength) {
+void ReserveForEdit(BlockString& text, size_t editedLength) {
   if (editedLength + UNIT_SEARCH_SLACK > text.capacity()) text.reserve(editedLength + editedLength / 2 + 128);
 }
 
@@ -58,7 +58,7 @@ struct AttributeText {
 };
 
 // Makes the edit in `text`; returns the change of length.
-int32_t WriteAttribute(std::u16string& text, const AttributeEdit& edit, const AttributeText& attribute) {
+int32_t WriteAttribute(BlockString& text, const AttributeEdit& edit, const AttributeText& attribute) {
   const int32_t inserted = (edit.writesName ? 1 + attribute.nameLength : 0) + (edit.writesEquals ? 1 : 0) +
                            static_cast<int32_t>(attribute.value.size()) + 2;
   ReserveForEdit(text, text.size() + static_cast<size_t>(inserted) - static_cast<size_t>(edit.removed));
@@ -88,7 +88,7 @@ struct StartTagReading {
 // An element added under a name that begins no start tag (AddElement("") writes
 // </>) has none to read; any edit inside its markup keeps the index as true to
 // the text as it was.
-StartTagReading ReadStartTag(const std::u16string& text, int32_t start) {
+StartTagReading ReadStartTag(const BlockString& text, int32_t start) {
   ScanCursor cursor;
   cursor.text = text.c_str();
   cursor.pos = start;
@@ -104,11 +104,11 @@ StartTagReading ReadStartTag(const std::u16string& text, int32_t start) {
 // where, given a name of name characters, the scan's reading of the rest cannot
 // change, and where the attribute reader, whenever it ends the tag name there
 // too, finds it first. Returns the change of length.
-int32_t WriteCheckedAttribute(std::u16string& text, int32_t start, int32_t tagEnd, const AttributeEdit& edit,
+int32_t WriteCheckedAttribute(BlockString& text, int32_t start, int32_t tagEnd, const AttributeEdit& edit,
                               const AttributeText& attribute) {
   const StartTagReading original = ReadStartTag(text, start);
   if (edit.at >= original.nameEnd && edit.at + edit.removed <= tagEnd) {
-    const std::u16string removed = text.substr(static_cast<size_t>(edit.at), static_cast<size_t>(edit.removed));
+    const BlockString removed = text.substr(static_cast<size_t>(edit.at), static_cast<size_t>(edit.removed));
     const int32_t delta = WriteAttribute(text, edit, attribute);
     if (original.length < 0 || ReadStartTag(text, start) == original.Grown(delta)) return delta;
     text.replace(static_cast<size_t>(edit.at), static_cast<size_t>(delta + edit.removed), removed);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "xml/BlockAllocator.h"
 #include "xml/CharacterClasses.h"
 #include "xml/ElementId.h"
 
@@ -183,7 +184,9 @@ class CNameStack {
   bool m_filterReady = false;      // m_filter is set up: only once an end tag misses the top
   uint32_t m_filter[FILTER_BUCKETS];
   int32_t m_indexedTop = 0;        // entries 1 .. m_indexedTop have their keys indexed; <= m_countedTop
-  std::vector<Key> m_keys;       // in the order of their entries
-  std::vector<int32_t> m_slots;  // open addressing; a key index or -1; size a power of two
+  // The index's two arrays grow with the nesting (24 bytes a key, 4 a slot),
+  // so they take their blocks as the document's text does.
+  std::vector<Key, CBlockAllocator<Key>> m_keys;           // in the order of their entries
+  std::vector<int32_t, CBlockAllocator<int32_t>> m_slots;  // open addressing; a key index or -1; size a power of two
   int32_t m_distinctKeys = 0;      // occupied slots
 };

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "xml/BlockAllocator.h"
 
 // A report that has reached this many units takes no further entry. It bounds
 // the work a hostile text can cause through entries, while a report of fewer
@@ -17,7 +20,7 @@
 inline constexpr size_t REPORT_SIZE_LIMIT = 1000;
 
 // Whether `report` takes no further entry.
-inline bool ReportIsFull(const std::u16string& report) { return report.size() >= REPORT_SIZE_LIMIT; }
+inline bool ReportIsFull(std::u16string_view report) { return report.size() >= REPORT_SIZE_LIMIT; }
 
 // The name under which an entry's text value is written.
 enum class ReportTextAttribute { Type, TagName };
@@ -27,6 +30,9 @@ enum class ReportTextAttribute { Type, TagName };
 // and an offset of -1 leave that attribute out. `text` is escaped
 // (EncodeMarkupText); `name` is written literally; offsets are written in
 // decimal. Does nothing when `report` holds REPORT_SIZE_LIMIT units or more.
-// `name` and `text` are NUL-terminated.
+// `name` and `text` are NUL-terminated. The same for a document's report and
+// for a token's diagnostics.
+void AddReportEntry(BlockString& report, const char16_t* name, const char16_t* text,
+                    ReportTextAttribute textAttribute, int32_t offset, int32_t offset2);
 void AddReportEntry(std::u16string& report, const char16_t* name, const char16_t* text,
                     ReportTextAttribute textAttribute, int32_t offset, int32_t offset2);

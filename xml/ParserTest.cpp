@@ -224,7 +224,7 @@ TEST(Parser, ParserEntriesStopAtTheLimitScannerEntriesDoNot) {
   for (int i = 0; i < 100; ++i) text += u"</b>";
   text += u"</a>";
   CXmlDocument lone(text.c_str());
-  const std::u16string& report = lone.Report();
+  const BlockString& report = lone.Report();
   EXPECT_GE(report.size(), 1000u);
   EXPECT_LT(report.size(), 1000u + 40u);
   EXPECT_EQ(report.substr(0, 38), u"<lone_end_tag tagname=\"b\" offset=\"3\"/>");
@@ -330,7 +330,7 @@ TEST(Parser, TheReportPastTheLimitIsThatOfTheTextAsParsed) {
   std::u16string text;
   for (int i = 0; i < 60; ++i) text += u"<!x>";
   text += u"<a/><<";
-  const std::u16string expected = CXmlDocument(text.c_str()).Report();
+  const BlockString expected = CXmlDocument(text.c_str()).Report();
   ASSERT_GT(expected.size(), 60u * 30);
 
   CXmlDocument edited(text.c_str());

@@ -6,8 +6,11 @@
 #include "xml/ParseReport.h"
 #include "xml/XmlDocument.h"
 
-void AddReportEntry(std::u16string& report, const char16_t* name, const char16_t* text,
-                    ReportTextAttribute textAttribute, int32_t offset, int32_t offset2) {
+namespace {
+
+template <class String>
+void AddEntry(String& report, const char16_t* name, const char16_t* text, ReportTextAttribute textAttribute,
+              int32_t offset, int32_t offset2) {
   // Before anything is built: a full report costs its callers nothing, however
   // many entries a hostile text makes them drop.
   if (ReportIsFull(report)) return;
@@ -21,4 +24,16 @@ void AddReportEntry(std::u16string& report, const char16_t* name, const char16_t
   if (offset != -1) scratch.SetIntAttribute(u"offset", offset);
   if (offset2 != -1) scratch.SetIntAttribute(u"offset2", offset2);
   report.assign(scratch.Text());
+}
+
+} // namespace
+
+void AddReportEntry(BlockString& report, const char16_t* name, const char16_t* text,
+                    ReportTextAttribute textAttribute, int32_t offset, int32_t offset2) {
+  AddEntry(report, name, text, textAttribute, offset, offset2);
+}
+
+void AddReportEntry(std::u16string& report, const char16_t* name, const char16_t* text,
+                    ReportTextAttribute textAttribute, int32_t offset, int32_t offset2) {
+  AddEntry(report, name, text, textAttribute, offset, offset2);
 }

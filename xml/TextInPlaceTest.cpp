@@ -34,7 +34,7 @@ void PrintTo(const Parsed& parsed, std::ostream* out) {
 }
 
 Parsed Parse(CXmlDocument& document, bool wellFormed) {
-  Parsed parsed{wellFormed, std::u16string(document.Text()), document.Report(), {}, {}, Records(document)};
+  Parsed parsed{wellFormed, std::u16string(document.Text()), std::u16string(document.Report()), {}, {}, Records(document)};
   EXPECT_EQ(CheckIndexInvariants(document), "");
   if (document.FindElement(u"Item")) {
     parsed.type = document.ReadAttribute(u"ChangType");

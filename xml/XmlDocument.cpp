@@ -41,7 +41,7 @@ CXmlDocument::CXmlDocument(const char16_t* text) : CXmlDocument() { SetText(text
 
 bool CXmlDocument::SetText(const char16_t* text) {
   if (text != nullptr) return SetText(std::u16string_view(text, TextLength(text)));
-  std::u16string().swap(m_text);
+  BlockString().swap(m_text);
   ViewOwnText();
   ReleaseIndex();
   ClearReport();

@@ -198,7 +198,7 @@ class CXmlDocument {
   // of them it is many times the text's length (about 17 units per unit of
   // "<<"). The part of it past REPORT_SIZE_LIMIT units is composed on the
   // first call, so a caller that never reads the report never pays for it.
-  const std::u16string& Report() const {
+  const BlockString& Report() const {
     if (m_reportResume >= 0) ComposeReportTail();
     return m_report;
   }
@@ -273,9 +273,9 @@ class CXmlDocument {
   // Links `element` as the child of `parent` after `after` (0: none).
   void LinkElement(ElementId parent, ElementId after, ElementId element);
 
-  std::u16string m_text;   // the document's own copy of the text; unused while it reads one in place
+  BlockString m_text;   // the document's own copy of the text; unused while it reads one in place
   std::u16string_view m_textView; // the text the index describes: m_text or a caller's, NUL-terminated
-  mutable std::u16string m_report; // parse report of the last parse; emptied by SetText
+  mutable BlockString m_report; // parse report of the last parse; emptied by SetText
   // Where the scan for the report's tail resumes, while it is not composed;
   // -1 when there is none.
   mutable int32_t m_reportResume = -1;

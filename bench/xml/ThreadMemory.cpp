@@ -9,7 +9,9 @@
 // both, and the bytes of heap blocks the engine itself still counts as in use
 // (CHeapBlocks), which is what the engine keeps; the rest of a rise is the C
 // heap's own keeping of freed memory. The text is made once and shared, so the
-// threads allocate only what the parse does. Linux only (/proc).
+// threads allocate only what the parse does. The tiny texts' phase is the
+// base, so the threads' stacks and the C heap's arenas, made in that phase,
+// are not in the rises. Linux only (/proc).
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -103,7 +105,8 @@ int main(int argc, char** argv) {
   phases.Release();
   for (std::thread& thread : threads) thread.join();
 
-  std::printf("%d threads, texts of %zu units: VmData +%.1f MiB, VmRSS +%.1f MiB over tiny texts; "
+  // One line, read by bench/render_performance.py.
+  std::printf("%d threads, texts of %zu units: VmData %+.1f MiB, VmRSS %+.1f MiB over tiny texts; "
               "engine's blocks in use %zu bytes\n",
               nThreads, strLarge.size(), MiB(nDataLarge - nDataTiny), MiB(nResidentLarge - nResidentTiny), nHeld);
   return bAllFound ? 0 : 1;

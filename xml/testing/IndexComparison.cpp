@@ -48,8 +48,8 @@ std::string DifferenceFromRules(std::u16string_view text) {
            (rulesResult ? "true" : "false");
   }
   if (std::string index = CompareIndexes(accelerated, rules); !index.empty()) return index + " (the rules' second)";
-  const std::u16string& report = accelerated.Report();
-  const std::u16string& expected = rules.Report();
+  const BlockString& report = accelerated.Report();
+  const BlockString& expected = rules.Report();
   if (report != expected) {
     const size_t at =
         static_cast<size_t>(std::mismatch(report.begin(), report.end(), expected.begin(), expected.end()).first -

@@ -16,7 +16,7 @@ struct CXmlDocumentTestAccess {
   static int32_t NodeStart(const CXmlDocument& document) { return document.m_nodeStart; }
   static int32_t NodeLength(const CXmlDocument& document) { return document.m_nodeLength; }
   // The document's own copy of the text, which edits grow.
-  static const std::u16string& OwnText(const CXmlDocument& document) { return document.m_text; }
+  static const BlockString& OwnText(const CXmlDocument& document) { return document.m_text; }
 
   // The index operations, for growth tests.
   static void GrowIndex(CXmlDocument& document, int32_t records) { document.GrowIndex(records); }
