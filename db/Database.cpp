@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char16_t* kDatabaseName = u"seclog";
+constexpr const char16_t* DATABASE_NAME = u"seclog";
 
 void RollbackIgnoringErrors(SAConnection& connection) {
   try {
@@ -57,7 +57,7 @@ std::u16string DbConnectionText(std::u16string_view addr, int32_t port) {
   } else {
     text = std::u16string(addr) + u":" + std::u16string(portText.View());
   }
-  return text + u"@" + kDatabaseName;
+  return text + u"@" + DATABASE_NAME;
 }
 
 int32_t ConnectDb(SAConnection* pConnection, const char16_t* addr, const char16_t* user, const char16_t* pass,

@@ -8,11 +8,11 @@
 
 namespace {
 
-// What the process last met, across its connections: kConnected, kOtherFailure
+// What the process last met, across its connections: CONNECTED, OTHER_FAILURE
 // or the number of a setting error.
-constexpr int32_t kConnected = 0;
-constexpr int32_t kOtherFailure = std::numeric_limits<int32_t>::min();
-std::atomic<int32_t> g_nLastState{kConnected};
+constexpr int32_t CONNECTED = 0;
+constexpr int32_t OTHER_FAILURE = std::numeric_limits<int32_t>::min();
+std::atomic<int32_t> g_nLastState{CONNECTED};
 
 void AppendNumberAndMessage(std::u16string& text, const SAConnection& connection) {
   for (const char digit : std::to_string(connection.LastErrorNumber())) text += static_cast<char16_t>(digit);
@@ -40,7 +40,7 @@ bool IsSettingError(int32_t errorNumber) {
 }
 
 std::u16string FailureReasonText(const SAConnection& connection) {
-  std::u16string text(kFailureReasonPrefix);
+  std::u16string text(FAILURE_REASON_PREFIX);
   AppendNumberAndMessage(text, connection);
   return text;
 }
@@ -51,18 +51,18 @@ void WriteFailureReason(const SAConnection& connection) {
   const bool settingError = IsSettingError(number);
   // Relaxed is enough: the state orders nothing else, and each change is
   // named by the one thread whose exchange made it.
-  if (g_nLastState.exchange(settingError ? number : kOtherFailure, std::memory_order_relaxed) == number ||
+  if (g_nLastState.exchange(settingError ? number : OTHER_FAILURE, std::memory_order_relaxed) == number ||
       !settingError) {
     return;
   }
-  std::u16string text(kSettingErrorPrefix);
+  std::u16string text(SETTING_ERROR_PREFIX);
   AppendNumberAndMessage(text, connection);
-  text += kSettingErrorAdvice;
+  text += SETTING_ERROR_ADVICE;
   platform::OutputDebugString(text.c_str());
 }
 
 void NoteConnected() {
-  if (g_nLastState.load(std::memory_order_relaxed) != kConnected) {
-    g_nLastState.store(kConnected, std::memory_order_relaxed);
+  if (g_nLastState.load(std::memory_order_relaxed) != CONNECTED) {
+    g_nLastState.store(CONNECTED, std::memory_order_relaxed);
   }
 }

@@ -12,12 +12,12 @@ class SAConnection;
 
 // Every reason text starts with this; the number and the message follow:
 // "SecLog011103 database error 1146: Table 'seclog.SecLog011103' doesn't exist".
-inline constexpr std::u16string_view kFailureReasonPrefix = u"SecLog011103 database error ";
+inline constexpr std::u16string_view FAILURE_REASON_PREFIX = u"SecLog011103 database error ";
 
 // The text that names a setting error starts with this; the number and the
-// message follow, then kSettingErrorAdvice.
-inline constexpr std::u16string_view kSettingErrorPrefix = u"SecLog011103 setting error ";
-inline constexpr std::u16string_view kSettingErrorAdvice =
+// message follow, then SETTING_ERROR_ADVICE.
+inline constexpr std::u16string_view SETTING_ERROR_PREFIX = u"SecLog011103 setting error ";
+inline constexpr std::u16string_view SETTING_ERROR_ADVICE =
     u"; no row reaches the database until addr, port, user, pass, tls or ca (or the server's account) is mended";
 
 // Errors that waiting does not mend: the server refused the login (1045,
@@ -33,7 +33,7 @@ std::u16string FailureReasonText(const SAConnection& connection);
 // Writes FailureReasonText(connection) to the debugger output, as one text.
 // When the error is a setting error other than the one the process last met
 // (with no successful connect or other failure between), a second text
-// follows: kSettingErrorPrefix, the number and message, kSettingErrorAdvice.
+// follows: SETTING_ERROR_PREFIX, the number and message, SETTING_ERROR_ADVICE.
 void WriteFailureReason(const SAConnection& connection);
 
 // Tells the reasons that a connect succeeded: the next setting error is a

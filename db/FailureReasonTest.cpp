@@ -60,11 +60,11 @@ TEST(FailureReason, ASettingErrorIsNamedOncePerChangeOfState) {
     FailAndReport(step.what);
     const std::vector<std::u16string> texts = capture.Texts();
     ASSERT_EQ(texts.size(), step.named ? 2u : 1u) << step.what;
-    EXPECT_TRUE(texts[0].starts_with(kFailureReasonPrefix)) << platform::Utf16ToUtf8(texts[0]);
+    EXPECT_TRUE(texts[0].starts_with(FAILURE_REASON_PREFIX)) << platform::Utf16ToUtf8(texts[0]);
     if (!step.named) continue;
     const std::string named = platform::Utf16ToUtf8(texts[1]);
-    EXPECT_TRUE(texts[1].starts_with(std::u16string(kSettingErrorPrefix) + step.named)) << named;
-    EXPECT_TRUE(texts[1].ends_with(kSettingErrorAdvice)) << named;
+    EXPECT_TRUE(texts[1].starts_with(std::u16string(SETTING_ERROR_PREFIX) + step.named)) << named;
+    EXPECT_TRUE(texts[1].ends_with(SETTING_ERROR_ADVICE)) << named;
     EXPECT_EQ(named.find(FixtureSettings().password), std::string::npos);
   }
 }

@@ -10,36 +10,36 @@
 
 namespace {
 
-constexpr size_t kParameters = 12;
+constexpr size_t PARAMETERS = 12;
 
 // The statement's text between its placeholders: piece i stands before
 // parameter i, the last piece after the last parameter. (Split by index, not
 // with string_view::find, which g++ 12 does not evaluate at compile time under
 // -fsanitize=undefined.)
-constexpr size_t kStatementLength = sizeof kInsertSecLogStatement / sizeof kInsertSecLogStatement[0] - 1;
+constexpr size_t STATEMENT_LENGTH = sizeof INSERT_SEC_LOG_STATEMENT / sizeof INSERT_SEC_LOG_STATEMENT[0] - 1;
 
 constexpr size_t CountPlaceholders() {
   size_t count = 0;
-  for (size_t i = 0; i < kStatementLength; ++i) count += kInsertSecLogStatement[i] == u'?' ? 1 : 0;
+  for (size_t i = 0; i < STATEMENT_LENGTH; ++i) count += INSERT_SEC_LOG_STATEMENT[i] == u'?' ? 1 : 0;
   return count;
 }
-static_assert(CountPlaceholders() == kParameters, "the statement takes exactly twelve parameters");
+static_assert(CountPlaceholders() == PARAMETERS, "the statement takes exactly twelve parameters");
 
-constexpr auto kStatementPieces = [] {
-  std::array<std::u16string_view, kParameters + 1> pieces{};
+constexpr auto STATEMENT_PIECES = [] {
+  std::array<std::u16string_view, PARAMETERS + 1> pieces{};
   size_t piece = 0;
   size_t start = 0;
-  for (size_t i = 0; i < kStatementLength; ++i) {
-    if (kInsertSecLogStatement[i] != u'?') continue;
-    pieces[piece++] = std::u16string_view(kInsertSecLogStatement + start, i - start);
+  for (size_t i = 0; i < STATEMENT_LENGTH; ++i) {
+    if (INSERT_SEC_LOG_STATEMENT[i] != u'?') continue;
+    pieces[piece++] = std::u16string_view(INSERT_SEC_LOG_STATEMENT + start, i - start);
     start = i + 1;
   }
-  pieces[piece] = std::u16string_view(kInsertSecLogStatement + start, kStatementLength - start);
+  pieces[piece] = std::u16string_view(INSERT_SEC_LOG_STATEMENT + start, STATEMENT_LENGTH - start);
   return pieces;
 }();
 
 // The two digits of every number below 100, tens first.
-constexpr auto kDigitPairs = [] {
+constexpr auto DIGIT_PAIRS = [] {
   std::array<char16_t, 200> pairs{};
   for (size_t value = 0; value < 100; ++value) {
     pairs[2 * value] = static_cast<char16_t>(u'0' + value / 10);
@@ -59,21 +59,21 @@ public:
 
 private:
   CDecimal(uint32_t magnitude, bool negative) {
-    constexpr size_t kEnd = sizeof m_szDigits / sizeof m_szDigits[0];
-    size_t start = kEnd;
+    constexpr size_t END = sizeof m_szDigits / sizeof m_szDigits[0];
+    size_t start = END;
     while (magnitude >= 100) {
       start -= 2;
-      std::memcpy(m_szDigits + start, &kDigitPairs[2 * (magnitude % 100)], 2 * sizeof(char16_t));
+      std::memcpy(m_szDigits + start, &DIGIT_PAIRS[2 * (magnitude % 100)], 2 * sizeof(char16_t));
       magnitude /= 100;
     }
     if (magnitude >= 10) {
       start -= 2;
-      std::memcpy(m_szDigits + start, &kDigitPairs[2 * magnitude], 2 * sizeof(char16_t));
+      std::memcpy(m_szDigits + start, &DIGIT_PAIRS[2 * magnitude], 2 * sizeof(char16_t));
     } else {
       m_szDigits[--start] = static_cast<char16_t>(u'0' + magnitude);
     }
     if (negative) m_szDigits[--start] = u'-';
-    m_view = std::u16string_view(m_szDigits + start, kEnd - start);
+    m_view = std::u16string_view(m_szDigits + start, END - start);
   }
 
   char16_t m_szDigits[12]; // "-2147483648" and "4294967295" at most
@@ -116,18 +116,18 @@ std::array<SqlParam, 12> SecLogParams(const SecLogRow& row) {
           row.UserGroupId, row.ModProject, row.ModType, row.ModDetails, row.LogGrade, row.AddTime};
 }
 
-static_assert(kStatementPieces[0].back() == u'(' && kStatementPieces[kParameters] == u")",
+static_assert(STATEMENT_PIECES[0].back() == u'(' && STATEMENT_PIECES[PARAMETERS] == u")",
               "the statement ends with its one group of placeholders");
 
 std::u16string_view SecLogBatchStatement(size_t rows) {
-  static const std::array<std::u16string, kMaxBatchRows + 1> statements = [] {
-    std::array<std::u16string, kMaxBatchRows + 1> texts;
+  static const std::array<std::u16string, MAX_BATCH_ROWS + 1> statements = [] {
+    std::array<std::u16string, MAX_BATCH_ROWS + 1> texts;
     // "(?, ?, ... ?)": the statement from the parenthesis before its first
     // placeholder to its end.
-    const std::u16string_view values = kInsertSecLogText.substr(kStatementPieces[0].size() - 1);
-    for (size_t count = 1; count <= kMaxBatchRows; ++count) {
+    const std::u16string_view values = INSERT_SEC_LOG_TEXT.substr(STATEMENT_PIECES[0].size() - 1);
+    for (size_t count = 1; count <= MAX_BATCH_ROWS; ++count) {
       std::u16string& text = texts[count];
-      text.assign(kInsertSecLogText);
+      text.assign(INSERT_SEC_LOG_TEXT);
       for (size_t row = 1; row < count; ++row) text.append(u", ").append(values);
     }
     return texts;
@@ -140,8 +140,8 @@ CSecLogInsertText::CSecLogInsertText(const SecLogRow& row) {
   const CDecimal modProject(row.ModProject);
   const CDecimal modType(row.ModType);
   const CDecimal logGrade(row.LogGrade);
-  CBoundedWriter out(m_szText, kRenderingCapacity - 1);
-  const auto piece = [&out](size_t index) { out.Add(kStatementPieces[index]); };
+  CBoundedWriter out(m_szText, RENDERING_CAPACITY - 1);
+  const auto piece = [&out](size_t index) { out.Add(STATEMENT_PIECES[index]); };
   piece(0), out.Quoted(row.Id);
   piece(1), out.Quoted(row.MachineID);
   piece(2), out.Quoted(row.MachineGroupID);

@@ -11,10 +11,10 @@
 
 // The statement names the twelve columns in this order and takes every value
 // as a bound parameter; nothing is ever written into its text.
-inline constexpr char16_t kInsertSecLogStatement[] =
+inline constexpr char16_t INSERT_SEC_LOG_STATEMENT[] =
     u"INSERT INTO SecLog011103 (Id, MachineID, MachineGroupID, MachineIP, IntIP, UserId, UserGroupId, "
     u"ModProject, ModType, ModDetails, LogGrade, AddTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-inline constexpr std::u16string_view kInsertSecLogText = kInsertSecLogStatement;
+inline constexpr std::u16string_view INSERT_SEC_LOG_TEXT = INSERT_SEC_LOG_STATEMENT;
 
 // Texts are borrowed from the caller, measured once: the details run to
 // kilobytes, and the binding and the rendering both need their length.
@@ -38,21 +38,21 @@ struct SecLogRow {
 std::array<SqlParam, 12> SecLogParams(const SecLogRow& row);
 
 // The most rows one multi-row INSERT takes: the prepared statements of a
-// connection are kept up to SAConnection::kStatementCacheCapacity (32), and
+// connection are kept up to SAConnection::STATEMENT_CACHE_CAPACITY (32), and
 // each row count is a statement of its own.
-inline constexpr size_t kMaxBatchRows = 16;
+inline constexpr size_t MAX_BATCH_ROWS = 16;
 
-// The INSERT of kInsertSecLogStatement with `rows` groups of twelve
-// placeholders (1 to kMaxBatchRows; 1 is kInsertSecLogText itself). Made once
+// The INSERT of INSERT_SEC_LOG_STATEMENT with `rows` groups of twelve
+// placeholders (1 to MAX_BATCH_ROWS; 1 is INSERT_SEC_LOG_TEXT itself). Made once
 // per process; the view stays valid until the process ends.
 std::u16string_view SecLogBatchStatement(size_t rows);
 
 // The rendering is for the debugger output only and is never executed.
-inline constexpr size_t kRenderingCapacity = 4096;
+inline constexpr size_t RENDERING_CAPACITY = 4096;
 
 // The statement with each value in the place of its parameter: texts between
 // single quotes as they are, numbers in decimal, IntIP unsigned; cut to
-// kRenderingCapacity - 1 units and NUL-terminated. Held in the object, which
+// RENDERING_CAPACITY - 1 units and NUL-terminated. Held in the object, which
 // the row writer keeps on its stack, so that a row costs no allocation.
 class CSecLogInsertText {
 public:
@@ -64,7 +64,7 @@ public:
   std::u16string_view View() const { return std::u16string_view(m_szText, m_nLength); }
 
 private:
-  char16_t m_szText[kRenderingCapacity];
+  char16_t m_szText[RENDERING_CAPACITY];
   size_t m_nLength = 0;
 };
 

@@ -139,14 +139,14 @@ TEST(RenderSecLogInsert, IsCutTo4095UnitsAndTerminated) {
 namespace {
 
 TEST(SecLogBatchStatement, RepeatsTheGroupOfPlaceholdersOncePerRow) {
-  EXPECT_EQ(SecLogBatchStatement(1), kInsertSecLogText);
+  EXPECT_EQ(SecLogBatchStatement(1), INSERT_SEC_LOG_TEXT);
   const std::u16string group = u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-  for (const size_t rows : {size_t(2), size_t(3), kMaxBatchRows}) {
-    std::u16string expected(kInsertSecLogText);
+  for (const size_t rows : {size_t(2), size_t(3), MAX_BATCH_ROWS}) {
+    std::u16string expected(INSERT_SEC_LOG_TEXT);
     for (size_t row = 1; row < rows; ++row) expected += u", " + group;
     EXPECT_EQ(SecLogBatchStatement(rows), expected) << rows;
   }
-  EXPECT_THROW(SecLogBatchStatement(kMaxBatchRows + 1), std::out_of_range);
+  EXPECT_THROW(SecLogBatchStatement(MAX_BATCH_ROWS + 1), std::out_of_range);
 }
 
 } // namespace

@@ -20,11 +20,11 @@ namespace {
 // Escaped text can stand between the double quotes of an attribute value: no
 // reserved character is left, and every '&' begins one of the five references.
 bool IsEscaped(std::u16string_view text) {
-  static constexpr std::u16string_view kReferences[] = {u"&quot;", u"&amp;", u"&apos;", u"&lt;", u"&gt;"};
+  static constexpr std::u16string_view REFERENCES[] = {u"&quot;", u"&amp;", u"&apos;", u"&lt;", u"&gt;"};
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
     if (unit == u'"' || unit == u'\'' || unit == u'<' || unit == u'>') return false;
-    if (unit == u'&' && std::none_of(std::begin(kReferences), std::end(kReferences), [&](std::u16string_view reference) {
+    if (unit == u'&' && std::none_of(std::begin(REFERENCES), std::end(REFERENCES), [&](std::u16string_view reference) {
           return text.substr(i, reference.size()) == reference;
         })) {
       return false;

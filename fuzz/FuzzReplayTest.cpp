@@ -33,7 +33,7 @@ struct STarget {
 // Names the parameter in test names by its folder, not by its bytes.
 void PrintTo(const STarget& target, std::ostream* stream) { *stream << target.name; }
 
-const STarget kTargets[] = {
+const STarget TARGETS[] = {
     {"parse", FuzzParseTarget},
     {"escaping", FuzzEscapingTarget},
     {"insertion", FuzzInsertionTarget},
@@ -92,7 +92,7 @@ TEST_P(FuzzReplay, DegenerateInputsKeepEveryPromise) {
   EXPECT_EQ(GetParam().run(oneByte, 1), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(kTargets),
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(TARGETS),
                          [](const testing::TestParamInfo<STarget>& target) { return std::string(target.param.name); });
 
 } // namespace

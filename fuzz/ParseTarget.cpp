@@ -24,11 +24,11 @@ namespace {
 using Access = CXmlDocumentTestAccess;
 
 bool IsDiagnosticName(std::u16string_view name) {
-  static constexpr std::u16string_view kNames[] = {
+  static constexpr std::u16string_view NAMES[] = {
       u"first_tag_syntax", u"exclamation_tag_syntax", u"doctype_tag_syntax", u"comment_tag_syntax",
       u"cdata_section_syntax", u"unterminated_tag_syntax", u"lone_end_tag", u"unended_start_tag",
       u"root_has_sibling", u"no_root_element"};
-  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+  return std::find(std::begin(NAMES), std::end(NAMES), name) != std::end(NAMES);
 }
 
 // The parse report is itself markup: empty elements named after diagnostics,

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr char16_t kId[] = u"0f8fad5b-d9cb-469f-a165-70867728950e";
+constexpr char16_t ID[] = u"0f8fad5b-d9cb-469f-a165-70867728950e";
 
 // A slot read as the module reads it: up to its terminator, at most width - 1.
 template <size_t Width>
@@ -72,11 +72,11 @@ void CheckAlert(const ChangeLogRecord& record) {
   std::memcpy(fixed.get(), &record, sizeof record);
   ChangeAlertPacket packet;
   std::memset(&packet, 0xA5, sizeof packet);
-  BuildChangeAlert(*fixed, kId, packet);
+  BuildChangeAlert(*fixed, ID, packet);
 
   FUZZ_CHECK(packet.ExtraValue == record.ExtraValue && packet.LogGrade == record.LogGrade,
              "the alert carries ExtraValue and LogGrade");
-  CheckAlertSlot(packet.Id, kId, "the Id slot holds the Id text and zeros");
+  CheckAlertSlot(packet.Id, ID, "the Id slot holds the Id text and zeros");
   CheckAlertSlot(packet.AddTime, SlotText(record.AddTime), "AddTime is copied within its slot");
   CheckAlertSlot(packet.MachineIP, SlotText(record.MachineIP), "MachineIP is copied within its slot");
   CheckAlertSlot(packet.MachineID, SlotText(record.MachineID), "MachineID is copied within its slot");
@@ -90,28 +90,28 @@ void CheckAlert(const ChangeLogRecord& record) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const size_t fixedBytes = size < kChangeLogFixedSize ? size : kChangeLogFixedSize;
+  const size_t fixedBytes = size < CHANGE_LOG_FIXED_SIZE ? size : CHANGE_LOG_FIXED_SIZE;
   const std::u16string units = fuzz::UnitsOf(data + fixedBytes, size - fixedBytes);
   const std::u16string details = units.substr(0, units.find(u'\0'));
 
   // The body as the host hands it over: the fixed part, then the details and
   // their terminator, and nothing after.
-  std::vector<unsigned char> body(kChangeLogFixedSize + (details.size() + 1) * sizeof(char16_t), 0);
+  std::vector<unsigned char> body(CHANGE_LOG_FIXED_SIZE + (details.size() + 1) * sizeof(char16_t), 0);
   std::memcpy(body.data(), data, fixedBytes);
-  std::memcpy(body.data() + kChangeLogFixedSize, details.data(), details.size() * sizeof(char16_t));
+  std::memcpy(body.data() + CHANGE_LOG_FIXED_SIZE, details.data(), details.size() * sizeof(char16_t));
   const auto* record = reinterpret_cast<const ChangeLogRecord*>(body.data());
   const char16_t* szModDetails = ModDetailsOf(record);
 
-  constexpr int32_t kUntouched = 0x5EED;
-  int32_t modType = kUntouched;
-  int32_t modProject = kUntouched;
+  constexpr int32_t UNTOUCHED = 0x5EED;
+  int32_t modType = UNTOUCHED;
+  int32_t modProject = UNTOUCHED;
   const std::u16string_view measured = CParseXml().ParseChangeInfo(szModDetails, modType, modProject);
   FUZZ_CHECK(measured.data() == szModDetails && measured.size() == std::u16string_view(szModDetails).size(),
              "the extraction returns the details as measured to their NUL");
   FUZZ_CHECK_EMPTY(DifferenceFromRules(measured),
                    "the accelerated parse gives the result, the index and the report of the rules");
   if (details.find(u"<Item") == std::u16string::npos) {
-    FUZZ_CHECK(modType == kUntouched && modProject == kUntouched, "without an Item element both outputs keep their values");
+    FUZZ_CHECK(modType == UNTOUCHED && modProject == UNTOUCHED, "without an Item element both outputs keep their values");
   }
 
   const std::u16string machineIp = SlotString(record->MachineIP);
@@ -125,17 +125,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::u16string machineGroupId = SlotString(record->MachineGroupID);
   const std::u16string userId = SlotString(record->UserId);
   const std::u16string userGroupId = SlotString(record->UserGroupId);
-  const SecLogRow row{kId,           machineId.c_str(), machineGroupId.c_str(), machineIp.c_str(),
+  const SecLogRow row{ID,           machineId.c_str(), machineGroupId.c_str(), machineIp.c_str(),
                       intIp,         userId.c_str(),    userGroupId.c_str(),    modProject,
                       modType,       szModDetails,      record->LogGrade,       addTime.c_str()};
   const CSecLogInsertText text(row);
   const std::u16string_view rendering = text.View();
-  FUZZ_CHECK(rendering.size() <= kRenderingCapacity - 1, "the rendering is at most 4,095 units");
+  FUZZ_CHECK(rendering.size() <= RENDERING_CAPACITY - 1, "the rendering is at most 4,095 units");
   FUZZ_CHECK(rendering.data()[rendering.size()] == u'\0', "the rendering is terminated");
-  const std::u16string_view statement(kInsertSecLogStatement);
+  const std::u16string_view statement(INSERT_SEC_LOG_STATEMENT);
   const std::u16string_view head = statement.substr(0, statement.find(u'?'));
   FUZZ_CHECK(rendering.compare(0, head.size(), head) == 0, "the rendering begins with the statement");
-  if (rendering.size() < kRenderingCapacity - 1) {
+  if (rendering.size() < RENDERING_CAPACITY - 1) {
     const std::u16string tail = u"'" + addTime + u"')";
     FUZZ_CHECK(rendering.size() >= tail.size() && rendering.compare(rendering.size() - tail.size(), tail.size(), tail) == 0,
                "a rendering that was not cut ends with the last value, AddTime");

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr int32_t kChangeLogCommand = 4126; // 0x101E
+inline constexpr int32_t CHANGE_LOG_COMMAND = 4126; // 0x101E
 
 // Body of a command-4126 message. The fixed part is 1,932 bytes; the details
 // text (ModDetails) follows it directly, up to its terminating zero.
@@ -42,11 +42,11 @@ static_assert(offsetof(ChangeLogRecord, UserGroupId) == 652);
 static_assert(offsetof(ChangeLogRecord, ExtraText2) == 780);
 static_assert(sizeof(ChangeLogRecord) == 1932);
 
-inline constexpr size_t kChangeLogFixedSize = sizeof(ChangeLogRecord);
+inline constexpr size_t CHANGE_LOG_FIXED_SIZE = sizeof(ChangeLogRecord);
 
 // The details text that follows the fixed part of a record.
 inline const char16_t* ModDetailsOf(const ChangeLogRecord* record) {
-  return reinterpret_cast<const char16_t*>(reinterpret_cast<const unsigned char*>(record) + kChangeLogFixedSize);
+  return reinterpret_cast<const char16_t*>(reinterpret_cast<const unsigned char*>(record) + CHANGE_LOG_FIXED_SIZE);
 }
 
 // The alert forwarded for stored logs of grade 2 and above. Every byte not

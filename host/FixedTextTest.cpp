@@ -10,7 +10,7 @@ namespace {
 // Slot widths around the eight-unit blocks of the vector paths, and the
 // record's own widths. Every buffer is allocated at its exact size, so that
 // the address sanitizer sees any read or write past it.
-const size_t kWidths[] = {1, 2, 7, 8, 9, 15, 16, 17, 32, 64, 576};
+const size_t WIDTHS[] = {1, 2, 7, 8, 9, 15, 16, 17, 32, 64, 576};
 
 // A unit of the text at `place`: never zero, and across the signed range the
 // vector compares see.
@@ -35,7 +35,7 @@ std::unique_ptr<char16_t[]> SourceSlot(size_t width, size_t terminator) {
 
 TEST(FixedText, SlotTextEndsAtTheTerminatorOrBeforeTheLastUnit) {
   EXPECT_TRUE(SlotText(nullptr, 0).empty());
-  for (const size_t width : kWidths) {
+  for (const size_t width : WIDTHS) {
     for (size_t terminator = 0; terminator <= width; ++terminator) {
       const auto slot = SourceSlot(width, terminator);
       const std::u16string_view text = SlotText(slot.get(), width);
@@ -46,7 +46,7 @@ TEST(FixedText, SlotTextEndsAtTheTerminatorOrBeforeTheLastUnit) {
 }
 
 TEST(FixedText, FillSlotWritesTheTextAndZerosEveryUnitAfterIt) {
-  for (const size_t width : kWidths) {
+  for (const size_t width : WIDTHS) {
     for (size_t terminator = 0; terminator <= width; ++terminator) {
       const auto from = SourceSlot(width, terminator);
       auto to = std::make_unique<char16_t[]>(width);
@@ -61,7 +61,7 @@ TEST(FixedText, FillSlotWritesTheTextAndZerosEveryUnitAfterIt) {
 // The text is read only up to its terminator or width - 1 units: a text of
 // exactly width - 1 units has no terminator at all.
 TEST(FixedText, FillSlotWithTextReadsNoFurtherThanItNeeds) {
-  for (const size_t width : kWidths) {
+  for (const size_t width : WIDTHS) {
     for (size_t length = 0; length <= width + 1; ++length) {
       const bool bTerminated = length < width - 1;
       auto text = std::make_unique<char16_t[]>(bTerminated ? length + 1 : width - 1);

@@ -19,7 +19,7 @@ namespace {
 
 // The record's fixed part and the first kilobyte of its details, which every
 // message reads.
-constexpr size_t kPrefetchedBytes = kChangeLogFixedSize + 1024;
+constexpr size_t PREFETCHED_BYTES = CHANGE_LOG_FIXED_SIZE + 1024;
 
 // After each wait for the server the record is usually out of the cache. Its
 // lines are asked for at once, so that their misses overlap rather than come
@@ -28,7 +28,7 @@ constexpr size_t kPrefetchedBytes = kChangeLogFixedSize + 1024;
 void PrefetchRecord(const void* pRecord) {
 #if defined(QV_VECTOR_SSE2)
   const auto address = reinterpret_cast<uintptr_t>(pRecord);
-  for (size_t offset = 0; offset < kPrefetchedBytes; offset += 64) {
+  for (size_t offset = 0; offset < PREFETCHED_BYTES; offset += 64) {
     _mm_prefetch(reinterpret_cast<const char*>(address + offset), _MM_HINT_T0);
   }
 #else
@@ -73,7 +73,7 @@ int32_t CBaseCommand::DoMessage(Message* pMessage, uintptr_t /*context*/, SAConn
   const ChangeLogRecord& record = *pRecord;
   // Each slot is read no further than its width, and measured once.
   const LogTexts texts{SlotText(record.AddTime),        SlotText(record.MachineID),
-                       std::u16string_view(szId, kGuidTextLength),
+                       std::u16string_view(szId, GUID_TEXT_LENGTH),
                        SlotText(record.MachineGroupID), SlotText(record.MachineIP), SlotText(record.UserId),
                        SlotText(record.UserGroupId),    ModDetailsOf(pRecord)};
   if (InsertLogTexts(texts, record.LogGrade, pConnection) == 0) {

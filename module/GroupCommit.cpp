@@ -55,7 +55,7 @@ void StoreOneByOne(CWaitingRow* const* rows, size_t count, SAConnection& connect
   SACommand command(&connection, SAString(), SA_CmdUnknown);
   for (size_t i = 0; i < count; ++i) {
     const std::array<SqlParam, 12> params = SecLogParams(*rows[i]->m_pRow);
-    if (ExecuteSql(&command, kInsertSecLogText, params, &connection) == 1) {
+    if (ExecuteSql(&command, INSERT_SEC_LOG_TEXT, params, &connection) == 1) {
       rows[i]->m_result.outcome = RowOutcome::Stored;
     } else {
       SetFailure(rows[i]->m_result, connection);
@@ -67,7 +67,7 @@ void StoreOneByOne(CWaitingRow* const* rows, size_t count, SAConnection& connect
 // queue's mutex: their owners read them only after m_bDone).
 void StoreBatch(CWaitingRow* const* rows, size_t count, SAConnection& connection) {
   if (count == 1) return StoreOneByOne(rows, count, connection);
-  std::array<SqlParam, 12 * kMaxBatchRows> params;
+  std::array<SqlParam, 12 * MAX_BATCH_ROWS> params;
   for (size_t i = 0; i < count; ++i) {
     const std::array<SqlParam, 12> row = SecLogParams(*rows[i]->m_pRow);
     std::copy(row.begin(), row.end(), params.begin() + 12 * i);
@@ -86,9 +86,9 @@ void StoreBatch(CWaitingRow* const* rows, size_t count, SAConnection& connection
 size_t TakeBatch(CWaitingRow** rows) {
   size_t count = 0;
   size_t units = 0;
-  while (g_queue.m_pHead && count < kMaxBatchRows) {
+  while (g_queue.m_pHead && count < MAX_BATCH_ROWS) {
     const size_t rowUnits = TextUnits(*g_queue.m_pHead->m_pRow);
-    if (count > 0 && units + rowUnits > kBatchTextUnits) break;
+    if (count > 0 && units + rowUnits > BATCH_TEXT_UNITS) break;
     units += count > 0 ? rowUnits : 0;
     rows[count++] = g_queue.m_pHead;
     g_queue.m_pHead = g_queue.m_pHead->m_pNext;
@@ -101,7 +101,7 @@ size_t TakeBatch(CWaitingRow** rows) {
 // Stores the batch at the queue's head on `connection`, without the mutex
 // while the server works, and wakes the batch's callers.
 void Lead(std::unique_lock<std::mutex>& lock, SAConnection& connection) {
-  CWaitingRow* rows[kMaxBatchRows];
+  CWaitingRow* rows[MAX_BATCH_ROWS];
   const size_t count = TakeBatch(rows);
   g_queue.m_bLeading = true;
   lock.unlock();

@@ -2,7 +2,7 @@
 //
 // A call that finds no commit in flight and no row waiting before its own
 // leads: it takes its own row and those of the calls waiting behind it (up to
-// kMaxBatchRows, and up to kBatchTextUnits of text after the first), stores
+// MAX_BATCH_ROWS, and up to BATCH_TEXT_UNITS of text after the first), stores
 // them as one multi-row INSERT on its own connection and commits. Calls that
 // arrive meanwhile wait; when the commit is done, each taken call returns
 // with its own row's outcome, and the first of those still waiting leads the
@@ -28,7 +28,7 @@ class SAConnection;
 // Text of the rows after a batch's first, in UTF-16 units, beyond which the
 // leader leaves the rest for the next transaction: it keeps one statement's
 // values well inside the server's packet limit.
-inline constexpr size_t kBatchTextUnits = 256 * 1024;
+inline constexpr size_t BATCH_TEXT_UNITS = 256 * 1024;
 
 enum class RowOutcome {
   Stored,  // committed

@@ -38,7 +38,7 @@ using testdb::CScratchServer;
 using testdb::TestDbSettings;
 using testdb::Utf16;
 
-constexpr char16_t kInsertFailed[] = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
+constexpr char16_t INSERT_FAILED[] = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
 
 template <size_t N>
 void Copy(char16_t (&out)[N], const std::u16string& text) {
@@ -144,22 +144,22 @@ TEST(GroupCommitSetting, OnlyOnTurnsItOn) {
 }
 
 TEST(GroupCommit, EightThreadsStoreEveryRowOnceWithItsOwnTexts) {
-  constexpr int kThreads = 8;
-  constexpr int kRowsPerThread = 150;
+  constexpr int THREADS = 8;
+  constexpr int ROWS_PER_THREAD = 150;
   CScratchServer server("group-commit");
   PointModuleAt(server.Settings());
   std::vector<TaggedRow> rows;
-  for (int t = 0; t < kThreads; ++t)
-    for (int r = 0; r < kRowsPerThread; ++r) rows.push_back(Tagged(t, r));
+  for (int t = 0; t < THREADS; ++t)
+    for (int r = 0; r < ROWS_PER_THREAD; ++r) rows.push_back(Tagged(t, r));
 
   const uint64_t commitsBefore = GlobalStatus(server.Settings(), "COM_COMMIT");
   CDebugCapture capture;
   std::atomic<int> failed{0};
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
+  for (int t = 0; t < THREADS; ++t) {
     threads.emplace_back([&, t] {
       SAConnection connection;
-      for (int r = 0; r < kRowsPerThread; ++r) failed += Insert(connection, rows[t * kRowsPerThread + r]) != 1;
+      for (int r = 0; r < ROWS_PER_THREAD; ++r) failed += Insert(connection, rows[t * ROWS_PER_THREAD + r]) != 1;
     });
   }
   for (std::thread& thread : threads) thread.join();
@@ -252,7 +252,7 @@ TEST(GroupCommit, ABadRowInABatchCostsOnlyItself) {
   // on their own threads, so texts of different rows may interleave.)
   const std::vector<std::u16string> texts = capture.Texts();
   EXPECT_EQ(texts.size(), 6u + 2u * 4u);
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), std::u16string(kInsertFailed)), 2);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), std::u16string(INSERT_FAILED)), 2);
   const auto countWith = [&](const std::u16string& part) {
     return std::count_if(texts.begin(), texts.end(),
                          [&](const std::u16string& text) { return text.find(part) != std::u16string::npos; });
@@ -260,16 +260,16 @@ TEST(GroupCommit, ABadRowInABatchCostsOnlyItself) {
   EXPECT_EQ(countWith(u"('" + existing.id + u"'"), 2); // the reason quotes it too
   EXPECT_EQ(countWith(u"'" + longMachine + u"'"), 2);
   for (int r : {0, 1, 2, 4, 6, 7}) EXPECT_EQ(countWith(u"('" + rows[r].id + u"'"), 1) << r;
-  EXPECT_EQ(countWith(std::u16string(kFailureReasonPrefix) + u"1062:"), 1);
-  EXPECT_EQ(countWith(std::u16string(kFailureReasonPrefix) + u"1406:"), 1);
+  EXPECT_EQ(countWith(std::u16string(FAILURE_REASON_PREFIX) + u"1062:"), 1);
+  EXPECT_EQ(countWith(std::u16string(FAILURE_REASON_PREFIX) + u"1406:"), 1);
 }
 
 // The server killed while eight threads store rows with the spool on: every
 // call reports its row stored, and after the restart and the spool's replay
 // the table holds each row once.
 TEST(GroupCommit, AKilledServerLosesNoRowAndStoresNoneTwice) {
-  constexpr int kThreads = 8;
-  constexpr int kRowsPerThread = 120;
+  constexpr int THREADS = 8;
+  constexpr int ROWS_PER_THREAD = 120;
   CScratchServer server("group-commit-killed");
   PointModuleAt(server.Settings());
   const std::filesystem::path folder =
@@ -279,26 +279,26 @@ TEST(GroupCommit, AKilledServerLosesNoRowAndStoresNoneTwice) {
   g_spoolSettings.limitMb = 16;
 
   std::vector<TaggedRow> rows;
-  for (int t = 0; t < kThreads; ++t)
-    for (int r = 0; r < kRowsPerThread; ++r) rows.push_back(Tagged(t, r));
+  for (int t = 0; t < THREADS; ++t)
+    for (int r = 0; r < ROWS_PER_THREAD; ++r) rows.push_back(Tagged(t, r));
   CDebugCapture capture; // keeps the texts off standard error
   std::atomic<int> failed{0};
   std::atomic<int> done{0};
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
+  for (int t = 0; t < THREADS; ++t) {
     threads.emplace_back([&, t] {
       SAConnection connection;
-      for (int r = 0; r < kRowsPerThread; ++r) {
-        failed += Insert(connection, rows[t * kRowsPerThread + r]) != 1;
+      for (int r = 0; r < ROWS_PER_THREAD; ++r) {
+        failed += Insert(connection, rows[t * ROWS_PER_THREAD + r]) != 1;
         ++done;
         if (r % 8 == 0) std::this_thread::sleep_for(2ms); // spread the rows over the outage
       }
     });
   }
-  while (done < kThreads * kRowsPerThread / 4) std::this_thread::sleep_for(1ms);
+  while (done < THREADS * ROWS_PER_THREAD / 4) std::this_thread::sleep_for(1ms);
   server.Kill();
   const int killedAt = done;
-  while (done < kThreads * kRowsPerThread / 2) std::this_thread::sleep_for(1ms);
+  while (done < THREADS * ROWS_PER_THREAD / 2) std::this_thread::sleep_for(1ms);
   server.Start();
   for (std::thread& thread : threads) thread.join();
   const size_t spooled = CountWaitingEntries(folder);

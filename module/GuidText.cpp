@@ -7,7 +7,7 @@ namespace {
 
 // The two digits of every byte value, high digit first: a byte is written as
 // one 4-byte copy instead of two shifts, masks and lookups.
-constexpr auto kByteDigits = [] {
+constexpr auto BYTE_DIGITS = [] {
   constexpr char16_t digits[] = u"0123456789ABCDEF";
   std::array<char16_t, 512> pairs{};
   for (size_t value = 0; value < 256; ++value) {
@@ -18,7 +18,7 @@ constexpr auto kByteDigits = [] {
 }();
 
 char16_t* WriteByte(char16_t* out, uint32_t value) {
-  std::memcpy(out, &kByteDigits[2 * (value & 0xFF)], 2 * sizeof(char16_t));
+  std::memcpy(out, &BYTE_DIGITS[2 * (value & 0xFF)], 2 * sizeof(char16_t));
   return out + 2;
 }
 

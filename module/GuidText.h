@@ -4,7 +4,7 @@
 
 #include "platform/Com.h"
 
-inline constexpr int kGuidTextLength = 36;
+inline constexpr int GUID_TEXT_LENGTH = 36;
 
 // Writes the text and a terminating zero into `out` (at least 37 units): the
 // first 32-bit part, the second and third 16-bit parts, then the eight final

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr char16_t kSection[] = u"sqlconn";
-constexpr uint32_t kValueCapacity = 256;
-constexpr uint32_t kNumberTextCapacity = 32;
+constexpr char16_t SECTION_NAME[] = u"sqlconn";
+constexpr uint32_t VALUE_CAPACITY = 256;
+constexpr uint32_t NUMBER_TEXT_CAPACITY = 32;
 
 void WriteUnsigned(uint32_t value, char16_t* out, uint32_t capacity) {
   char16_t digits[16];
@@ -36,7 +36,7 @@ bool BuildSettingsPath(const char16_t* executablePath, char16_t separator, char1
   out[0] = 0;
   if (!executablePath || !*executablePath) return false;
   std::u16string path(executablePath);
-  if (path.size() >= kSettingsPathCapacity) return false;
+  if (path.size() >= SETTINGS_PATH_CAPACITY) return false;
   int found = 0;
   for (size_t i = path.size(); i >= 1; --i) {
     if (path[i] == separator && ++found == 3) {
@@ -47,16 +47,16 @@ bool BuildSettingsPath(const char16_t* executablePath, char16_t separator, char1
   path += u"Config";
   path += separator;
   path += u"sqlconn.ini";
-  if (path.size() >= kSettingsPathCapacity) return false;
+  if (path.size() >= SETTINGS_PATH_CAPACITY) return false;
   path.copy(out, path.size());
   out[path.size()] = 0;
   return true;
 }
 
 CIniFile::CIniFile() {
-  char16_t executable[kSettingsPathCapacity] = {};
-  platform::GetModuleFileName(executable, kSettingsPathCapacity);
-  BuildSettingsPath(executable, platform::kPathSeparator, m_szPath);
+  char16_t executable[SETTINGS_PATH_CAPACITY] = {};
+  platform::GetModuleFileName(executable, SETTINGS_PATH_CAPACITY);
+  BuildSettingsPath(executable, platform::PATH_SEPARATOR, m_szPath);
 }
 
 CIniFile::CIniFile(const char16_t* settingsPath) {
@@ -64,15 +64,15 @@ CIniFile::CIniFile(const char16_t* settingsPath) {
 }
 
 int32_t CIniFile::ReadInt(const char16_t* key, int32_t fallback) const {
-  char16_t fallbackText[kNumberTextCapacity];
-  WriteUnsigned(static_cast<uint32_t>(fallback), fallbackText, kNumberTextCapacity);
-  char16_t value[kValueCapacity];
-  ReadText(key, fallbackText, value, kValueCapacity);
+  char16_t fallbackText[NUMBER_TEXT_CAPACITY];
+  WriteUnsigned(static_cast<uint32_t>(fallback), fallbackText, NUMBER_TEXT_CAPACITY);
+  char16_t value[VALUE_CAPACITY];
+  ReadText(key, fallbackText, value, VALUE_CAPACITY);
   return platform::_wtol(value);
 }
 
 void CIniFile::ReadText(const char16_t* key, const char16_t* fallback, char16_t* out, uint32_t capacity) const {
-  platform::GetPrivateProfileString(kSection, key, fallback, out, capacity, m_szPath);
+  platform::GetPrivateProfileString(SECTION_NAME, key, fallback, out, capacity, m_szPath);
 }
 
 FallbackCredentials ReadFallbackCredentials() {
@@ -85,17 +85,17 @@ FallbackCredentials ReadFallbackCredentials() {
 }
 
 void LoadDbSettings(const CIniFile& iniFile, const FallbackCredentials& fallback, DbSettings& settings) {
-  char16_t value[kValueCapacity];
-  iniFile.ReadText(u"addr", u"127.0.0.1", value, kValueCapacity);
+  char16_t value[VALUE_CAPACITY];
+  iniFile.ReadText(u"addr", u"127.0.0.1", value, VALUE_CAPACITY);
   CopyToSlot(settings.addr, value);
   settings.port = iniFile.ReadInt(u"port", 56788);
-  iniFile.ReadText(u"user", fallback.user, value, kValueCapacity);
+  iniFile.ReadText(u"user", fallback.user, value, VALUE_CAPACITY);
   CopyToSlot(settings.user, value);
-  iniFile.ReadText(u"pass", fallback.pass, value, kValueCapacity);
+  iniFile.ReadText(u"pass", fallback.pass, value, VALUE_CAPACITY);
   CopyToSlot(settings.pass, value);
-  iniFile.ReadText(u"tls", u"off", value, kValueCapacity);
+  iniFile.ReadText(u"tls", u"off", value, VALUE_CAPACITY);
   CopyToSlot(settings.tls, value);
-  iniFile.ReadText(u"ca", u"", value, kValueCapacity);
+  iniFile.ReadText(u"ca", u"", value, VALUE_CAPACITY);
   CopyToSlot(settings.ca, value);
 }
 
@@ -103,7 +103,7 @@ void LoadDbSettings(const CIniFile& iniFile, const FallbackCredentials& fallback
 // the platform functions this file calls.
 bool ReportUnreadableSettings(const CIniFile& iniFile) {
   if (platform::GetProfileFileState(iniFile.Path()) != platform::ProfileFileState::Unreadable) return false;
-  std::u16string text(kSettingsUnreadableText);
+  std::u16string text(SETTINGS_UNREADABLE_TEXT);
   text += iniFile.Path();
   platform::OutputDebugString(text);
   return true;

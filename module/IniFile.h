@@ -7,7 +7,7 @@
 
 #include "module/DbSettings.h"
 
-inline constexpr uint32_t kSettingsPathCapacity = 260;
+inline constexpr uint32_t SETTINGS_PATH_CAPACITY = 260;
 
 // Derives the settings path from an executable path: scanning from the end
 // toward the front (the first unit is never examined), the text is ended
@@ -37,7 +37,7 @@ public:
   const char16_t* Path() const { return m_szPath; }
 
 private:
-  char16_t m_szPath[kSettingsPathCapacity];
+  char16_t m_szPath[SETTINGS_PATH_CAPACITY];
 };
 
 // The deployment's fallback credentials: QUARVELIN_DB_USER and
@@ -54,7 +54,7 @@ FallbackCredentials ReadFallbackCredentials();
 void LoadDbSettings(const CIniFile& iniFile, const FallbackCredentials& fallback, DbSettings& settings);
 
 // When the file of `iniFile` exists but may not be read: writes the debugger
-// text kSettingsUnreadableText (operator/Operator.h) and returns true, so
+// text SETTINGS_UNREADABLE_TEXT (operator/Operator.h) and returns true, so
 // that the caller traces it too. A missing file says nothing; in both cases
 // the settings take their fallbacks.
 bool ReportUnreadableSettings(const CIniFile& iniFile);

@@ -16,7 +16,7 @@
 namespace {
 
 std::u16string SettingsPath(const std::u16string& executable, char16_t separator) {
-  char16_t out[kSettingsPathCapacity];
+  char16_t out[SETTINGS_PATH_CAPACITY];
   std::fill(std::begin(out), std::end(out), u'#');
   if (!BuildSettingsPath(executable.c_str(), separator, out)) {
     EXPECT_EQ(out[0], 0);
@@ -145,7 +145,7 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadIsReportedAMissingOneIsNot) {
     EXPECT_EQ(ReportUnreadableSettings(CIniFile(c.path.c_str())), c.bReported);
     platform::SetDebugOutputSink(nullptr, nullptr);
     const std::vector<std::u16string> expected =
-        c.bReported ? std::vector<std::u16string>{std::u16string(kSettingsUnreadableText) + c.path}
+        c.bReported ? std::vector<std::u16string>{std::u16string(SETTINGS_UNREADABLE_TEXT) + c.path}
                     : std::vector<std::u16string>{};
     EXPECT_EQ(capture.texts, expected) << platform::Utf16ToUtf8(c.path);
   }

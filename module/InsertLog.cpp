@@ -25,7 +25,7 @@ int32_t ReportGroupedRow(const SecLogRow& row, const GroupedRow& grouped) {
     platform::OutputDebugString(rendering.View());
     return 1;
   }
-  platform::OutputDebugString(kInsertFailureText);
+  platform::OutputDebugString(INSERT_FAILURE_TEXT);
   platform::OutputDebugString(rendering.View());
   platform::OutputDebugString(rendering.View());
   platform::OutputDebugString(grouped.reason.c_str());
@@ -45,14 +45,14 @@ int32_t InsertLog(const char16_t* szAddTime, const char16_t* szMachineID, SAConn
 
 int32_t InsertLogTexts(const LogTexts& texts, int32_t LogGrade, SAConnection* pConnection) {
   if (!pConnection) {
-    platform::OutputDebugString(kConnectFailureText);
+    platform::OutputDebugString(CONNECT_FAILURE_TEXT);
     return 0;
   }
   const bool connected = pConnection->isConnected() ||
                          ConnectDb(pConnection, g_dbSettings.addr, g_dbSettings.user, g_dbSettings.pass,
                                    g_dbSettings.port, g_dbSettings.tls, g_dbSettings.ca) != 0;
   if (!connected) {
-    platform::OutputDebugString(kConnectFailureText);
+    platform::OutputDebugString(CONNECT_FAILURE_TEXT);
     WriteFailureReason(*pConnection);
     if (!SpoolEnabled()) return 0;
   }
@@ -81,11 +81,11 @@ int32_t InsertLogTexts(const LogTexts& texts, int32_t LogGrade, SAConnection* pC
 
   SACommand command(pConnection, SAString(), SA_CmdUnknown);
   const CSecLogInsertText rendering(row);
-  if (ExecuteSql(&command, kInsertSecLogText, params, pConnection) == 1) {
+  if (ExecuteSql(&command, INSERT_SEC_LOG_TEXT, params, pConnection) == 1) {
     platform::OutputDebugString(rendering.View());
     return 1;
   }
-  platform::OutputDebugString(kInsertFailureText);
+  platform::OutputDebugString(INSERT_FAILURE_TEXT);
   platform::OutputDebugString(rendering.View());
   platform::OutputDebugString(rendering.View());
   WriteFailureReason(*pConnection);

@@ -10,25 +10,25 @@
 
 namespace {
 
-constexpr char kFilePrefix[] = "journal-";
-constexpr char kFileSuffix[] = ".log";
-constexpr char kLockName[] = "lock";
-constexpr char kDamagedName[] = "damaged";
+constexpr char FILE_PREFIX[] = "journal-";
+constexpr char FILE_SUFFIX[] = ".log";
+constexpr char LOCK_NAME[] = "lock";
+constexpr char DAMAGED_NAME[] = "damaged";
 
 // A file is closed and a new one started past this share of the limit, so
 // that replayed entries give their space back, within these bounds.
-constexpr uint64_t kSmallestFileBytes = 64u << 10;
-constexpr uint64_t kLargestFileBytes = 64u << 20;
+constexpr uint64_t SMALLEST_FILE_BYTES = 64u << 10;
+constexpr uint64_t LARGEST_FILE_BYTES = 64u << 20;
 
 // Numbers tried past one that exists already when a file is started.
-constexpr int kCreateTries = 16;
+constexpr int CREATE_TRIES = 16;
 
 std::optional<uint64_t> FileNumber(const std::filesystem::path& path) {
   const std::string name = PathText(path.filename());
-  const size_t prefix = sizeof kFilePrefix - 1;
-  const size_t suffix = sizeof kFileSuffix - 1;
-  if (name.size() <= prefix + suffix || name.compare(0, prefix, kFilePrefix) != 0 ||
-      name.compare(name.size() - suffix, suffix, kFileSuffix) != 0) {
+  const size_t prefix = sizeof FILE_PREFIX - 1;
+  const size_t suffix = sizeof FILE_SUFFIX - 1;
+  if (name.size() <= prefix + suffix || name.compare(0, prefix, FILE_PREFIX) != 0 ||
+      name.compare(name.size() - suffix, suffix, FILE_SUFFIX) != 0) {
     return std::nullopt;
   }
   uint64_t number = 0;
@@ -62,7 +62,7 @@ std::vector<JournalFile> ListFiles(const std::filesystem::path& folder) {
 
 bool IsJournalName(const std::filesystem::path& name) {
   const std::string text = PathText(name.filename());
-  return FileNumber(name).has_value() || text == kLockName || text == kCheckpointName || text == kDamagedName;
+  return FileNumber(name).has_value() || text == LOCK_NAME || text == CHECKPOINT_NAME || text == DAMAGED_NAME;
 }
 
 } // namespace
@@ -70,12 +70,12 @@ bool IsJournalName(const std::filesystem::path& name) {
 std::filesystem::path JournalFileName(const std::filesystem::path& folder, uint64_t number) {
   std::string digits = std::to_string(number);
   digits.insert(0, 20 - std::min<size_t>(20, digits.size()), '0');
-  return folder / (kFilePrefix + digits + kFileSuffix);
+  return folder / (FILE_PREFIX + digits + FILE_SUFFIX);
 }
 
-std::filesystem::path JournalLockName(const std::filesystem::path& folder) { return folder / kLockName; }
+std::filesystem::path JournalLockName(const std::filesystem::path& folder) { return folder / LOCK_NAME; }
 
-std::filesystem::path DamagedFolderName(const std::filesystem::path& folder) { return folder / kDamagedName; }
+std::filesystem::path DamagedFolderName(const std::filesystem::path& folder) { return folder / DAMAGED_NAME; }
 
 JournalContents InspectJournal(const std::filesystem::path& folder) {
   JournalContents contents;
@@ -127,7 +127,7 @@ uint64_t WaitingBytes(const std::filesystem::path& folder) {
 
 CJournal::CJournal(std::filesystem::path folder, uint64_t limitBytes)
     : m_folder(std::move(folder)), m_nLimitBytes(limitBytes),
-      m_nFileBytes(std::clamp<uint64_t>(limitBytes / 8, kSmallestFileBytes, kLargestFileBytes)) {}
+      m_nFileBytes(std::clamp<uint64_t>(limitBytes / 8, SMALLEST_FILE_BYTES, LARGEST_FILE_BYTES)) {}
 
 bool CJournal::Open() {
   const std::lock_guard<std::mutex> lock(m_mutex);
@@ -215,7 +215,7 @@ bool CJournal::StartFile() {
     }
     m_flushDone.notify_all();
   }
-  for (int tries = 0; tries < kCreateTries; ++tries) {
+  for (int tries = 0; tries < CREATE_TRIES; ++tries) {
     const uint64_t number = m_nNextFile++;
     if (m_file.Create(JournalFileName(m_folder, number))) {
       m_bWriting = true;

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr uint32_t kCheckpointMagic = 0x43564651; // "QFVC"
-constexpr size_t kSlotBytes = 32;
+constexpr uint32_t CHECKPOINT_MAGIC = 0x43564651; // "QFVC"
+constexpr size_t SLOT_BYTES = 32;
 
 struct Slot {
   uint64_t sequence = 0;
@@ -20,7 +20,7 @@ void Encode(const Slot& slot, unsigned char* bytes) {
   std::memcpy(bytes, &slot.sequence, 8);
   std::memcpy(bytes + 8, &slot.position.file, 8);
   std::memcpy(bytes + 16, &slot.position.offset, 8);
-  std::memcpy(bytes + 24, &kCheckpointMagic, 4);
+  std::memcpy(bytes + 24, &CHECKPOINT_MAGIC, 4);
   const uint32_t crc = Crc32(bytes, 28);
   std::memcpy(bytes + 28, &crc, 4);
 }
@@ -30,7 +30,7 @@ std::optional<Slot> Decode(const unsigned char* bytes) {
   uint32_t crc = 0;
   std::memcpy(&magic, bytes + 24, 4);
   std::memcpy(&crc, bytes + 28, 4);
-  if (magic != kCheckpointMagic || crc != Crc32(bytes, 28)) return std::nullopt;
+  if (magic != CHECKPOINT_MAGIC || crc != Crc32(bytes, 28)) return std::nullopt;
   Slot slot;
   std::memcpy(&slot.sequence, bytes, 8);
   std::memcpy(&slot.position.file, bytes + 8, 8);
@@ -40,11 +40,11 @@ std::optional<Slot> Decode(const unsigned char* bytes) {
 
 // The newest valid slot of an open checkpoint; sequence 0 at the start.
 Slot ReadNewest(const platform::CDurableFile& file) {
-  unsigned char bytes[kCheckpointBytes] = {};
+  unsigned char bytes[CHECKPOINT_BYTES] = {};
   Slot newest;
-  if (file.ReadAt(0, bytes, sizeof bytes) < static_cast<int64_t>(2 * kSlotBytes)) return newest;
+  if (file.ReadAt(0, bytes, sizeof bytes) < static_cast<int64_t>(2 * SLOT_BYTES)) return newest;
   for (size_t slot = 0; slot < 2; ++slot) {
-    const std::optional<Slot> found = Decode(bytes + slot * kSlotBytes);
+    const std::optional<Slot> found = Decode(bytes + slot * SLOT_BYTES);
     if (found && found->sequence > newest.sequence) newest = *found;
   }
   return newest;
@@ -54,16 +54,16 @@ Slot ReadNewest(const platform::CDurableFile& file) {
 
 std::string PathText(const std::filesystem::path& path) { return platform::Utf16ToUtf8(path.u16string()); }
 
-static_assert(2 * kSlotBytes <= kCheckpointBytes);
+static_assert(2 * SLOT_BYTES <= CHECKPOINT_BYTES);
 
 bool CJournalCheckpoint::Open(const std::filesystem::path& folder, std::string& error) {
-  const std::filesystem::path path = folder / kCheckpointName;
+  const std::filesystem::path path = folder / CHECKPOINT_NAME;
   if (platform::IsLink(path)) {
     error = PathText(path) + " is a link: refused";
     return false;
   }
   if (!m_file.OpenToWrite(path)) {
-    const unsigned char zeros[kCheckpointBytes] = {};
+    const unsigned char zeros[CHECKPOINT_BYTES] = {};
     // Made whole, then opened again: a file made by Create only appends.
     if (!m_file.Create(path) || !m_file.Append(zeros, sizeof zeros) || !m_file.Flush() ||
         !m_file.OpenToWrite(path)) {
@@ -72,10 +72,10 @@ bool CJournalCheckpoint::Open(const std::filesystem::path& folder, std::string& 
       return false;
     }
   }
-  if (m_file.Size() < static_cast<int64_t>(kCheckpointBytes)) {
+  if (m_file.Size() < static_cast<int64_t>(CHECKPOINT_BYTES)) {
     // Created by a process that stopped before it was whole: its slots hold
     // nothing yet.
-    const unsigned char zeros[kCheckpointBytes] = {};
+    const unsigned char zeros[CHECKPOINT_BYTES] = {};
     if (!m_file.WriteAt(0, zeros, sizeof zeros) || !m_file.Flush()) {
       error = PathText(path) + " cannot be written";
       return false;
@@ -89,10 +89,10 @@ bool CJournalCheckpoint::Open(const std::filesystem::path& folder, std::string& 
 
 bool CJournalCheckpoint::Write(JournalPosition position) {
   const Slot slot{m_nSequence + 1, position};
-  unsigned char bytes[kSlotBytes];
+  unsigned char bytes[SLOT_BYTES];
   Encode(slot, bytes);
   // The older slot is overwritten; the newer one holds if this write tears.
-  if (!m_file.WriteAt((slot.sequence % 2) * kSlotBytes, bytes, sizeof bytes) || !m_file.Flush()) return false;
+  if (!m_file.WriteAt((slot.sequence % 2) * SLOT_BYTES, bytes, sizeof bytes) || !m_file.Flush()) return false;
   m_nSequence = slot.sequence;
   m_position = position;
   return true;
@@ -100,6 +100,6 @@ bool CJournalCheckpoint::Write(JournalPosition position) {
 
 JournalPosition ReadCheckpoint(const std::filesystem::path& folder) {
   platform::CDurableFile file;
-  if (!file.OpenToRead(folder / kCheckpointName)) return {};
+  if (!file.OpenToRead(folder / CHECKPOINT_NAME)) return {};
   return ReadNewest(file).position;
 }

@@ -11,7 +11,7 @@
 //   0       8     sequence number; the valid slot with the higher one holds
 //   8       8     journal file number
 //   16      8     byte offset in that file
-//   24      4     kCheckpointMagic
+//   24      4     CHECKPOINT_MAGIC
 //   28      4     CRC-32 of bytes 0-27
 #pragma once
 
@@ -29,8 +29,8 @@ struct JournalPosition {
 // A path as UTF-8, for the texts that name it.
 std::string PathText(const std::filesystem::path& path);
 
-inline constexpr char kCheckpointName[] = "checkpoint";
-inline constexpr size_t kCheckpointBytes = 64;
+inline constexpr char CHECKPOINT_NAME[] = "checkpoint";
+inline constexpr size_t CHECKPOINT_BYTES = 64;
 
 class CJournalCheckpoint {
 public:

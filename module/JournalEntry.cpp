@@ -63,7 +63,7 @@ SecLogRow SpooledRow::View() const {
 
 void EncodeEntry(const SecLogRow& row, std::string& out) {
   const size_t start = out.size();
-  out.append(kEntryHeaderBytes, '\0');
+  out.append(ENTRY_HEADER_BYTES, '\0');
   PutText(out, row.Id);
   PutText(out, row.MachineID);
   PutText(out, row.MachineGroupID);
@@ -76,24 +76,24 @@ void EncodeEntry(const SecLogRow& row, std::string& out) {
   PutText(out, row.ModDetails);
   PutU32(out, static_cast<uint32_t>(row.LogGrade));
   PutText(out, row.AddTime);
-  const size_t payload = out.size() - start - kEntryHeaderBytes;
-  const uint32_t header[3] = {kEntryMagic, static_cast<uint32_t>(payload),
-                              Crc32(out.data() + start + kEntryHeaderBytes, payload)};
+  const size_t payload = out.size() - start - ENTRY_HEADER_BYTES;
+  const uint32_t header[3] = {ENTRY_MAGIC, static_cast<uint32_t>(payload),
+                              Crc32(out.data() + start + ENTRY_HEADER_BYTES, payload)};
   std::memcpy(out.data() + start, header, sizeof header);
 }
 
 std::optional<uint32_t> PayloadSize(const char* header) {
-  if (GetU32(header) != kEntryMagic) return std::nullopt;
+  if (GetU32(header) != ENTRY_MAGIC) return std::nullopt;
   const uint32_t payload = GetU32(header + 4);
-  if (payload > kMaxPayloadBytes) return std::nullopt;
+  if (payload > MAX_PAYLOAD_BYTES) return std::nullopt;
   return payload;
 }
 
 std::optional<size_t> DecodeEntry(const char* bytes, size_t size, SpooledRow* row) {
-  if (size < kEntryHeaderBytes) return std::nullopt;
+  if (size < ENTRY_HEADER_BYTES) return std::nullopt;
   const std::optional<uint32_t> payload = PayloadSize(bytes);
-  if (!payload || size - kEntryHeaderBytes < *payload) return std::nullopt;
-  const char* data = bytes + kEntryHeaderBytes;
+  if (!payload || size - ENTRY_HEADER_BYTES < *payload) return std::nullopt;
+  const char* data = bytes + ENTRY_HEADER_BYTES;
   if (Crc32(data, *payload) != GetU32(bytes + 8)) return std::nullopt;
   if (row) {
     CPayloadReader reader(data, *payload);
@@ -104,5 +104,5 @@ std::optional<size_t> DecodeEntry(const char* bytes, size_t size, SpooledRow* ro
                        reader.AtEnd();
     if (!whole) return std::nullopt;
   }
-  return kEntryHeaderBytes + *payload;
+  return ENTRY_HEADER_BYTES + *payload;
 }

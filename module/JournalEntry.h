@@ -2,8 +2,8 @@
 // stored. All numbers little-endian.
 //
 //   offset  size  field
-//   0       4     kEntryMagic
-//   4       4     payload size in bytes, at most kMaxPayloadBytes
+//   0       4     ENTRY_MAGIC
+//   4       4     payload size in bytes, at most MAX_PAYLOAD_BYTES
 //   8       4     CRC-32 of the payload
 //   12      n     payload: the twelve values in the order of the INSERT; a
 //                 text as its length in UTF-16 units (4 bytes) and its units
@@ -21,10 +21,10 @@
 
 #include "db/SecLogRow.h"
 
-inline constexpr uint32_t kEntryMagic = 0x314A5651; // "QVJ1"
-inline constexpr size_t kEntryHeaderBytes = 12;
+inline constexpr uint32_t ENTRY_MAGIC = 0x314A5651; // "QVJ1"
+inline constexpr size_t ENTRY_HEADER_BYTES = 12;
 // Far above any row a record can carry (its details end inside one message).
-inline constexpr uint32_t kMaxPayloadBytes = 64u << 20;
+inline constexpr uint32_t MAX_PAYLOAD_BYTES = 64u << 20;
 
 // A row read back from the journal, owning its texts.
 struct SpooledRow {
@@ -48,6 +48,6 @@ void EncodeEntry(const SecLogRow& row, std::string& out);
 std::optional<size_t> DecodeEntry(const char* bytes, size_t size, SpooledRow* row);
 
 // The payload size an entry header announces; nothing when the header is not
-// one (wrong magic, size above kMaxPayloadBytes). `header` holds
-// kEntryHeaderBytes.
+// one (wrong magic, size above MAX_PAYLOAD_BYTES). `header` holds
+// ENTRY_HEADER_BYTES.
 std::optional<uint32_t> PayloadSize(const char* header);

@@ -114,8 +114,8 @@ TEST_F(JournalFaultTest, AFailedFlushLeavesOnlyRowsReportedKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(m_folder);
-    constexpr int kThreads = 8;
-    constexpr int kRowsEach = 50;
+    constexpr int THREADS = 8;
+    constexpr int ROWS_EACH = 50;
     std::mutex mutex;
     std::set<std::u16string> kept;
     int failed = 0;
@@ -124,9 +124,9 @@ TEST_F(JournalFaultTest, AFailedFlushLeavesOnlyRowsReportedKept) {
       ASSERT_TRUE(journal.Open()) << journal.Problem();
       FailFlushes(c.failFrom, c.failCount);
       std::vector<std::thread> writers;
-      for (int t = 0; t < kThreads; ++t) {
+      for (int t = 0; t < THREADS; ++t) {
         writers.emplace_back([&, t] {
-          for (int i = 0; i < kRowsEach; ++i) {
+          for (int i = 0; i < ROWS_EACH; ++i) {
             const std::string id = std::to_string(t) + "-" + std::to_string(i);
             const CJournal::AppendResult result = journal.Append(MakeRow(id).View());
             const std::lock_guard<std::mutex> lock(mutex);
@@ -145,7 +145,7 @@ TEST_F(JournalFaultTest, AFailedFlushLeavesOnlyRowsReportedKept) {
       EXPECT_EQ(std::set<std::u16string>(read.begin(), read.end()), kept);
       EXPECT_EQ(read.size(), kept.size()) << "a row read twice";
     }
-    EXPECT_EQ(kept.size() + static_cast<size_t>(failed), size_t{kThreads * kRowsEach});
+    EXPECT_EQ(kept.size() + static_cast<size_t>(failed), size_t{THREADS * ROWS_EACH});
     if (c.failCount == 1) {
       EXPECT_EQ(failed, 0) << "the failed group is written again";
     } else {
@@ -240,7 +240,7 @@ TEST_F(JournalFaultTest, TheFolderAndItsFilesAreTheOwnersAloneUnderAnOpenMask) {
   umask(previous);
   EXPECT_EQ(Mode(m_folder), 0700u);
   for (const std::filesystem::path& file : {JournalFileName(m_folder, 1), JournalLockName(m_folder),
-                                            m_folder / kCheckpointName}) {
+                                            m_folder / CHECKPOINT_NAME}) {
     EXPECT_EQ(Mode(file), 0600u) << file;
   }
 }
@@ -263,7 +263,7 @@ TEST_F(JournalFaultTest, AFolderItCannotOwnSafelyIsRefusedAtOpen) {
   const Case cases[] = {
       {"others may write in it", [&] { makeFolder(); std::filesystem::permissions(m_folder, std::filesystem::perms::all); },
        m_folder, "others may write in it (mode 0777)"},
-      {"the checkpoint is a link", [&] { makeFolder(); std::filesystem::create_symlink(target, m_folder / kCheckpointName); },
+      {"the checkpoint is a link", [&] { makeFolder(); std::filesystem::create_symlink(target, m_folder / CHECKPOINT_NAME); },
        m_folder, "checkpoint is a link: refused"},
       {"a journal file is a link", [&] { makeFolder(); std::filesystem::create_symlink(target, JournalFileName(m_folder, 3)); },
        m_folder, "journal-00000000000000000003.log is a link: refused"},

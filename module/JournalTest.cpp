@@ -112,14 +112,14 @@ std::vector<std::u16string> Ids(int first, int last) {
 // Writers append while the reader reads and discards behind them, as the
 // replay thread does: files fill, close and go away under both.
 TEST_F(JournalTest, ConcurrentAppendsAreAllReadBackWholeWhileTheReaderDiscards) {
-  constexpr int kThreads = 8;
-  constexpr int kRowsEach = 200;
-  constexpr size_t kRows = kThreads * kRowsEach;
+  constexpr int THREADS = 8;
+  constexpr int ROWS_EACH = 200;
+  constexpr size_t ROWS = THREADS * ROWS_EACH;
   CJournal journal(m_folder, 2u << 20); // files of 256 KiB
   std::set<std::u16string> seen;
   std::thread reader([&] {
     SpooledRow row;
-    while (seen.size() < kRows) {
+    while (seen.size() < ROWS) {
       if (!journal.ReadNext(row)) {
         journal.WaitForAppend(std::chrono::milliseconds(10));
         continue;
@@ -135,9 +135,9 @@ TEST_F(JournalTest, ConcurrentAppendsAreAllReadBackWholeWhileTheReaderDiscards) 
     EXPECT_TRUE(journal.Discard(journal.Cursor()));
   });
   std::vector<std::thread> writers;
-  for (int t = 0; t < kThreads; ++t) {
+  for (int t = 0; t < THREADS; ++t) {
     writers.emplace_back([&journal, t] {
-      for (int i = 0; i < kRowsEach; ++i) {
+      for (int i = 0; i < ROWS_EACH; ++i) {
         const SpooledRow row = MakeRow(std::to_string(t) + "-" + std::to_string(i), 100 + i);
         EXPECT_EQ(journal.Append(row.View()), CJournal::AppendResult::Stored);
       }
@@ -145,7 +145,7 @@ TEST_F(JournalTest, ConcurrentAppendsAreAllReadBackWholeWhileTheReaderDiscards) 
   }
   for (std::thread& writer : writers) writer.join();
   reader.join();
-  EXPECT_EQ(seen.size(), kRows);
+  EXPECT_EQ(seen.size(), ROWS);
   EXPECT_EQ(CountWaitingEntries(m_folder), 0u);
   EXPECT_EQ(journal.BytesOnDisk(), 0u);
 }
@@ -171,9 +171,9 @@ TEST_F(JournalTest, CountsWhatWaitsFromAnyProcess) {
 // What was discarded stays discarded for the next process; what was not is
 // read again; files wholly before the position go away.
 TEST_F(JournalTest, DiscardedEntriesAreGoneForTheNextProcessAndTheRestIsReadAgain) {
-  constexpr uint64_t kLimit = 4u << 20; // files of 512 KiB
+  constexpr uint64_t LIMIT = 4u << 20; // files of 512 KiB
   {
-    CJournal journal(m_folder, kLimit);
+    CJournal journal(m_folder, LIMIT);
     for (int i = 0; i < 400; ++i) {
       ASSERT_EQ(journal.Append(MakeRow(std::to_string(i), 2000).View()), CJournal::AppendResult::Stored);
     }
@@ -188,7 +188,7 @@ TEST_F(JournalTest, DiscardedEntriesAreGoneForTheNextProcessAndTheRestIsReadAgai
     EXPECT_FALSE(std::filesystem::exists(JournalFileName(m_folder, 1)));
   }
   EXPECT_EQ(CountWaitingEntries(m_folder), 100u);
-  CJournal next(m_folder, kLimit);
+  CJournal next(m_folder, LIMIT);
   const std::vector<std::u16string> ids = ReadAll(next);
   ASSERT_EQ(ids.size(), 100u);
   EXPECT_EQ(ids.front(), u"300");
@@ -280,7 +280,7 @@ TEST_F(JournalTest, ASecondJournalOnTheFolderIsRefusedAndTouchesNothing) {
 // Damage to a closed file costs the entries it touches and no other; every
 // skipped region is reported once, and the file is kept aside, not removed.
 TEST_F(JournalTest, DamageCostsOnlyTheEntriesItTouchesAndTheFileIsKeptAside) {
-  constexpr int kRows = 300;
+  constexpr int ROWS = 300;
   std::string entry;
   EncodeEntry(MakeRow("100").View(), entry);
   const size_t size = entry.size();
@@ -303,13 +303,13 @@ TEST_F(JournalTest, DamageCostsOnlyTheEntriesItTouchesAndTheFileIsKeptAside) {
        {u"100", u"101"}, 1, false},
       {"last entry cut short", [&](std::string& b) { b.resize(b.size() - 7); }, {u"299"}, 0, true},
       {"last entry, its header cut", [&](std::string& b) { b.resize(b.size() - size + 5); }, {u"299"}, 0, true},
-      {"file empty", [&](std::string& b) { b.clear(); }, Ids(0, kRows), 0, false},
+      {"file empty", [&](std::string& b) { b.clear(); }, Ids(0, ROWS), 0, false},
       {"garbage after the last entry", [&](std::string& b) { b += std::string(100, 'g'); }, {}, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(m_folder);
-    WriteRows(kRows);
+    WriteRows(ROWS);
     const std::filesystem::path file = JournalFileName(m_folder, 1);
     std::string bytes = ReadBytes(file);
     ASSERT_EQ(bytes.substr(entry100, size), entry);
@@ -318,7 +318,7 @@ TEST_F(JournalTest, DamageCostsOnlyTheEntriesItTouchesAndTheFileIsKeptAside) {
 
     CJournal journal(m_folder, 64u << 20);
     std::vector<std::u16string> expected;
-    for (const std::u16string& id : Ids(0, kRows)) {
+    for (const std::u16string& id : Ids(0, ROWS)) {
       if (std::find(c.lost.begin(), c.lost.end(), id) == c.lost.end()) expected.push_back(id);
     }
     EXPECT_EQ(ReadAll(journal), expected);
@@ -363,11 +363,11 @@ TEST_F(JournalTest, ATornCheckpointFallsBackToTheOneBefore) {
     second = journal.Cursor();
     ASSERT_TRUE(journal.Discard(second));
   }
-  EXPECT_EQ(std::filesystem::file_size(m_folder / kCheckpointName), kCheckpointBytes);
+  EXPECT_EQ(std::filesystem::file_size(m_folder / CHECKPOINT_NAME), CHECKPOINT_BYTES);
   EXPECT_EQ(ReadCheckpoint(m_folder).offset, second.offset);
-  std::string bytes = ReadBytes(m_folder / kCheckpointName);
+  std::string bytes = ReadBytes(m_folder / CHECKPOINT_NAME);
   bytes[0] ^= 0x01; // the slot of the second write (sequence 2)
-  WriteBytes(m_folder / kCheckpointName, bytes);
+  WriteBytes(m_folder / CHECKPOINT_NAME, bytes);
   EXPECT_EQ(ReadCheckpoint(m_folder).offset, first.offset);
   CJournal journal(m_folder, 64u << 20);
   EXPECT_EQ(ReadAll(journal), Ids(10, 30));
@@ -393,7 +393,7 @@ TEST_F(JournalTest, InspectingCountsWaitingRowsAndDamageAndChangesNothing) {
 // open, and nothing is written through it.
 TEST_F(JournalTest, ALinkInTheFolderIsRefusedAtOpen) {
   const std::filesystem::path target = m_folder.string() + "-target";
-  for (const std::filesystem::path& name : {std::filesystem::path(kCheckpointName), JournalFileName("", 2)}) {
+  for (const std::filesystem::path& name : {std::filesystem::path(CHECKPOINT_NAME), JournalFileName("", 2)}) {
     SCOPED_TRACE(name.string());
     std::filesystem::remove_all(m_folder);
     WriteBytes(target, "not the journal's");

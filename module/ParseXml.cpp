@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr CPreparedName kItem(u"Item");
-constexpr CPreparedName kChangType(u"ChangType");
-constexpr CPreparedName kChangProject(u"ChangProject");
+constexpr CPreparedName ITEM(u"Item");
+constexpr CPreparedName CHANG_TYPE(u"ChangType");
+constexpr CPreparedName CHANG_PROJECT(u"ChangProject");
 
 } // namespace
 
@@ -19,10 +19,10 @@ std::u16string_view CParseXml::ParseChangeInfo(const char16_t* szDetails, int32_
   CXmlDocument document;
   document.SetTextInPlace(szDetails);
   const std::u16string_view details(szDetails, document.Text().size());
-  if (!document.FindElement(kItem)) return details;
+  if (!document.FindElement(ITEM)) return details;
   int32_t changType;
   int32_t changProject;
-  document.ReadIntAttributes(kChangType, kChangProject, changType, changProject);
+  document.ReadIntAttributes(CHANG_TYPE, CHANG_PROJECT, changType, changProject);
   // ModType last: it wins where both name the same variable.
   ModProject = changProject;
   ModType = changType;

@@ -15,13 +15,13 @@ namespace {
 
 // "硬件变更信息日志分析处理模块" in GBK, as bytes so that the source encoding
 // cannot change them.
-constexpr char kDescription[] = {
+constexpr char DESCRIPTION[] = {
     '\xD3', '\xB2', '\xBC', '\xFE', '\xB1', '\xE4', '\xB8', '\xFC', '\xD0', '\xC5',
     '\xCF', '\xA2', '\xC8', '\xD5', '\xD6', '\xBE', '\xB7', '\xD6', '\xCE', '\xF6',
     '\xB4', '\xA6', '\xC0', '\xED', '\xC4', '\xA3', '\xBF', '\xE9', '\0'};
-static_assert(sizeof(kDescription) == 29);
+static_assert(sizeof(DESCRIPTION) == 29);
 
-constexpr char kName[] = "Quarvelin";
+constexpr char NAME[] = "Quarvelin";
 
 // Attach, in this order: the handler object, COM for the loading thread, the
 // database settings. Objects of one translation unit are initialised in the
@@ -60,7 +60,7 @@ QV_EXPORT int32_t QV_CDECL LoadModuleData(ServerObject* pServerObject) {
     if (!pMessageManager) {
       QV_TRACE(LM_INFO, "[Base LoadModuleData] pMessageManager = NULL.\n");
     } else {
-      pMessageManager->RegisterCommand(kChangeLogCommand, &g_baseCommand);
+      pMessageManager->RegisterCommand(CHANGE_LOG_COMMAND, &g_baseCommand);
     }
   } else {
     QV_TRACE(LM_INFO, "[Base LoadModuleData] pServerObject is NULL.\n");
@@ -73,15 +73,15 @@ QV_EXPORT int32_t QV_CDECL LoadModuleData(ServerObject* pServerObject) {
 QV_EXPORT int32_t QV_CDECL UnLoadModuleData() {
   QV_TRACE(LM_INFO, "[Base UnLoadModuleData] Begin.\n");
   if (g_pLoadedServerObject && g_pLoadedServerObject->m_pMessageManager) {
-    g_pLoadedServerObject->m_pMessageManager->UnRegisterCommand(kChangeLogCommand);
+    g_pLoadedServerObject->m_pMessageManager->UnRegisterCommand(CHANGE_LOG_COMMAND);
   }
   StopSpoolReplay();
   QV_TRACE(LM_INFO, "[Base UnLoadModuleData] End.\n");
   return 0;
 }
 
-QV_EXPORT const char* QV_CDECL GetDesc() { return kDescription; }
+QV_EXPORT const char* QV_CDECL GetDesc() { return DESCRIPTION; }
 
-QV_EXPORT const char* QV_CDECL GetName() { return kName; }
+QV_EXPORT const char* QV_CDECL GetName() { return NAME; }
 
-QV_EXPORT const char* QV_CDECL GetModuleKey() { return kModuleKey; }
+QV_EXPORT const char* QV_CDECL GetModuleKey() { return MODULE_KEY; }

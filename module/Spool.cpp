@@ -29,11 +29,11 @@ void Say(std::u16string_view text) { platform::OutputDebugString(std::u16string(
 void ReportOpen(const std::filesystem::path& folder, CJournal& journal, bool bUsable) {
   TraceSpoolOpen(PathText(folder), bUsable, journal.Problem());
   if (bUsable) return;
-  std::u16string text(kSpoolUnusableText);
+  std::u16string text(SPOOL_UNUSABLE_TEXT);
   text += folder.u16string();
   text += u": ";
   text += platform::Utf8ToUtf16(journal.Problem());
-  text += kSpoolUnusableEnd;
+  text += SPOOL_UNUSABLE_END;
   Say(text);
 }
 
@@ -67,15 +67,15 @@ bool SpoolRow(const SecLogRow& row) {
   if (!pJournal) return false;
   switch (pJournal->Append(row)) {
   case CJournal::AppendResult::Stored:
-    Say(kSpooledText);
+    Say(SPOOLED_TEXT);
     return true;
   case CJournal::AppendResult::Full:
-    Say(kSpoolFullText);
+    Say(SPOOL_FULL_TEXT);
     return false;
   case CJournal::AppendResult::Failed:
     break;
   }
-  Say(kSpoolFailedText);
+  Say(SPOOL_FAILED_TEXT);
   return false;
 }
 

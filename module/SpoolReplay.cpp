@@ -15,25 +15,25 @@
 namespace {
 
 // The server's error numbers the replay tells apart.
-constexpr int32_t kDuplicateKey = 1062;    // ER_DUP_ENTRY
-constexpr int32_t kLockWaitTimeout = 1205; // ER_LOCK_WAIT_TIMEOUT
-constexpr int32_t kDeadlock = 1213;        // ER_LOCK_DEADLOCK, also a cluster's certification conflict
+constexpr int32_t DUPLICATE_KEY = 1062;    // ER_DUP_ENTRY
+constexpr int32_t LOCK_WAIT_TIMEOUT = 1205; // ER_LOCK_WAIT_TIMEOUT
+constexpr int32_t DEADLOCK = 1213;        // ER_LOCK_DEADLOCK, also a cluster's certification conflict
 
-constexpr std::chrono::milliseconds kFirstDelay{100};
-constexpr std::chrono::milliseconds kLongestDelay{2000};
+constexpr std::chrono::milliseconds FIRST_DELAY{100};
+constexpr std::chrono::milliseconds LONGEST_DELAY{2000};
 // How long the thread sleeps when the journal is empty, unless an append wakes it.
-constexpr std::chrono::milliseconds kIdleWait{1000};
+constexpr std::chrono::milliseconds IDLE_WAIT{1000};
 
 // An address inside this library, to pin it by.
-const char kPinAnchor = 0;
+const char PIN_ANCHOR = 0;
 
 // Errors after which the batch is tried again later: the session is gone, or
 // the server rolled the transaction back (a deadlock, a lock wait timeout, a
 // cluster's certification conflict).
 bool IsRetryable(const SAException& error, const SAConnection& connection) {
   const int32_t code = error.ErrorNumber();
-  return connection.isLost() || !connection.isConnected() || code == kDeadlock || code == kLockWaitTimeout ||
-         code == SAException::kClientLayerError;
+  return connection.isLost() || !connection.isConnected() || code == DEADLOCK || code == LOCK_WAIT_TIMEOUT ||
+         code == SAException::CLIENT_LAYER_ERROR;
 }
 
 // `text`, `count` in decimal, then `rest`: one debugger text.
@@ -53,9 +53,9 @@ void ReportDamage(const std::vector<JournalDamage>& damage) {
   for (const JournalDamage& region : damage) {
     const std::u16string where = u" in " + region.file.u16string() + u" at offset " + Decimal(region.offset);
     if (region.bTornEnd) {
-      SayCount(kTornEndText, region.bytes, u" bytes" + where);
+      SayCount(TORN_END_TEXT, region.bytes, u" bytes" + where);
     } else {
-      SayCount(kDamagedText, region.entries,
+      SayCount(DAMAGED_TEXT, region.entries,
                where + u", " + Decimal(region.bytes) + u" bytes; the file is kept in " +
                    DamagedFolderName(region.file.parent_path()).u16string());
     }
@@ -78,7 +78,7 @@ CSpoolReplay::~CSpoolReplay() = default;
 void CSpoolReplay::Start() {
   if (m_thread.joinable()) return;
   m_bStop = false;
-  m_pin.Pin(&kPinAnchor);
+  m_pin.Pin(&PIN_ANCHOR);
   m_thread = std::thread([this] { Run(); });
 }
 
@@ -104,7 +104,7 @@ bool CSpoolReplay::WaitOrStop(std::chrono::milliseconds delay) {
 }
 
 void CSpoolReplay::NoteDiscard(bool bRecorded) {
-  if (!bRecorded && !m_bCheckpointFailing) platform::OutputDebugString(std::u16string(kCheckpointFailedText).c_str());
+  if (!bRecorded && !m_bCheckpointFailing) platform::OutputDebugString(std::u16string(CHECKPOINT_FAILED_TEXT).c_str());
   m_bCheckpointFailing = !bRecorded;
 }
 
@@ -112,7 +112,7 @@ bool CSpoolReplay::StoreBatch(SAConnection& connection, BatchCounts& counts) {
   const JournalPosition start = m_journal.Cursor();
   std::vector<SpooledRow> rows;
   SpooledRow row;
-  while (rows.size() < kBatchRows && m_journal.ReadNext(row)) rows.push_back(std::move(row));
+  while (rows.size() < BATCH_ROWS && m_journal.ReadNext(row)) rows.push_back(std::move(row));
   ReportDamage(m_journal.TakeDamage());
   counts = {};
   if (rows.empty()) {
@@ -134,21 +134,21 @@ bool CSpoolReplay::StoreBatch(SAConnection& connection, BatchCounts& counts) {
     return failed();
   }
   try {
-    SACommand command(&connection, kInsertSecLogStatement, SA_CmdUnknown);
+    SACommand command(&connection, INSERT_SEC_LOG_STATEMENT, SA_CmdUnknown);
     for (const SpooledRow& spooled : rows) {
       const SecLogRow view = spooled.View();
       try {
-        command.setCommandText(kInsertSecLogStatement, SA_CmdUnknown);
+        command.setCommandText(INSERT_SEC_LOG_STATEMENT, SA_CmdUnknown);
         BindParams(command, SecLogParams(view));
         command.Execute();
         ++counts.inserted;
       } catch (const SAException& error) {
-        if (error.ErrorNumber() == kDuplicateKey) { // committed before
+        if (error.ErrorNumber() == DUPLICATE_KEY) { // committed before
           ++counts.held;
           continue;
         }
         if (IsRetryable(error, connection)) return failed();
-        platform::OutputDebugString(std::u16string(kReplayRefusedText).c_str());
+        platform::OutputDebugString(std::u16string(REPLAY_REFUSED_TEXT).c_str());
         platform::OutputDebugString(CSecLogInsertText(view).View());
       }
     }
@@ -165,7 +165,7 @@ bool CSpoolReplay::StoreBatch(SAConnection& connection, BatchCounts& counts) {
 
 void CSpoolReplay::Run() {
   SAConnection connection;
-  std::chrono::milliseconds delay = kFirstDelay;
+  std::chrono::milliseconds delay = FIRST_DELAY;
   for (;;) {
     {
       const std::lock_guard<std::mutex> lock(m_mutex);
@@ -174,16 +174,16 @@ void CSpoolReplay::Run() {
     BatchCounts counts;
     if (!StoreBatch(connection, counts)) {
       if (WaitOrStop(delay)) break;
-      delay = std::min(delay * 2, kLongestDelay);
+      delay = std::min(delay * 2, LONGEST_DELAY);
       continue;
     }
-    delay = kFirstDelay;
+    delay = FIRST_DELAY;
     if (counts.rows == 0) {
-      m_journal.WaitForAppend(kIdleWait);
+      m_journal.WaitForAppend(IDLE_WAIT);
       continue;
     }
-    SayCount(kReplayedText, counts.inserted, u"");
-    if (counts.held > 0) SayCount(kReplayHeldText, counts.held, u"");
+    SayCount(REPLAYED_TEXT, counts.inserted, u"");
+    if (counts.held > 0) SayCount(REPLAY_HELD_TEXT, counts.held, u"");
   }
   connection.Disconnect();
 }

@@ -21,7 +21,7 @@ class SAConnection;
 
 class CSpoolReplay {
 public:
-  static constexpr size_t kBatchRows = 256;
+  static constexpr size_t BATCH_ROWS = 256;
 
   explicit CSpoolReplay(CJournal& journal);
   ~CSpoolReplay(); // REQUIRES: stopped

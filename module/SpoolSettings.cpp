@@ -6,9 +6,9 @@
 SpoolSettings g_spoolSettings = {};
 
 void LoadSpoolSettings(const char16_t* settingsPath, SpoolSettings& settings) {
-  platform::GetPrivateProfileString(kSpoolSection, kSpoolDirKey, u"", settings.dir, kSpoolDirCapacity, settingsPath);
+  platform::GetPrivateProfileString(SPOOL_SECTION, SPOOL_DIR_KEY, u"", settings.dir, SPOOL_DIR_CAPACITY, settingsPath);
   char16_t limit[32];
-  platform::GetPrivateProfileString(kSpoolSection, kSpoolLimitKey, u"", limit, 32, settingsPath);
+  platform::GetPrivateProfileString(SPOOL_SECTION, SPOOL_LIMIT_KEY, u"", limit, 32, settingsPath);
   const long megabytes = platform::_wtol(limit);
-  settings.limitMb = megabytes > 0 ? static_cast<int32_t>(megabytes) : kDefaultSpoolLimitMb;
+  settings.limitMb = megabytes > 0 ? static_cast<int32_t>(megabytes) : DEFAULT_SPOOL_LIMIT_MB;
 }

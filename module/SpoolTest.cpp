@@ -32,8 +32,8 @@ using testdb::CScratchServer;
 using testdb::TestDbSettings;
 using testdb::Utf16;
 
-constexpr char16_t kConnectFailed[] = u"InsertLog SecLog011103 \u8FDE\u63A5\u6570\u636E\u5E93\u5931\u8D25!";
-constexpr char16_t kInsertFailed[] = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
+constexpr char16_t CONNECT_FAILED[] = u"InsertLog SecLog011103 \u8FDE\u63A5\u6570\u636E\u5E93\u5931\u8D25!";
+constexpr char16_t INSERT_FAILED[] = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
 
 template <size_t N>
 void Copy(char16_t (&out)[N], const std::u16string& text) {
@@ -114,9 +114,9 @@ TEST_F(SpoolTest, RowsTheServerCouldNotTakeAreSpooledAndStoredLaterWithTheirIds)
   EXPECT_EQ(Insert(connection, {Id(1)}), 1);
   const std::vector<std::u16string> connectTexts = capture.Texts();
   ASSERT_EQ(connectTexts.size(), 3u);
-  EXPECT_EQ(connectTexts[0], kConnectFailed);
-  EXPECT_TRUE(connectTexts[1].starts_with(kFailureReasonPrefix)) << platform::Utf16ToUtf8(connectTexts[1]);
-  EXPECT_EQ(connectTexts[2], kSpooledText);
+  EXPECT_EQ(connectTexts[0], CONNECT_FAILED);
+  EXPECT_TRUE(connectTexts[1].starts_with(FAILURE_REASON_PREFIX)) << platform::Utf16ToUtf8(connectTexts[1]);
+  EXPECT_EQ(connectTexts[2], SPOOLED_TEXT);
 
   // Stored now (a connection of its own: the first one waits out its
   // back-off); then the server dies under the open connection.
@@ -129,10 +129,10 @@ TEST_F(SpoolTest, RowsTheServerCouldNotTakeAreSpooledAndStoredLaterWithTheirIds)
   EXPECT_EQ(Insert(live, {Id(3)}), 1);
   const std::vector<std::u16string> texts = capture.Texts();
   ASSERT_EQ(texts.size(), 5u);
-  EXPECT_EQ(texts[0], kInsertFailed);
+  EXPECT_EQ(texts[0], INSERT_FAILED);
   EXPECT_EQ(texts[2], texts[1]); // the rendering, twice
-  EXPECT_TRUE(texts[3].starts_with(kFailureReasonPrefix)) << platform::Utf16ToUtf8(texts[3]);
-  EXPECT_EQ(texts[4], kSpooledText);
+  EXPECT_TRUE(texts[3].starts_with(FAILURE_REASON_PREFIX)) << platform::Utf16ToUtf8(texts[3]);
+  EXPECT_EQ(texts[4], SPOOLED_TEXT);
   EXPECT_EQ(Insert(live, {Id(4)}), 1); // paced: fails at once, spooled too
   EXPECT_EQ(CountWaitingEntries(m_folder), 3u);
 
@@ -149,7 +149,7 @@ TEST_F(SpoolTest, RowsTheServerCouldNotTakeAreSpooledAndStoredLaterWithTheirIds)
   for (const int n : {1, 2, 3, 4, 6}) EXPECT_EQ(RowsWithId(settings, Id(n)), 1u) << n;
   EXPECT_EQ(RowCount(settings), 5u);
   const std::vector<std::u16string> replayTexts = capture.Texts();
-  EXPECT_EQ(std::count(replayTexts.begin(), replayTexts.end(), std::u16string(kReplayRefusedText)), 1);
+  EXPECT_EQ(std::count(replayTexts.begin(), replayTexts.end(), std::u16string(REPLAY_REFUSED_TEXT)), 1);
 
   // Spooled rows keep what the writer derived from the record.
   const std::u16string id3 = Id(3);
@@ -164,8 +164,8 @@ TEST_F(SpoolTest, RowsTheServerCouldNotTakeAreSpooledAndStoredLaterWithTheirIds)
   EXPECT_EQ(Insert(live, {Id(7)}), 0);
   const std::vector<std::u16string> refusalTexts = capture.Texts();
   ASSERT_EQ(refusalTexts.size(), 4u);
-  EXPECT_EQ(refusalTexts[0], kInsertFailed);
-  EXPECT_TRUE(refusalTexts[3].starts_with(kFailureReasonPrefix)) << platform::Utf16ToUtf8(refusalTexts[3]);
+  EXPECT_EQ(refusalTexts[0], INSERT_FAILED);
+  EXPECT_TRUE(refusalTexts[3].starts_with(FAILURE_REASON_PREFIX)) << platform::Utf16ToUtf8(refusalTexts[3]);
   EXPECT_EQ(CountWaitingEntries(m_folder), 0u);
   CRawConnection(settings).Query("RENAME TABLE SecLog011103_away TO SecLog011103");
 }

@@ -22,15 +22,15 @@ TEST(Com, GuidsCarryVersionFourAndTheRfcVariant) {
 }
 
 TEST(Com, GuidsDoNotRepeatAcrossCallsAndThreads) {
-  constexpr int kThreads = 8;
-  constexpr int kPerThread = 5000;
+  constexpr int THREADS = 8;
+  constexpr int PER_THREAD = 5000;
   std::mutex mutex;
   std::set<std::string> seen;
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
+  for (int t = 0; t < THREADS; ++t) {
     threads.emplace_back([&] {
       std::vector<std::string> made;
-      for (int i = 0; i < kPerThread; ++i) {
+      for (int i = 0; i < PER_THREAD; ++i) {
         platform::GUID guid = {};
         platform::CoCreateGuid(&guid);
         made.push_back(Bytes(guid));
@@ -40,7 +40,7 @@ TEST(Com, GuidsDoNotRepeatAcrossCallsAndThreads) {
     });
   }
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(seen.size(), size_t(kThreads * kPerThread));
+  EXPECT_EQ(seen.size(), size_t(THREADS * PER_THREAD));
 }
 
 TEST(Com, InitialisationSucceedsAndANullGuidIsRefused) {

@@ -9,9 +9,9 @@ namespace platform {
 
 // The system's path separator.
 #if defined(_WIN32)
-inline constexpr char16_t kPathSeparator = u'\\';
+inline constexpr char16_t PATH_SEPARATOR = u'\\';
 #else
-inline constexpr char16_t kPathSeparator = u'/';
+inline constexpr char16_t PATH_SEPARATOR = u'/';
 #endif
 
 // Writes the resolved path, NUL-terminated, into `buffer` of `capacity` units and

@@ -12,7 +12,7 @@ TEST(ExecutablePath, NamesThisTestProgramWithTheSystemsSeparator) {
   ASSERT_GT(length, 0u);
   const std::u16string path(buffer, length);
   EXPECT_EQ(buffer[length], 0);
-  const size_t separator = path.rfind(platform::kPathSeparator);
+  const size_t separator = path.rfind(platform::PATH_SEPARATOR);
   ASSERT_NE(separator, std::u16string::npos);
 #if defined(_WIN32)
   EXPECT_EQ(path.substr(separator + 1), u"platform_test.exe");

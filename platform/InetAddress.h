@@ -10,7 +10,7 @@ namespace platform {
 
 // The address inet_addr returns for a text it rejects; equal to the address
 // 255.255.255.255, which therefore cannot be told from a rejected text.
-inline constexpr uint32_t kInaddrNone = 0xFFFFFFFFu;
+inline constexpr uint32_t INADDR_NONE_VALUE = 0xFFFFFFFFu;
 
 // The IPv4 address in `text` in network byte order (its first part in the
 // lowest byte of memory). The text is one to four parts separated by '.', each
@@ -18,7 +18,7 @@ inline constexpr uint32_t kInaddrNone = 0xFFFFFFFFu;
 // the bytes the earlier ones leave, so "172.16.5" and "2886729733" both give
 // 172.16.0.5. The text ends at its NUL or at a white-space character; an
 // empty or null text, a part too large for its bytes or any other character
-// gives kInaddrNone.
+// gives INADDR_NONE_VALUE.
 QV_PLATFORM_API uint32_t inet_addr(const char* text);
 
 // A 32-bit value in network byte order turned into host order. (Parenthesised

@@ -27,22 +27,22 @@ TEST(InetAddress, ParsesEveryFormIntoNetworkOrderAndRejectsTheRest) {
       {"0xac.0x10.0.05", address},
       {"172.16.0.5 trailing", address},
       {"0.0.0.0", 0u},
-      {"255.255.255.255", platform::kInaddrNone},
-      {"", platform::kInaddrNone},
-      {"not an address", platform::kInaddrNone},
-      {"256.1.1.1", platform::kInaddrNone},
-      {"172.16.0.5x", platform::kInaddrNone},
-      {"1.2.3.4.5", platform::kInaddrNone},
-      {"08.1.1.1", platform::kInaddrNone},
+      {"255.255.255.255", platform::INADDR_NONE_VALUE},
+      {"", platform::INADDR_NONE_VALUE},
+      {"not an address", platform::INADDR_NONE_VALUE},
+      {"256.1.1.1", platform::INADDR_NONE_VALUE},
+      {"172.16.0.5x", platform::INADDR_NONE_VALUE},
+      {"1.2.3.4.5", platform::INADDR_NONE_VALUE},
+      {"08.1.1.1", platform::INADDR_NONE_VALUE},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::inet_addr(c.text), c.expected) << c.text;
-  EXPECT_EQ(platform::inet_addr(nullptr), platform::kInaddrNone);
+  EXPECT_EQ(platform::inet_addr(nullptr), platform::INADDR_NONE_VALUE);
 }
 
 TEST(InetAddress, NtohlPutsTheFirstByteInMemoryMostSignificant) {
   EXPECT_EQ(platform::ntohl(NetworkOrder(172, 16, 0, 5)), 2886729733u);
   EXPECT_EQ(platform::ntohl(NetworkOrder(1, 2, 3, 4)), 0x01020304u);
-  EXPECT_EQ(platform::ntohl(platform::kInaddrNone), 4294967295u);
+  EXPECT_EQ(platform::ntohl(platform::INADDR_NONE_VALUE), 4294967295u);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // names, values, quotes and comments in one file (for the tests only).
 #pragma once
 
-inline constexpr char kProfileRulesSample[] =
+inline constexpr char PROFILE_RULES_SAMPLE[] =
     "; a comment line\r\n"
     "[other]\n"
     "addr=wrong\n"

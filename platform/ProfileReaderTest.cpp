@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(ProfileReaderTest, ReadsWithWindowsSemantics) {
-  const std::u16string path = Write(kProfileRulesSample);
+  const std::u16string path = Write(PROFILE_RULES_SAMPLE);
   const struct {
     const char16_t* section;
     const char16_t* key;

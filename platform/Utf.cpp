@@ -13,7 +13,7 @@
 namespace platform {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t REPLACEMENT = 0xFFFD;
 
 void AppendUtf16(std::u16string& out, char32_t cp) {
   if (cp < 0x10000) {
@@ -110,13 +110,13 @@ QV_ALWAYS_INLINE size_t CopyAsciiRun(const char16_t* units, size_t count, char* 
   if constexpr (std::endian::native == std::endian::little) {
     // Eight units a step while all of them are ASCII, as two 64-bit words of
     // four: one test for the eight, each word's low bytes gathered by shifts.
-    constexpr uint64_t kAboveAscii = 0xFF80FF80FF80FF80u;
+    constexpr uint64_t ABOVE_ASCII = 0xFF80FF80FF80FF80u;
     for (; i + 8 <= count; i += 8) {
       uint64_t low = 0;
       uint64_t high = 0;
       std::memcpy(&low, units + i, sizeof low);
       std::memcpy(&high, units + i + 4, sizeof high);
-      if (((low | high) & kAboveAscii) != 0) break;
+      if (((low | high) & ABOVE_ASCII) != 0) break;
       const uint32_t first = GatherAsciiBytes(low);
       const uint32_t second = GatherAsciiBytes(high);
       std::memcpy(bytes + i, &first, sizeof first);
@@ -145,7 +145,7 @@ void EncodeFromSurrogates(const char16_t*& unit, const char16_t* end, char*& at)
   }
   const char32_t second = unit != end ? *unit : 0;
   if (first >= 0xDC00 || second - 0xDC00 >= 0x400) {
-    PutThreeBytes(at, kReplacement);
+    PutThreeBytes(at, REPLACEMENT);
     at += 3;
     return;
   }
@@ -186,8 +186,8 @@ bool CopyAsciiAfterWide(const char16_t*& unit, const char16_t* const end, char*&
 #else
   // Unit by unit for its first few units, and only then, if it goes on, in
   // blocks.
-  constexpr ptrdiff_t kUnitByUnit = 4;
-  const char16_t* const stop = end - unit > kUnitByUnit ? unit + kUnitByUnit : end;
+  constexpr ptrdiff_t UNIT_BY_UNIT = 4;
+  const char16_t* const stop = end - unit > UNIT_BY_UNIT ? unit + UNIT_BY_UNIT : end;
   while (unit != stop && *unit < 0x80) *at++ = static_cast<char>(*unit++);
   if (unit == end) return true;
   if (unit != stop || *unit >= 0x80) return false;
@@ -276,7 +276,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
     } else if (lead >= 0xF0 && lead <= 0xF4) {
       extra = 3; cp = lead & 0x07; minimum = 0x10000;
     } else {
-      out.push_back(kReplacement);
+      out.push_back(REPLACEMENT);
       ++i;
       continue;
     }
@@ -288,7 +288,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       ++read;
     }
     if (read < extra || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(kReplacement);
+      out.push_back(REPLACEMENT);
       i = (read < extra) ? j : i + 1 + extra;
       continue;
     }

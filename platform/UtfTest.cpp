@@ -12,7 +12,7 @@ namespace {
 const struct {
   std::u16string units;
   std::string bytes;
-} kSpecials[] = {
+} SPECIALS[] = {
     {u"\u00E9", "\xC3\xA9"},
     {u"\u4E2D", "\xE4\xB8\xAD"},
     {u"\U0001F600", "\xF0\x9F\x98\x80"},
@@ -39,7 +39,7 @@ TEST(Utf, Utf16ToUtf8ConvertsAndReplacesLoneSurrogates) {
 TEST(Utf, AppendUtf8KeepsEveryUnitAroundAsciiBlocks) {
   const std::u16string ascii16 = u"The quick brown fox jumps over the lazy dog";
   const std::string ascii8 = "The quick brown fox jumps over the lazy dog";
-  for (const auto& special : kSpecials) {
+  for (const auto& special : SPECIALS) {
     for (size_t at = 0; at <= 20; ++at) {
       const std::u16string text = ascii16.substr(0, at) + special.units + ascii16.substr(at) + special.units;
       const std::string expected = "head:" + ascii8.substr(0, at) + special.bytes + ascii8.substr(at) + special.bytes;
@@ -61,19 +61,19 @@ TEST(Utf, AppendUtf8KeepsEveryUnitAroundAsciiBlocks) {
 TEST(Utf, EncodeUtf8StaysWithinItsBound) {
   const std::u16string ascii16 = u"0123456789abcdefghijklmnopqrstuvwxyzABCDEF";
   const std::string ascii8 = "0123456789abcdefghijklmnopqrstuvwxyzABCDEF";
-  constexpr char kGuard = '#';
+  constexpr char GUARD = '#';
   const auto check = [&](const std::u16string& text, const std::string& expected) {
     const size_t bound = platform::MaxUtf8Length(text.size());
-    std::string buffer(bound + 16, kGuard);
+    std::string buffer(bound + 16, GUARD);
     const size_t written = platform::EncodeUtf8(text, buffer.data());
     EXPECT_EQ(buffer.substr(0, written), expected) << text.size() << " units";
-    EXPECT_EQ(buffer.find_first_not_of(kGuard, bound), std::string::npos) << text.size() << " units";
+    EXPECT_EQ(buffer.find_first_not_of(GUARD, bound), std::string::npos) << text.size() << " units";
     EXPECT_EQ(platform::Utf16ToUtf8(text), expected);
   };
   for (size_t length = 0; length <= ascii16.size(); ++length) {
     check(ascii16.substr(0, length), ascii8.substr(0, length));
   }
-  for (const auto& special : kSpecials) {
+  for (const auto& special : SPECIALS) {
     for (size_t length = 0; length <= ascii16.size(); ++length) {
       for (size_t at = 0; at <= length; ++at) {
         const std::u16string text = ascii16.substr(0, at) + special.units + ascii16.substr(at, length - at);
@@ -115,18 +115,18 @@ std::string ReferenceUtf8(std::u16string_view text) {
 // before the output and past MaxUtf8Length, and compares with the reference;
 // AppendUtf8 after a head must give the same bytes.
 void ExpectAsReference(std::u16string_view text, size_t shift) {
-  constexpr char kGuard = '#';
+  constexpr char GUARD = '#';
   const std::string expected = ReferenceUtf8(text);
   // Exactly as long as it must be, so that a sanitizer sees any read past the end.
   const auto input = std::make_unique<char16_t[]>(shift + text.size());
   std::copy(text.begin(), text.end(), input.get() + shift);
   const std::u16string_view source(input.get() + shift, text.size());
   const size_t bound = platform::MaxUtf8Length(text.size());
-  std::string buffer(shift + bound + 32, kGuard);
+  std::string buffer(shift + bound + 32, GUARD);
   const size_t written = platform::EncodeUtf8(source, buffer.data() + shift);
   ASSERT_EQ(buffer.substr(shift, written), expected) << text.size() << " units, shift " << shift;
-  ASSERT_EQ(buffer.substr(0, shift), std::string(shift, kGuard)) << text.size() << " units";
-  ASSERT_EQ(buffer.find_first_not_of(kGuard, shift + bound), std::string::npos) << text.size() << " units";
+  ASSERT_EQ(buffer.substr(0, shift), std::string(shift, GUARD)) << text.size() << " units";
+  ASSERT_EQ(buffer.find_first_not_of(GUARD, shift + bound), std::string::npos) << text.size() << " units";
   std::string appended = "head";
   platform::AppendUtf8(appended, source);
   ASSERT_EQ(appended, "head" + expected);
@@ -134,7 +134,7 @@ void ExpectAsReference(std::u16string_view text, size_t shift) {
 
 // Units at the edges of each byte length and of the saturating packs that
 // the block copies test with, and the surrogates' own edges.
-constexpr char16_t kEdgeUnits[] = {0x80,   0xFF,   0x100,  0x7FF,  0x800,  0x4E2D, 0x7FFF, 0x8000,
+constexpr char16_t EDGE_UNITS[] = {0x80,   0xFF,   0x100,  0x7FF,  0x800,  0x4E2D, 0x7FFF, 0x8000,
                                    0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFF};
 
 // Every length to 80 (past two 32-unit blocks), a wide or surrogate unit, a
@@ -149,7 +149,7 @@ TEST(Utf, EncodeUtf8MatchesTheReferenceAtEveryPosition) {
     for (size_t at = 0; at <= length; ++at) {
       const size_t shift = (length + at) % 8;
       std::u16string text(plain);
-      for (const char16_t unit : kEdgeUnits) {
+      for (const char16_t unit : EDGE_UNITS) {
         if (at == length) break;
         text[at] = unit;
         ExpectAsReference(text, shift);
@@ -194,7 +194,7 @@ TEST(Utf, EncodeUtf8MatchesTheReferenceOnRandomTexts) {
       if (draw >= wideShare * 4) {
         text.push_back(static_cast<char16_t>(random() % 0x80));
       } else if (draw % 2 == 0) {
-        text.push_back(kEdgeUnits[random() % std::size(kEdgeUnits)]);
+        text.push_back(EDGE_UNITS[random() % std::size(EDGE_UNITS)]);
       } else {
         text.push_back(static_cast<char16_t>(0x80 + random() % 0xFF80));
       }

@@ -54,9 +54,9 @@ namespace {
 // The decimal case that attribute values and settings take, without the base
 // dispatch of wcstol: a few ASCII digits, read once each. Bounded, the text
 // ends at `end` as well as at a NUL. `p` is left where the reading stopped.
-template <bool kBounded>
+template <bool BOUNDED>
 int32_t Decimal(const char16_t*& p, const char16_t* end) {
-  auto unitAt = [end](const char16_t* at) -> char16_t { return kBounded && at == end ? char16_t{0} : *at; };
+  auto unitAt = [end](const char16_t* at) -> char16_t { return BOUNDED && at == end ? char16_t{0} : *at; };
   // Units below '0' wrap around to large values, so one comparison per digit.
   uint32_t digit = static_cast<uint32_t>(unitAt(p)) - u'0';
   bool negative = false;

@@ -22,14 +22,14 @@ struct BoundValue {
 };
 
 // The texts of all values share one buffer. A row's values (up to
-// kInlineValues, and up to kInlineTextBytes of UTF-8 texts counted at three
+// INLINE_VALUES, and up to INLINE_TEXT_BYTES of UTF-8 texts counted at three
 // bytes a unit while one is converted) live in the object itself and cost no
 // allocation. A text set again for the same position is appended anew; the
 // buffers are emptied with the values.
 class BoundValues {
 public:
-  static constexpr size_t kInlineValues = 16;
-  static constexpr size_t kInlineTextBytes = 1024;
+  static constexpr size_t INLINE_VALUES = 16;
+  static constexpr size_t INLINE_TEXT_BYTES = 1024;
 
   size_t Count() const { return m_values.Size(); }
   const BoundValue& operator[](size_t index) const { return m_values.Data()[index]; }
@@ -65,6 +65,6 @@ public:
 private:
   BoundValue& AddUpTo(size_t position);
 
-  CInlineBuffer<BoundValue, kInlineValues> m_values;
-  CInlineBuffer<char, kInlineTextBytes> m_texts;
+  CInlineBuffer<BoundValue, INLINE_VALUES> m_values;
+  CInlineBuffer<char, INLINE_TEXT_BYTES> m_texts;
 };

@@ -1,13 +1,13 @@
 // The back-off between the connection attempts of one connection. Internal to
 // the client layer.
 //
-// After a failed attempt the next one waits kFirstDelay, each further failure
-// doubles the wait up to kLongestDelay, and a success starts over. An attempt
+// After a failed attempt the next one waits FIRST_DELAY, each further failure
+// doubles the wait up to LONGEST_DELAY, and a success starts over. An attempt
 // fails when no server of the list gave a session (every one refused, timed
 // out or was passed over); it succeeds only once a statement succeeded in the
 // session it made, not at the login. While a
 // server is down, a connection makes a handful of attempts a second at first
-// and one every kLongestDelay after that, instead of one per statement.
+// and one every LONGEST_DELAY after that, instead of one per statement.
 #pragma once
 
 #include <algorithm>
@@ -16,22 +16,22 @@
 class CConnectPacing {
 public:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kFirstDelay{100};
-  static constexpr std::chrono::milliseconds kLongestDelay{2000};
+  static constexpr std::chrono::milliseconds FIRST_DELAY{100};
+  static constexpr std::chrono::milliseconds LONGEST_DELAY{2000};
 
   bool MayTry(Clock::time_point now) const { return now >= m_nextAttempt; }
 
   void Failed(Clock::time_point now) {
     m_nextAttempt = now + m_delay;
-    m_delay = std::min<std::chrono::milliseconds>(m_delay * 2, kLongestDelay);
+    m_delay = std::min<std::chrono::milliseconds>(m_delay * 2, LONGEST_DELAY);
   }
 
   void Succeeded() {
     m_nextAttempt = Clock::time_point();
-    m_delay = kFirstDelay;
+    m_delay = FIRST_DELAY;
   }
 
 private:
   Clock::time_point m_nextAttempt{};
-  std::chrono::milliseconds m_delay = kFirstDelay;
+  std::chrono::milliseconds m_delay = FIRST_DELAY;
 };

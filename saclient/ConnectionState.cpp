@@ -24,12 +24,12 @@ namespace {
 // a cluster that loses a node holds its commits until it has evicted the node
 // (about 5 s by default), which the read timeout outlasts, so that the
 // healthy nodes' sessions are not given up while they wait for that.
-constexpr unsigned int kConnectTimeoutSeconds = 4;
-constexpr unsigned int kReadTimeoutSeconds = 8;
-constexpr unsigned int kWriteTimeoutSeconds = 8;
+constexpr unsigned int CONNECT_TIMEOUT_SECONDS = 4;
+constexpr unsigned int READ_TIMEOUT_SECONDS = 8;
+constexpr unsigned int WRITE_TIMEOUT_SECONDS = 8;
 // Runs again after every automatic reconnect, unlike mysql_autocommit(0).
-constexpr const char* kInitCommand = "SET autocommit=0";
-constexpr const char* kDefaultCharacterSet = "utf8mb4";
+constexpr const char* INIT_COMMAND = "SET autocommit=0";
+constexpr const char* DEFAULT_CHARACTER_SET = "utf8mb4";
 
 struct MysqlCloser {
   void operator()(MYSQL* mysql) const { mysql_close(mysql); }
@@ -40,7 +40,7 @@ struct StatementCloser {
 
 SAString FromUtf8(const char* text) { return SAString(platform::Utf8ToUtf16(text ? text : "")); }
 
-SAException LayerError(const SAString& message) { return SAException(SAException::kClientLayerError, message); }
+SAException LayerError(const SAString& message) { return SAException(SAException::CLIENT_LAYER_ERROR, message); }
 
 SAException ClientError(MYSQL* mysql) {
   return SAException(static_cast<int32_t>(mysql_errno(mysql)), FromUtf8(mysql_error(mysql)));
@@ -112,16 +112,16 @@ bool RunStatement(MYSQL_STMT* statement, const BoundValues& values) {
     throw LayerError(SAString().Format(u"SACommand::Execute: the statement has %lu placeholders, %lu values are set",
                                        placeholders, static_cast<unsigned long>(count)));
   }
-  // A statement's binds live on the stack up to kStackBinds values; more are
+  // A statement's binds live on the stack up to STACK_BINDS values; more are
   // rare and take the heap.
-  constexpr size_t kStackBinds = 16;
-  MYSQL_BIND stackBinds[kStackBinds];
-  unsigned long stackLengths[kStackBinds];
+  constexpr size_t STACK_BINDS = 16;
+  MYSQL_BIND stackBinds[STACK_BINDS];
+  unsigned long stackLengths[STACK_BINDS];
   std::vector<MYSQL_BIND> heapBinds;
   std::vector<unsigned long> heapLengths;
   MYSQL_BIND* binds = stackBinds;
   unsigned long* lengths = stackLengths;
-  if (count > kStackBinds) {
+  if (count > STACK_BINDS) {
     heapBinds.resize(count);
     heapLengths.resize(count);
     binds = heapBinds.data();
@@ -167,7 +167,7 @@ bool RunStatement(MYSQL_STMT* statement, const BoundValues& values) {
 
 } // namespace
 
-CConnectionState::CConnectionState() : m_statementCache(SAConnection::kStatementCacheCapacity) {}
+CConnectionState::CConnectionState() : m_statementCache(SAConnection::STATEMENT_CACHE_CAPACITY) {}
 
 CConnectionState::~CConnectionState() { Close(); }
 
@@ -208,7 +208,7 @@ void CConnectionState::OpenUnrecorded(std::u16string_view connectionText, const 
   if (target->servers != m_target.servers) m_passOver.Reset(target->servers.size());
   m_target = std::move(*target);
   const std::u16string_view characterSet = Option(u"CharacterSet");
-  m_strCharacterSet = characterSet.empty() ? kDefaultCharacterSet : platform::Utf16ToUtf8(characterSet);
+  m_strCharacterSet = characterSet.empty() ? DEFAULT_CHARACTER_SET : platform::Utf16ToUtf8(characterSet);
   m_bReconnect = IsTrue(Option(u"MYSQL_OPT_RECONNECT"));
   m_strTlsMode = Option(u"TLS");
   m_strTlsCa = Option(u"TLSCA");
@@ -245,10 +245,10 @@ std::unique_ptr<MYSQL, MysqlCloser> NewHandle(const ServerAddress& server, const
   if (!mysql) throw SAException(CR_OUT_OF_MEMORY, u"SAConnection::Connect: out of memory");
   SetClientOption(mysql.get(), MYSQL_SET_CHARSET_NAME, characterSet.c_str());
   SetClientOption(mysql.get(), MYSQL_OPT_RECONNECT, &noReconnect);
-  SetClientOption(mysql.get(), MYSQL_INIT_COMMAND, kInitCommand);
-  SetClientOption(mysql.get(), MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
-  SetClientOption(mysql.get(), MYSQL_OPT_READ_TIMEOUT, &kReadTimeoutSeconds);
-  SetClientOption(mysql.get(), MYSQL_OPT_WRITE_TIMEOUT, &kWriteTimeoutSeconds);
+  SetClientOption(mysql.get(), MYSQL_INIT_COMMAND, INIT_COMMAND);
+  SetClientOption(mysql.get(), MYSQL_OPT_CONNECT_TIMEOUT, &CONNECT_TIMEOUT_SECONDS);
+  SetClientOption(mysql.get(), MYSQL_OPT_READ_TIMEOUT, &READ_TIMEOUT_SECONDS);
+  SetClientOption(mysql.get(), MYSQL_OPT_WRITE_TIMEOUT, &WRITE_TIMEOUT_SECONDS);
   SetClientOption(mysql.get(), MYSQL_OPT_LOCAL_INFILE, &localInfile);
   SetClientOption(mysql.get(), MARIADB_OPT_IO_WAIT, reinterpret_cast<const void*>(&WaitForIo));
   if (server.port != 0) {

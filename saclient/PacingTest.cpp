@@ -87,7 +87,7 @@ int HammerWhileDown(const std::function<void()>& attempt, std::chrono::milliseco
 // Over two seconds of calls, a connection paced from 100 ms doubling makes
 // its attempts at about 0, 0.1, 0.3, 0.7 and 1.5 s; unpaced it would make one
 // per call.
-constexpr int kMostAttemptsInTwoSeconds = 7;
+constexpr int MOST_ATTEMPTS_IN_TWO_SECONDS = 7;
 
 TEST(Pacing, ConnectsDuringAnOutageAreFewAndFailAtOnceBetween) {
   const TestDbSettings& settings = testdb::FixtureSettings();
@@ -98,7 +98,7 @@ TEST(Pacing, ConnectsDuringAnOutageAreFewAndFailAtOnceBetween) {
   const int calls = HammerWhileDown([&] { Connect(connection, text, settings); }, 2000ms);
   EXPECT_GT(calls, 100);
   EXPECT_GE(down.Accepted(), 3);
-  EXPECT_LE(down.Accepted(), kMostAttemptsInTwoSeconds);
+  EXPECT_LE(down.Accepted(), MOST_ATTEMPTS_IN_TWO_SECONDS);
   EXPECT_FALSE(connection.isConnected());
 }
 
@@ -121,7 +121,7 @@ TEST(Pacing, ReconnectsOfALostSessionAreFewAndTheSessionComesBack) {
     const CClosingListener down(server.Settings().port);
     const int calls = HammerWhileDown([&] { InsertItem(connection, table, "while down"); }, 2000ms);
     EXPECT_GT(calls, 100);
-    EXPECT_LE(down.Accepted(), kMostAttemptsInTwoSeconds);
+    EXPECT_LE(down.Accepted(), MOST_ATTEMPTS_IN_TWO_SECONDS);
     EXPECT_TRUE(connection.isConnected());
     EXPECT_TRUE(connection.isLost());
     EXPECT_NE(connection.LastErrorNumber(), 0);

@@ -53,7 +53,7 @@ TEST(PassOver, ANodeThatTakesLoginsButNoRowsIsPassedOverForTheNext) {
   const std::string table = testdb::TableForCurrentTest();
   CreateItems(settings, table);
   const std::pair<uint16_t, const char*> refusals[] = {
-      {CNotReadyServer::kNotReady, "WSREP has not yet prepared node for application use"},
+      {CNotReadyServer::NOT_READY, "WSREP has not yet prepared node for application use"},
       {1290, "The MariaDB server is running with the --read-only option so it cannot execute this statement"},
   };
   for (const auto& [error, message] : refusals) {
@@ -91,11 +91,11 @@ TEST(PassOver, ALoneNodeThatIsNotReadyIsTriedOncePerSpan) {
   }
   EXPECT_GT(rows, 100);
   EXPECT_EQ(notReady.Accepted(), 1);
-  EXPECT_EQ(connection.LastErrorNumber(), CNotReadyServer::kNotReady);
+  EXPECT_EQ(connection.LastErrorNumber(), CNotReadyServer::NOT_READY);
   EXPECT_NE(connection.LastErrorText().ToUtf8().find("not yet prepared"), std::string::npos)
       << connection.LastErrorText().ToUtf8();
 
-  std::this_thread::sleep_for(CServerPassOver::kFirstPassOver + 100ms);
+  std::this_thread::sleep_for(CServerPassOver::FIRST_PASS_OVER + 100ms);
   EXPECT_THROW(InsertItem(connection, "items", "row"), SAException);
   EXPECT_EQ(notReady.Accepted(), 2);
 }

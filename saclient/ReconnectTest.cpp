@@ -146,19 +146,19 @@ TEST(StatementCache, PreparesARepeatedStatementOnce) {
   CScratchServer server("cache-count");
   CreateItems(server.Settings());
   CRawConnection raw(server.Settings());
-  constexpr int kRows = 50;
+  constexpr int ROWS = 50;
   for (const bool cached : {true, false}) {
     SAConnection connection;
     Open(connection, server.Settings(), cached);
     const long before = GlobalStatus(raw, "COM_STMT_PREPARE");
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < ROWS; ++i) {
       Insert(connection, Utf16((cached ? "on-" : "off-") + std::to_string(i)));
       connection.Commit();
     }
     const long prepared = GlobalStatus(raw, "COM_STMT_PREPARE") - before - 1;
-    EXPECT_EQ(prepared, cached ? 1 : kRows) << (cached ? "cache on" : "cache off");
+    EXPECT_EQ(prepared, cached ? 1 : ROWS) << (cached ? "cache on" : "cache off");
   }
-  EXPECT_EQ(StoredIds(server.Settings()).size(), 2u * kRows);
+  EXPECT_EQ(StoredIds(server.Settings()).size(), 2u * ROWS);
 }
 
 TEST(StatementCache, KeepsAtMostItsCapacityAndClosesThemOnDisconnect) {
@@ -166,9 +166,9 @@ TEST(StatementCache, KeepsAtMostItsCapacityAndClosesThemOnDisconnect) {
   CRawConnection raw(server.Settings());
   SAConnection connection;
   Open(connection, server.Settings(), true);
-  const size_t texts = SAConnection::kStatementCacheCapacity + 8;
+  const size_t texts = SAConnection::STATEMENT_CACHE_CAPACITY + 8;
   for (size_t i = 0; i < texts; ++i) SACommand(&connection, Utf16("DO " + std::to_string(i))).Execute();
-  EXPECT_EQ(GlobalStatus(raw, "PREPARED_STMT_COUNT") - 1, static_cast<long>(SAConnection::kStatementCacheCapacity));
+  EXPECT_EQ(GlobalStatus(raw, "PREPARED_STMT_COUNT") - 1, static_cast<long>(SAConnection::STATEMENT_CACHE_CAPACITY));
   connection.Disconnect();
   // The server ends a closed session on its own time.
   long open = 0;

@@ -21,7 +21,7 @@ void SACommand::setConnection(SAConnection* pConnection) { m_pConnection = pConn
 
 void SACommand::setCommandText(std::u16string_view commandText, SACommandType_t commandType) {
   if (commandType != SA_CmdUnknown && commandType != SA_CmdSQLStmt) {
-    throw SAException(SAException::kClientLayerError, u"SACommand: only SQL statements are supported");
+    throw SAException(SAException::CLIENT_LAYER_ERROR, u"SACommand: only SQL statements are supported");
   }
   m_commandText.Clear();
   std::copy(commandText.begin(), commandText.end(), m_commandText.Extend(commandText.size()));
@@ -39,7 +39,7 @@ std::u16string_view SACommand::CommandText() const {
 
 BoundValue& SACommand::ValueAt(size_t position) {
   if (position == 0) {
-    throw SAException(SAException::kClientLayerError, u"SACommand: parameter positions start at 1");
+    throw SAException(SAException::CLIENT_LAYER_ERROR, u"SACommand: parameter positions start at 1");
   }
   return m_values.At(position);
 }
@@ -80,7 +80,7 @@ void SACommand::SetParams(std::span<const SAParamValue> values) {
 
 void SACommand::Execute() {
   if (!m_pConnection) {
-    throw SAException(SAException::kClientLayerError, u"SACommand::Execute: no connection is bound");
+    throw SAException(SAException::CLIENT_LAYER_ERROR, u"SACommand::Execute: no connection is bound");
   }
   m_pConnection->m_pState->Execute(CommandText(), m_values);
 }

@@ -78,9 +78,9 @@ private:
 
   // Room in the object for a typical statement, as BoundValues has for a
   // typical row's values: a command made for one row allocates nothing.
-  static constexpr size_t kInlineTextUnits = 256;
+  static constexpr size_t INLINE_TEXT_UNITS = 256;
 
   SAConnection* m_pConnection = nullptr;
-  CInlineBuffer<char16_t, kInlineTextUnits> m_commandText;
+  CInlineBuffer<char16_t, INLINE_TEXT_UNITS> m_commandText;
   BoundValues m_values;
 };

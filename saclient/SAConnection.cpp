@@ -15,7 +15,7 @@ bool SAConnection::isLost() const { return m_pState->IsLost(); }
 void SAConnection::Connect(const SAString& connectionText, const SAString& user, const SAString& password,
                            SAClient_t client, SAConnectionHandler_t handler) {
   if (client != SA_MySQL_Client && client != SA_Client_NotSpecified) {
-    throw SAException(SAException::kClientLayerError, u"SAConnection::Connect: only the MySQL client is supported");
+    throw SAException(SAException::CLIENT_LAYER_ERROR, u"SAConnection::Connect: only the MySQL client is supported");
   }
   m_pState->Open(connectionText, user, password);
   if (!handler) return;

@@ -63,7 +63,7 @@
 // on a port in its range for outgoing ports) is refused and closed at once.
 //
 // Prepared statements are kept per connection, keyed by statement text (at most
-// kStatementCacheCapacity, least recently used dropped first). A kept statement
+// STATEMENT_CACHE_CAPACITY, least recently used dropped first). A kept statement
 // that the server no longer knows (after a reconnect) is prepared again and
 // executed once more; that is the only retry the layer makes.
 //
@@ -92,7 +92,7 @@ class CConnectionState;
 
 class QV_SACLIENT_API SAConnection {
 public:
-  static constexpr size_t kStatementCacheCapacity = 32;
+  static constexpr size_t STATEMENT_CACHE_CAPACITY = 32;
 
   SAConnection();
   ~SAConnection(); // closes the connection; an open transaction is rolled back by the server

@@ -78,7 +78,7 @@ TEST_F(SAConnectionTest, RefusesMisuseWithClientLayerErrors) {
       {"another command type", [&] { SACommand(&open).setCommandText(u"DO 1", SACommandType_t(6)); }},
       {"parameter position 0", [&] { SACommand(&open, u"DO ?").SetParamInt32(0, 1); }},
   };
-  for (const auto& [what, action] : cases) EXPECT_EQ(ErrorOf(action), SAException::kClientLayerError) << what;
+  for (const auto& [what, action] : cases) EXPECT_EQ(ErrorOf(action), SAException::CLIENT_LAYER_ERROR) << what;
   // A malformed connection text is the client's "wrong host info", a setting.
   EXPECT_EQ(ErrorOf([&] { closed.Connect(u"127.0.0.1:port@seclog", user, password, SA_MySQL_Client); }), 2009);
   try {
@@ -98,15 +98,15 @@ TEST_F(SAConnectionTest, ValuesMustMatchThePlaceholders) {
   Open(connection);
   SACommand command(&connection, InsertSql());
   command.SetParamText(1, u"only one");
-  EXPECT_EQ(ErrorOf([&] { command.Execute(); }), SAException::kClientLayerError);
+  EXPECT_EQ(ErrorOf([&] { command.Execute(); }), SAException::CLIENT_LAYER_ERROR);
   command.SetParamText(3, u"one too many");
-  EXPECT_EQ(ErrorOf([&] { command.Execute(); }), SAException::kClientLayerError); // position 2 unset too
+  EXPECT_EQ(ErrorOf([&] { command.Execute(); }), SAException::CLIENT_LAYER_ERROR); // position 2 unset too
 
   command.setCommandText(InsertSql()); // clears the values
   command.SetParamText(1, u"a");
   command.SetParamText(2, u"b");
   command.setCommandText(InsertSql());
-  EXPECT_EQ(ErrorOf([&] { command.Execute(); }), SAException::kClientLayerError);
+  EXPECT_EQ(ErrorOf([&] { command.Execute(); }), SAException::CLIENT_LAYER_ERROR);
 
   command.SetParamText(2, u"b");
   command.SetParamText(1, u"a"); // any order
@@ -147,13 +147,13 @@ TEST_F(SAConnectionTest, ValuesBeyondTheCommandsOwnRoomAreAllSent) {
   m_raw.Query("ALTER TABLE `" + m_table + "` MODIFY Value MEDIUMTEXT");
   SAConnection connection;
   Open(connection);
-  constexpr size_t kIdParts = 20;
+  constexpr size_t ID_PARTS = 20;
   std::u16string sql = u"INSERT INTO `" + Utf16(m_table) + u"` (Id, Value) VALUES (CONCAT(?";
-  for (size_t i = 1; i < kIdParts; ++i) sql += u", ?";
+  for (size_t i = 1; i < ID_PARTS; ++i) sql += u", ?";
   sql += u"), CONCAT(?, ?, ?))";
   SACommand command(&connection, sql.c_str());
   std::string expectedId;
-  for (size_t i = 1; i <= kIdParts; ++i) {
+  for (size_t i = 1; i <= ID_PARTS; ++i) {
     if (i % 2 == 0) {
       command.SetParamInt32(i, -static_cast<int32_t>(i));
       expectedId += std::to_string(-static_cast<int32_t>(i));
@@ -166,9 +166,9 @@ TEST_F(SAConnectionTest, ValuesBeyondTheCommandsOwnRoomAreAllSent) {
   std::u16string pairs;
   for (size_t i = 0; i < 3000; ++i) cjk += u"\u53D8";
   for (size_t i = 0; i < 2000; ++i) pairs += u"\U0001F600";
-  command.SetParamText(kIdParts + 1, cjk);
-  command.SetParamText(kIdParts + 2, u"-");
-  command.SetParamText(kIdParts + 3, pairs);
+  command.SetParamText(ID_PARTS + 1, cjk);
+  command.SetParamText(ID_PARTS + 2, u"-");
+  command.SetParamText(ID_PARTS + 3, pairs);
   command.Execute();
   connection.Commit();
   const auto rows = m_raw.Query("SELECT Id, Value FROM `" + m_table + "`");
@@ -215,7 +215,7 @@ TEST_F(SAConnectionTest, TheLastErrorIsKeptPerConnection) {
                               SA_MySQL_Client);
             }),
             1045);
-  EXPECT_EQ(ErrorOf([&] { refused.Rollback(); }), SAException::kClientLayerError);
+  EXPECT_EQ(ErrorOf([&] { refused.Rollback(); }), SAException::CLIENT_LAYER_ERROR);
   EXPECT_EQ(refused.LastErrorNumber(), 1045);
   EXPECT_EQ(refused.LastErrorText().ToUtf8().rfind("Access denied for user '" + settings.user + "'", 0), 0u)
       << refused.LastErrorText().ToUtf8();

@@ -2,7 +2,7 @@
 //
 // Carries the error number and message of the database client or server (a
 // server error such as 1062 for a duplicate key, a client error such as 2003
-// when the server cannot be reached), or kClientLayerError for a misuse the
+// when the server cannot be reached), or CLIENT_LAYER_ERROR for a misuse the
 // layer itself refuses (executing on a closed connection, an unbound
 // parameter). Messages never contain a password.
 #pragma once
@@ -17,7 +17,7 @@
 class QV_SACLIENT_API SAException : public std::exception {
 public:
   // The error number of failures detected by the client layer itself.
-  static constexpr int32_t kClientLayerError = -1;
+  static constexpr int32_t CLIENT_LAYER_ERROR = -1;
 
   SAException(int32_t errorNumber, const SAString& message);
 

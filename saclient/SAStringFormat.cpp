@@ -9,7 +9,7 @@ namespace {
 
 // A width or precision above this is taken as a broken format, not as a
 // request for megabytes of padding.
-constexpr size_t kMaxFieldWidth = 1 << 16;
+constexpr size_t MAX_FIELD_WIDTH = 1 << 16;
 
 struct CConversionSpec {
   bool m_bLeftAlign = false;
@@ -32,7 +32,7 @@ size_t ReadNumber(const char16_t*& cursor) {
   size_t value = 0;
   while (IsDigit(*cursor)) {
     value = value * 10 + static_cast<size_t>(*cursor - u'0');
-    if (value > kMaxFieldWidth) Fail("SAString::Format: width or precision too large");
+    if (value > MAX_FIELD_WIDTH) Fail("SAString::Format: width or precision too large");
     ++cursor;
   }
   return value;

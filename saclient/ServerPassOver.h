@@ -3,8 +3,8 @@
 //
 // A server that answered but could not take rows (not ready for clients,
 // read-only) or that let a connect, read or write time out is passed over by
-// the walks of kFirstPassOver after it failed so; each further such failure
-// doubles the span up to kLongestPassOver, and a row stored on it ends it. A
+// the walks of FIRST_PASS_OVER after it failed so; each further such failure
+// doubles the span up to LONGEST_PASS_OVER, and a row stored on it ends it. A
 // server that refuses the connection outright costs a walk nothing and is not
 // passed over: the connection's pacing spaces those attempts.
 #pragma once
@@ -17,8 +17,8 @@
 class CServerPassOver {
 public:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kFirstPassOver{5000};
-  static constexpr std::chrono::milliseconds kLongestPassOver{30000};
+  static constexpr std::chrono::milliseconds FIRST_PASS_OVER{5000};
+  static constexpr std::chrono::milliseconds LONGEST_PASS_OVER{30000};
 
   // Forgets every server's failures; the list now has `servers` servers.
   void Reset(size_t servers) { m_entries.assign(servers, Entry{}); }
@@ -31,7 +31,7 @@ public:
     if (server >= m_entries.size()) return;
     Entry& entry = m_entries[server];
     entry.until = now + entry.span;
-    entry.span = std::min<std::chrono::milliseconds>(entry.span * 2, kLongestPassOver);
+    entry.span = std::min<std::chrono::milliseconds>(entry.span * 2, LONGEST_PASS_OVER);
   }
 
   void Stored(size_t server) {
@@ -41,7 +41,7 @@ public:
 private:
   struct Entry {
     Clock::time_point until{};
-    std::chrono::milliseconds span = kFirstPassOver;
+    std::chrono::milliseconds span = FIRST_PASS_OVER;
   };
   std::vector<Entry> m_entries;
 };

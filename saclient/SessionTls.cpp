@@ -16,7 +16,7 @@ namespace {
 // with a challenge and sends nothing from which it can be read. Connector/C
 // matches a method's name as a part of this text, so no other method's name
 // may be a part of it (none of the library's is).
-constexpr const char* kMethodsWithoutTls = "mysql_native_password,client_ed25519";
+constexpr const char* METHODS_WITHOUT_TLS = "mysql_native_password,client_ed25519";
 
 bool EqualsAsciiNoCase(std::u16string_view text, std::u16string_view lowerAscii) {
   return std::equal(text.begin(), text.end(), lowerAscii.begin(), lowerAscii.end(),
@@ -39,12 +39,12 @@ void SetOption(MYSQL* mysql, mysql_option option, const void* value) {
 
 void ApplyTlsOptions(MYSQL* mysql, std::u16string_view mode, std::u16string_view caFile) {
   if (IsOff(mode)) {
-    SetOption(mysql, MARIADB_OPT_RESTRICTED_AUTH, kMethodsWithoutTls);
+    SetOption(mysql, MARIADB_OPT_RESTRICTED_AUTH, METHODS_WITHOUT_TLS);
     return;
   }
   const bool verify = EqualsAsciiNoCase(mode, u"verify");
   if (!verify && !EqualsAsciiNoCase(mode, u"on")) {
-    throw SAException(SAException::kClientLayerError,
+    throw SAException(SAException::CLIENT_LAYER_ERROR,
                       u"SAConnection::Connect: the TLS option must be off, on or verify");
   }
   const my_bool enforce = 1;

@@ -14,23 +14,23 @@ bool EndsWith(std::u16string_view text, std::u16string_view end) {
 
 // Verification texts of the TLS library (both spellings of its versions) that
 // mean the chain the server sent does not lead to a CA the client trusts.
-constexpr std::u16string_view kUntrustedChain[] = {
+constexpr std::u16string_view UNTRUSTED_CHAIN[] = {
     u"self-signed certificate in certificate chain", u"self signed certificate in certificate chain",
     u"unable to get local issuer certificate",       u"unable to get issuer certificate",
     u"unable to verify the first certificate",
 };
 // ... and that the server's certificate is its own issuer.
-constexpr std::u16string_view kSelfSigned[] = {u": self-signed certificate", u": self signed certificate"};
+constexpr std::u16string_view SELF_SIGNED[] = {u": self-signed certificate", u": self signed certificate"};
 
 // ... that the CA file cannot be read (the system's text for it), or holds no
 // certificate.
-constexpr std::u16string_view kUnreadableFile[] = {u"No such file or directory", u"Permission denied"};
-constexpr std::u16string_view kNoCertificateInFile = u"no certificate or crl found";
+constexpr std::u16string_view UNREADABLE_FILE[] = {u"No such file or directory", u"Permission denied"};
+constexpr std::u16string_view NO_CERTIFICATE_IN_FILE = u"no certificate or crl found";
 
 // The client library's text when the server offers no TLS and TLS is required.
-constexpr std::u16string_view kServerWithoutTls = u"SSL is required, but the server does not support it";
+constexpr std::u16string_view SERVER_WITHOUT_TLS = u"SSL is required, but the server does not support it";
 // ... and when the certificate does not name the host connected to.
-constexpr std::u16string_view kWrongName = u"Validation of SSL server certificate failed";
+constexpr std::u16string_view WRONG_NAME = u"Validation of SSL server certificate failed";
 
 std::u16string TrustedCas(std::u16string_view caFile) {
   return caFile.empty() ? std::u16string(u"a CA of the system's store") : u"the CA in " + std::u16string(caFile);
@@ -51,32 +51,32 @@ std::u16string ExplainTlsFailure(unsigned int error, std::u16string_view library
            u"password was not sent";
   }
   if (error != CR_SSL_CONNECTION_ERROR) return {};
-  if (Contains(libraryText, kServerWithoutTls)) {
+  if (Contains(libraryText, SERVER_WITHOUT_TLS)) {
     return u"the server does not offer TLS, which this connection requires (TLS " + std::u16string(mode) +
            u"): refused before anything of the login was sent";
   }
   if (!caFile.empty()) {
-    for (const std::u16string_view unreadable : kUnreadableFile) {
+    for (const std::u16string_view unreadable : UNREADABLE_FILE) {
       if (Contains(libraryText, unreadable)) {
         return WithLibraryText(u"the CA file " + std::u16string(caFile) + u" cannot be read", libraryText);
       }
     }
-    if (Contains(libraryText, kNoCertificateInFile)) {
+    if (Contains(libraryText, NO_CERTIFICATE_IN_FILE)) {
       return WithLibraryText(u"the CA file " + std::u16string(caFile) + u" holds no certificate (PEM)", libraryText);
     }
   }
-  for (const std::u16string_view untrusted : kUntrustedChain) {
+  for (const std::u16string_view untrusted : UNTRUSTED_CHAIN) {
     if (Contains(libraryText, untrusted)) {
       return WithLibraryText(u"the server's certificate is not signed by " + TrustedCas(caFile), libraryText);
     }
   }
-  for (const std::u16string_view selfSigned : kSelfSigned) {
+  for (const std::u16string_view selfSigned : SELF_SIGNED) {
     if (EndsWith(libraryText, selfSigned)) {
       return WithLibraryText(u"the server's certificate is self-signed, not signed by " + TrustedCas(caFile),
                              libraryText);
     }
   }
-  if (Contains(libraryText, kWrongName)) {
+  if (Contains(libraryText, WRONG_NAME)) {
     return WithLibraryText(u"the server's certificate does not name the host connected to", libraryText);
   }
   return {};

@@ -16,13 +16,13 @@
 namespace {
 
 using Sequence = std::vector<std::pair<unsigned long, std::string>>;
-constexpr unsigned long kInfo = 8;
-constexpr unsigned long kError = 128;
+constexpr unsigned long INFO_PRIORITY = 8;
+constexpr unsigned long ERROR_PRIORITY = 128;
 
 Sequence Pairs(std::initializer_list<std::pair<unsigned long, const char*>> messages) {
   Sequence sequence;
   for (const auto& [priority, text] : messages) {
-    sequence.emplace_back(kInfo, "[%t]");
+    sequence.emplace_back(INFO_PRIORITY, "[%t]");
     sequence.emplace_back(priority, text);
   }
   return sequence;
@@ -65,18 +65,18 @@ TEST_F(LoadedModule, TextExportsAreExact) {
 
 TEST_F(LoadedModule, LoadWithoutServerObjectRegistersNothing) {
   EXPECT_EQ(Load(nullptr), 0);
-  EXPECT_EQ(m_traces.Sequence(), Pairs({{kInfo, "[Base LoadModuleData] Begin.\n"},
-                                        {kInfo, "[Base LoadModuleData] pServerObject is NULL.\n"},
-                                        {kInfo, "[Base LoadModuleData] End.\n"}}));
+  EXPECT_EQ(m_traces.Sequence(), Pairs({{INFO_PRIORITY, "[Base LoadModuleData] Begin.\n"},
+                                        {INFO_PRIORITY, "[Base LoadModuleData] pServerObject is NULL.\n"},
+                                        {INFO_PRIORITY, "[Base LoadModuleData] End.\n"}}));
 }
 
 TEST_F(LoadedModule, LoadWithoutMessageManagerTracesIt) {
   CTestServer server;
   server.serverObject.m_pMessageManager = nullptr;
   EXPECT_EQ(Load(&server.serverObject), 0);
-  EXPECT_EQ(m_traces.Sequence(), Pairs({{kInfo, "[Base LoadModuleData] Begin.\n"},
-                                        {kInfo, "[Base LoadModuleData] pMessageManager = NULL.\n"},
-                                        {kInfo, "[Base LoadModuleData] End.\n"}}));
+  EXPECT_EQ(m_traces.Sequence(), Pairs({{INFO_PRIORITY, "[Base LoadModuleData] Begin.\n"},
+                                        {INFO_PRIORITY, "[Base LoadModuleData] pMessageManager = NULL.\n"},
+                                        {INFO_PRIORITY, "[Base LoadModuleData] End.\n"}}));
 }
 
 TEST_F(LoadedModule, LoadRegistersTheHandlerAndUnloadUnregistersIt) {
@@ -87,18 +87,18 @@ TEST_F(LoadedModule, LoadRegistersTheHandlerAndUnloadUnregistersIt) {
   EXPECT_NE(server.messageManager.m_registered[0].second, nullptr);
   EXPECT_EQ(UnLoad(), 0);
   EXPECT_EQ(server.messageManager.m_unregistered, std::vector<int32_t>{4126});
-  EXPECT_EQ(m_traces.Sequence(), Pairs({{kInfo, "[Base LoadModuleData] Begin.\n"},
-                                        {kInfo, "[Base LoadModuleData] End.\n"},
-                                        {kInfo, "[Base UnLoadModuleData] Begin.\n"},
-                                        {kInfo, "[Base UnLoadModuleData] End.\n"}}));
+  EXPECT_EQ(m_traces.Sequence(), Pairs({{INFO_PRIORITY, "[Base LoadModuleData] Begin.\n"},
+                                        {INFO_PRIORITY, "[Base LoadModuleData] End.\n"},
+                                        {INFO_PRIORITY, "[Base UnLoadModuleData] Begin.\n"},
+                                        {INFO_PRIORITY, "[Base UnLoadModuleData] End.\n"}}));
   // Each record names the module's own source file.
   for (const TraceRecord& record : m_traces.Records()) EXPECT_NE(record.file.find("Quarvelin.cpp"), std::string::npos);
 }
 
 TEST_F(LoadedModule, UnloadWithoutLoadOnlyTraces) {
   EXPECT_EQ(UnLoad(), 0);
-  EXPECT_EQ(m_traces.Sequence(), Pairs({{kInfo, "[Base UnLoadModuleData] Begin.\n"},
-                                        {kInfo, "[Base UnLoadModuleData] End.\n"}}));
+  EXPECT_EQ(m_traces.Sequence(), Pairs({{INFO_PRIORITY, "[Base UnLoadModuleData] Begin.\n"},
+                                        {INFO_PRIORITY, "[Base UnLoadModuleData] End.\n"}}));
 }
 
 TEST_F(LoadedModule, NullLoadAfterAGoodOneKeepsTheHandlerButUnregistersNothing) {
@@ -113,9 +113,9 @@ TEST_F(LoadedModule, NullLoadAfterAGoodOneKeepsTheHandlerButUnregistersNothing) 
   server.serverObject.m_pConnectManager = nullptr;
   CTestMessage message(MakeBody(ChangeLogRecord{}, u""));
   EXPECT_EQ(handler->DoMessage(&message, 0, nullptr), 0);
-  EXPECT_EQ(m_traces.Sequence(), Pairs({{kInfo, "[Base UnLoadModuleData] Begin.\n"},
-                                        {kInfo, "[Base UnLoadModuleData] End.\n"},
-                                        {kInfo, "[CBaseCommand::DoMessage] m_pConnectManager = NULL"}}));
+  EXPECT_EQ(m_traces.Sequence(), Pairs({{INFO_PRIORITY, "[Base UnLoadModuleData] Begin.\n"},
+                                        {INFO_PRIORITY, "[Base UnLoadModuleData] End.\n"},
+                                        {INFO_PRIORITY, "[CBaseCommand::DoMessage] m_pConnectManager = NULL"}}));
 }
 
 TEST_F(LoadedModule, HandlerGuards) {
@@ -127,16 +127,16 @@ TEST_F(LoadedModule, HandlerGuards) {
 
   m_traces.Clear();
   EXPECT_EQ(handler->DoMessage(nullptr, 0, nullptr), -1);
-  EXPECT_EQ(m_traces.Sequence(), Pairs({{kError, "[CBaseCommand::DoMessage] pMessage is NULL.\n"}}));
+  EXPECT_EQ(m_traces.Sequence(), Pairs({{ERROR_PRIORITY, "[CBaseCommand::DoMessage] pMessage is NULL.\n"}}));
 
   m_traces.Clear();
   EXPECT_EQ(handler->DoMessage(&withoutBody, 0, nullptr), 0);
-  EXPECT_EQ(m_traces.Sequence(), Pairs({{kError, "[CBaseCommand::DoMessage] pMessageBody is NULL.\n"}}));
+  EXPECT_EQ(m_traces.Sequence(), Pairs({{ERROR_PRIORITY, "[CBaseCommand::DoMessage] pMessageBody is NULL.\n"}}));
 
   m_traces.Clear();
   server.serverObject.m_pConnectManager = nullptr;
   EXPECT_EQ(handler->DoMessage(&message, 0, nullptr), 0);
-  EXPECT_EQ(m_traces.Sequence(), Pairs({{kInfo, "[CBaseCommand::DoMessage] m_pConnectManager = NULL"}}));
+  EXPECT_EQ(m_traces.Sequence(), Pairs({{INFO_PRIORITY, "[CBaseCommand::DoMessage] m_pConnectManager = NULL"}}));
   EXPECT_TRUE(server.packetFactory.m_created.empty());
 }
 

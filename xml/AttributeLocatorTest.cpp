@@ -285,7 +285,7 @@ TEST(LocateAttribute, MarksStrayQuotesAndTagNamesEndingAtEqualsOrQuestionMark) {
 // stop units, name-end units, letters of the looked-up names, units above
 // ASCII) and names of up to 17 units, each also as a prefix of another; the
 // tags start at every offset within a 16-byte block.
-const char16_t* const kRandomTagNames[] = {u"a",        u"ab",       u"k",        u"a=b", u"a[", u"a]x", u"\u00E9",
+const char16_t* const RANDOM_TAG_NAMES[] = {u"a",        u"ab",       u"k",        u"a=b", u"a[", u"a]x", u"\u00E9",
                                            u"ababababa", u"abababababababa", u"abababababababab",
                                            u"abababababababab" u"a", u"", nullptr};
 
@@ -329,7 +329,7 @@ TEST(LocateAttribute, AgreesWithTheTokenByTokenReferenceOnRandomTags) {
     const int offset = tag.offset;
     const std::u16string& shown = tag.shown;
 
-    for (const char16_t* name : kRandomTagNames) {
+    for (const char16_t* name : RANDOM_TAG_NAMES) {
       ScanCursor cursor;
       cursor.text = text.data();
       cursor.pos = offset + 1;
@@ -367,19 +367,19 @@ TEST(LocateAttributes, GivesWhatLocateAttributeGivesForEachOfTwoNames) {
   std::mt19937 random(20261224);
   for (int round = 0; round < 20000; ++round) {
     const RandomTag tag = MakeRandomTag(random);
-    AttributeSpan expected[std::size(kRandomTagNames)];
-    for (size_t i = 0; i < std::size(kRandomTagNames); ++i) {
+    AttributeSpan expected[std::size(RANDOM_TAG_NAMES)];
+    for (size_t i = 0; i < std::size(RANDOM_TAG_NAMES); ++i) {
       ScanCursor cursor;
       cursor.text = tag.text.data();
       cursor.pos = tag.offset + 1;
-      if (LocateAttribute(cursor, kRandomTagNames[i]))
+      if (LocateAttribute(cursor, RANDOM_TAG_NAMES[i]))
         expected[i] = AttributeSpan{cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1, true};
     }
-    for (size_t i = 0; i < std::size(kRandomTagNames); ++i) {
-      for (size_t j = 0; j < std::size(kRandomTagNames); ++j) {
+    for (size_t i = 0; i < std::size(RANDOM_TAG_NAMES); ++i) {
+      for (size_t j = 0; j < std::size(RANDOM_TAG_NAMES); ++j) {
         AttributeSpan first{-1, -1, true};
         AttributeSpan second{-1, -1, true};
-        LocateAttributes(tag.text.data(), tag.offset + 1, kRandomTagNames[i], kRandomTagNames[j], first, second);
+        LocateAttributes(tag.text.data(), tag.offset + 1, RANDOM_TAG_NAMES[i], RANDOM_TAG_NAMES[j], first, second);
         auto same = [](const AttributeSpan& a, const AttributeSpan& b) {
           return a.found == b.found && (!a.found || (a.start == b.start && a.length == b.length));
         };

@@ -18,12 +18,12 @@ enum class AttributeState { Plain, AfterEquals, DoubleQuoted, SingleQuoted, Unqu
 
 // Runs the attribute state machine from `p` in `state` up to the unit that
 // ends the markup: a '>' outside quotes, the end of the text, and in skipped
-// markup (kEndsBeforeLess) a '<', even inside quotes. Returns the index of
+// markup (ENDS_BEFORE_LESS) a '<', even inside quotes. Returns the index of
 // that unit, with `state` as it stands there. Each state is a label, so that
 // the common walk (name, '=', quoted value, name, ...) runs straight through.
-template <bool kEndsBeforeLess>
+template <bool ENDS_BEFORE_LESS>
 inline int32_t ScanAttributes(const char16_t* text, int32_t p, AttributeState& state) {
-  auto endsMarkup = [](char16_t unit) { return unit == 0 || unit == u'>' || (kEndsBeforeLess && unit == u'<'); };
+  auto endsMarkup = [](char16_t unit) { return unit == 0 || unit == u'>' || (ENDS_BEFORE_LESS && unit == u'<'); };
   char16_t unit;
   switch (state) {
     case AttributeState::Plain: goto plain;
@@ -34,7 +34,7 @@ inline int32_t ScanAttributes(const char16_t* text, int32_t p, AttributeState& s
   }
 
 plain:
-  p = kEndsBeforeLess ? FindUnit<u'=', u'>', u'<'>(text, p) : FindUnit<u'=', u'>'>(text, p);
+  p = ENDS_BEFORE_LESS ? FindUnit<u'=', u'>', u'<'>(text, p) : FindUnit<u'=', u'>'>(text, p);
   if (text[p] != u'=') {
     state = AttributeState::Plain;
     return p;
@@ -61,7 +61,7 @@ afterEquals:
   goto unquoted;
 
 doubleQuoted:
-  p = kEndsBeforeLess ? FindUnit<u'"', u'<'>(text, p) : FindUnit<u'"'>(text, p);
+  p = ENDS_BEFORE_LESS ? FindUnit<u'"', u'<'>(text, p) : FindUnit<u'"'>(text, p);
   if (text[p] != u'"') {
     state = AttributeState::DoubleQuoted;
     return p;
@@ -70,7 +70,7 @@ doubleQuoted:
   goto plain;
 
 singleQuoted:
-  p = kEndsBeforeLess ? FindUnit<u'\'', u'<'>(text, p) : FindUnit<u'\''>(text, p);
+  p = ENDS_BEFORE_LESS ? FindUnit<u'\'', u'<'>(text, p) : FindUnit<u'\''>(text, p);
   if (text[p] != u'\'') {
     state = AttributeState::SingleQuoted;
     return p;

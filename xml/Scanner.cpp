@@ -334,19 +334,19 @@ QV_NOINLINE int32_t xml_detail::ScanMarkup(ScanCursor& cursor, ScanToken& token)
 
 namespace {
 
-// ScanNode's body; with kPassCharacterData, ScanMarkupNode's. The node is
+// ScanNode's body; with PASS_CHARACTER_DATA, ScanMarkupNode's. The node is
 // told by its first units in the rules' order: the end of the text, character
 // data, and after a '<' a start tag, an end tag, a processing instruction or
 // declaration, a '<' that ends the text, and a syntax error.
 // Each accelerated path is entered from its hook here (xml/accel/).
-template <bool kPassCharacterData>
+template <bool PASS_CHARACTER_DATA>
 QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
   const char16_t* const text = cursor.text;
   int32_t p = cursor.pos;
   if (const char16_t unit = text[p]; unit != u'<') {
     // Hook: character data that ScanMarkupNode's caller does not read
     // (accel/CharacterDataPass.h).
-    if (kPassCharacterData && unit != 0) cursor.pos = p = PassCharacterData(text, p);
+    if (PASS_CHARACTER_DATA && unit != 0) cursor.pos = p = PassCharacterData(text, p);
     if (text[p] != u'<') {
       token.start = p;
       token.tokenFlags = 0;
@@ -377,7 +377,7 @@ QV_ALWAYS_INLINE int32_t ScanNodeAt(ScanCursor& cursor, ScanToken& token) {
   // Hook: comments and processing instructions by their terminators, and for
   // ScanMarkupNode runs of them passed at once (accel/CommentRuns.h).
   if (next == u'?' || next == u'!')
-    return kPassCharacterData ? PassCommentsAndInstructions(cursor, token) : ScanCommentOrInstruction(cursor, token);
+    return PASS_CHARACTER_DATA ? PassCommentsAndInstructions(cursor, token) : ScanCommentOrInstruction(cursor, token);
   if (next == 0) return ScanMarkup(cursor, token);
   // Hook: "<<" and "< <" past a full report (accel/ShortBadTag.h).
   if (TakeShortBadTag(cursor, token, p)) return SCAN_MALFORMED;

@@ -19,26 +19,26 @@
 namespace xml_detail {
 
 #if defined(QV_VECTOR_SSE2)
-// Two mask bits per unit of `block` that is NUL or one of kUnits.
-template <char16_t... kUnits>
+// Two mask bits per unit of `block` that is NUL or one of UNITS.
+template <char16_t... UNITS>
 inline unsigned MatchMask(__m128i block) {
   __m128i hits = _mm_cmpeq_epi16(block, _mm_setzero_si128());
-  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, _mm_set1_epi16(static_cast<short>(kUnits))))), ...);
+  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, _mm_set1_epi16(static_cast<short>(UNITS))))), ...);
   return static_cast<unsigned>(_mm_movemask_epi8(hits));
 }
 #endif
 
-template <char16_t... kUnits>
+template <char16_t... UNITS>
 inline bool IsStop(char16_t unit) {
-  return unit == 0 || ((unit == kUnits) || ...);
+  return unit == 0 || ((unit == UNITS) || ...);
 }
 
 } // namespace xml_detail
 
 // The index of the first unit at or after `position` that is NUL or one of
-// kUnits. REQUIRES: the text has a NUL at or after `position` and is stored
+// UNITS. REQUIRES: the text has a NUL at or after `position` and is stored
 // as TextStorage.h asks.
-template <char16_t... kUnits>
+template <char16_t... UNITS>
 inline int32_t FindUnit(const char16_t* text, int32_t position) {
 #if defined(QV_VECTOR_SSE2)
   // Aligned blocks from the one that holds `position`, its units before
@@ -48,19 +48,19 @@ inline int32_t FindUnit(const char16_t* text, int32_t position) {
   const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
   unsigned mask;
   if ((address & ~uintptr_t{15}) >= reinterpret_cast<uintptr_t>(text)) {
-    mask = xml_detail::MatchMask<kUnits...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) &
+    mask = xml_detail::MatchMask<UNITS...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) &
            (0xFFFFu << (address & 15));
   } else {
-    mask = xml_detail::MatchMask<kUnits...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(address)));
+    mask = xml_detail::MatchMask<UNITS...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(address)));
     if (mask != 0) return position + std::countr_zero(mask) / 2;
   }
   while (mask == 0) {
     block += 16;
-    mask = xml_detail::MatchMask<kUnits...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
+    mask = xml_detail::MatchMask<UNITS...>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)));
   }
   return static_cast<int32_t>((block + std::countr_zero(mask) - reinterpret_cast<const char*>(text)) / 2);
 #else
-  while (!xml_detail::IsStop<kUnits...>(text[position])) ++position;
+  while (!xml_detail::IsStop<UNITS...>(text[position])) ++position;
   return position;
 #endif
 }
@@ -70,15 +70,15 @@ inline int32_t FindUnit(const char16_t* text, int32_t position) {
 // result waits for neither the block's alignment nor its units before
 // `position`. The load reaches at most seven units past the NUL.
 // REQUIRES: as FindUnit.
-template <char16_t... kUnits>
+template <char16_t... UNITS>
 inline int32_t FindUnitNear(const char16_t* text, int32_t position) {
 #if defined(QV_VECTOR_SSE2)
   const unsigned mask =
-      xml_detail::MatchMask<kUnits...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position)));
+      xml_detail::MatchMask<UNITS...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position)));
   if (mask != 0) return position + static_cast<int32_t>(static_cast<unsigned>(std::countr_zero(mask)) / 2);
-  return FindUnit<kUnits...>(text, position + 8);
+  return FindUnit<UNITS...>(text, position + 8);
 #else
-  return FindUnit<kUnits...>(text, position);
+  return FindUnit<UNITS...>(text, position);
 #endif
 }
 

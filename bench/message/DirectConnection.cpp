@@ -13,12 +13,12 @@ namespace bench {
 namespace {
 
 const std::string& InsertStatement() {
-  static const std::string strStatement = platform::Utf16ToUtf8(kInsertSecLogStatement);
+  static const std::string strStatement = platform::Utf16ToUtf8(INSERT_SEC_LOG_STATEMENT);
   return strStatement;
 }
 
-constexpr unsigned kConnectTimeoutSeconds = 10;
-constexpr unsigned kReadWriteTimeoutSeconds = 30;
+constexpr unsigned CONNECT_TIMEOUT_SECONDS = 10;
+constexpr unsigned READ_WRITE_TIMEOUT_SECONDS = 30;
 
 void BindText(MYSQL_BIND& bind, const std::string& strText, unsigned long& nLength) {
   nLength = strText.size();
@@ -62,9 +62,9 @@ CDirectConnection::CDirectConnection(const DbConnection& connection, CommitUse c
   mysql_optionsv(m_pMysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   mysql_optionsv(m_pMysql, MYSQL_INIT_COMMAND,
                  commit == CommitUse::Autocommit ? "SET autocommit=1" : "SET autocommit=0");
-  mysql_optionsv(m_pMysql, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
-  mysql_optionsv(m_pMysql, MYSQL_OPT_READ_TIMEOUT, &kReadWriteTimeoutSeconds);
-  mysql_optionsv(m_pMysql, MYSQL_OPT_WRITE_TIMEOUT, &kReadWriteTimeoutSeconds);
+  mysql_optionsv(m_pMysql, MYSQL_OPT_CONNECT_TIMEOUT, &CONNECT_TIMEOUT_SECONDS);
+  mysql_optionsv(m_pMysql, MYSQL_OPT_READ_TIMEOUT, &READ_WRITE_TIMEOUT_SECONDS);
+  mysql_optionsv(m_pMysql, MYSQL_OPT_WRITE_TIMEOUT, &READ_WRITE_TIMEOUT_SECONDS);
   // The session the module's client layer makes: the library's own reconnect
   // off (it would poll the socket before every command), and TCP whenever a
   // port is given, so that a host named localhost does not put this loop on

@@ -105,19 +105,19 @@ struct FormInfo {
   const char* m_pszLabel;
 };
 
-constexpr FormInfo kForms[] = {
+constexpr FormInfo FORMS[] = {
     {Form::PrepareOnce, "prepare_once", "Connector/C, statement prepared once"},
     {Form::PrepareOnceAgain, "prepare_once_again", "Connector/C, statement prepared once, a second time"},
     {Form::PreparePerRow, "prepare_per_row", "Connector/C, statement prepared and closed per row"},
     {Form::Autocommit, "autocommit", "Connector/C, statement prepared once, the server committing each INSERT"},
     {Form::Module, "module", "module through the reference host"},
 };
-constexpr unsigned kFormCount = sizeof kForms / sizeof kForms[0];
-constexpr unsigned kAutocommitForm = 3;
-static_assert(kForms[kAutocommitForm].m_form == Form::Autocommit);
+constexpr unsigned FORM_COUNT = sizeof FORMS / sizeof FORMS[0];
+constexpr unsigned AUTOCOMMIT_FORM = 3;
+static_assert(FORMS[AUTOCOMMIT_FORM].m_form == Form::Autocommit);
 
-constexpr unsigned kThreadCounts[] = {1, 8, 16};
-constexpr unsigned kThreadCountsRun = sizeof kThreadCounts / sizeof kThreadCounts[0];
+constexpr unsigned THREAD_COUNTS[] = {1, 8, 16};
+constexpr unsigned THREAD_COUNTS_RUN = sizeof THREAD_COUNTS / sizeof THREAD_COUNTS[0];
 
 struct FormResults {
   std::vector<double> m_rowsPerSecond; // one per cycle
@@ -155,12 +155,12 @@ public:
 
   // One cycle of `nGroups` groups on an emptied table; the first group starts
   // with form m_forms[nFirst]. Returns the turns in the order they ran, with
-  // m_nForm an index into kForms.
+  // m_nForm an index into FORMS.
   std::vector<TurnTiming> Cycle(unsigned nThreads, size_t nGroups, size_t nFirst) {
     m_admin.Execute("TRUNCATE TABLE SecLog011103");
     const uint64_t nFailuresBefore = m_module.DatabaseFailures();
     std::vector<WriterFactory> factories;
-    for (const unsigned f : m_forms) factories.push_back(Writers(kForms[f].m_form));
+    for (const unsigned f : m_forms) factories.push_back(Writers(FORMS[f].m_form));
     std::vector<unsigned> turnForms;
     for (size_t g = 0; g < nGroups; ++g) {
       for (size_t nStep = 0; nStep < m_forms.size(); ++nStep)
@@ -224,7 +224,7 @@ void SetEnvironment(const char* pszName, const std::string& strValue) {
 
 double Median(std::vector<double> values) { return Quantile(std::move(values), 0.5); }
 
-// Indexes into kForms of the comma-separated form keys, in kForms' order.
+// Indexes into FORMS of the comma-separated form keys, in FORMS' order.
 std::vector<unsigned> SelectedForms(const std::string& strKeys) {
   std::vector<unsigned> forms;
   std::string strRest = strKeys + ",";
@@ -232,8 +232,8 @@ std::vector<unsigned> SelectedForms(const std::string& strKeys) {
     const std::string strKey = strRest.substr(0, nComma);
     strRest.erase(0, nComma + 1);
     unsigned f = 0;
-    while (f < kFormCount && strKey != kForms[f].m_pszKey) ++f;
-    if (f == kFormCount) throw std::invalid_argument("unknown form " + strKey);
+    while (f < FORM_COUNT && strKey != FORMS[f].m_pszKey) ++f;
+    if (f == FORM_COUNT) throw std::invalid_argument("unknown form " + strKey);
     if (std::find(forms.begin(), forms.end(), f) == forms.end()) forms.push_back(f);
   }
   std::sort(forms.begin(), forms.end());
@@ -242,11 +242,11 @@ std::vector<unsigned> SelectedForms(const std::string& strKeys) {
 
 // Folds one cycle's turns into the results: each form's rate over the cycle,
 // and, group by group, each form's turn rate over prepare-once's.
-void AddCycle(const std::vector<TurnTiming>& turns, size_t nFormsRun, FormResults (&results)[kFormCount]) {
-  double seconds[kFormCount] = {};
-  size_t rows[kFormCount] = {};
+void AddCycle(const std::vector<TurnTiming>& turns, size_t nFormsRun, FormResults (&results)[FORM_COUNT]) {
+  double seconds[FORM_COUNT] = {};
+  size_t rows[FORM_COUNT] = {};
   for (size_t nGroup = 0; nGroup + nFormsRun <= turns.size(); nGroup += nFormsRun) {
-    double rates[kFormCount] = {};
+    double rates[FORM_COUNT] = {};
     for (size_t i = nGroup; i < nGroup + nFormsRun; ++i) {
       const TurnTiming& turn = turns[i];
       rates[turn.m_nForm] = static_cast<double>(turn.m_nRows) / turn.m_dSeconds;
@@ -257,13 +257,13 @@ void AddCycle(const std::vector<TurnTiming>& turns, size_t nFormsRun, FormResult
       results[turn.m_nForm].m_dCpuSeconds += turn.m_dCpuSeconds;
       results[turn.m_nForm].m_nCpuRows += turn.m_nRows;
     }
-    for (unsigned f = 0; f < kFormCount; ++f) {
+    for (unsigned f = 0; f < FORM_COUNT; ++f) {
       if (rates[f] == 0) continue;
       if (rates[0] != 0) results[f].m_ratios.push_back(rates[f] / rates[0]);
-      if (rates[kAutocommitForm] != 0) results[f].m_autocommitRatios.push_back(rates[f] / rates[kAutocommitForm]);
+      if (rates[AUTOCOMMIT_FORM] != 0) results[f].m_autocommitRatios.push_back(rates[f] / rates[AUTOCOMMIT_FORM]);
     }
   }
-  for (unsigned f = 0; f < kFormCount; ++f) {
+  for (unsigned f = 0; f < FORM_COUNT; ++f) {
     if (rows[f] != 0) results[f].m_rowsPerSecond.push_back(static_cast<double>(rows[f]) / seconds[f]);
   }
 }
@@ -278,16 +278,16 @@ int Main(int argc, char** argv) {
   const std::vector<unsigned> forms = SelectedForms(options.m_strForms);
   CBenchmark benchmark(options, connection, forms);
   benchmark.Cycle(8, 1, 0);
-  FormResults results[kThreadCountsRun][kFormCount];
+  FormResults results[THREAD_COUNTS_RUN][FORM_COUNT];
   for (unsigned nCycle = 0; nCycle < options.m_nCycles; ++nCycle) {
-    for (unsigned t = 0; t < kThreadCountsRun; ++t) {
-      const unsigned nThreads = kThreadCounts[t];
+    for (unsigned t = 0; t < THREAD_COUNTS_RUN; ++t) {
+      const unsigned nThreads = THREAD_COUNTS[t];
       const size_t nGroups = benchmark.RowsPerCycle(nThreads) / benchmark.TurnRows(nThreads);
       if (nGroups == 0) continue;
       const std::vector<TurnTiming> turns = benchmark.Cycle(nThreads, nGroups, nCycle);
       AddCycle(turns, forms.size(), results[t]);
       for (const unsigned f : forms) {
-        std::fprintf(stderr, "cycle %u: %-52s %u thread(s): %8.0f rows/s\n", nCycle + 1, kForms[f].m_pszLabel,
+        std::fprintf(stderr, "cycle %u: %-52s %u thread(s): %8.0f rows/s\n", nCycle + 1, FORMS[f].m_pszLabel,
                      nThreads, results[t][f].m_rowsPerSecond.back());
       }
     }
@@ -308,13 +308,13 @@ int Main(int argc, char** argv) {
       "cycle. Client CPU per row is the storing threads' own CPU time over their timed rows. Records come from the reference host's generator; the Connector/C loops store the values the "
       "module derives from them.";
   output["rows"] = nlohmann::json::array();
-  for (unsigned t = 0; t < kThreadCountsRun; ++t) {
+  for (unsigned t = 0; t < THREAD_COUNTS_RUN; ++t) {
     for (const unsigned f : forms) {
       const FormResults& result = results[t][f];
       if (result.m_rowsPerSecond.empty()) continue;
-      nlohmann::json row = {{"form", kForms[f].m_pszKey},
-                            {"label", kForms[f].m_pszLabel},
-                            {"threads", kThreadCounts[t]},
+      nlohmann::json row = {{"form", FORMS[f].m_pszKey},
+                            {"label", FORMS[f].m_pszLabel},
+                            {"threads", THREAD_COUNTS[t]},
                             {"rows_per_second", Median(result.m_rowsPerSecond)},
                             {"cycles_rows_per_second", result.m_rowsPerSecond},
                             {"p50_seconds", Quantile(result.m_latencies, 0.50)},

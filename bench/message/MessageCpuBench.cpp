@@ -26,15 +26,15 @@
 
 namespace {
 
-constexpr size_t kRecords = 1024;
-constexpr char kNullDevice[] = "/dev/null"; // the benchmark is built for POSIX hosts only
+constexpr size_t RECORDS = 1024;
+constexpr char NULL_DEVICE[] = "/dev/null"; // the benchmark is built for POSIX hosts only
 
 const std::vector<CRecordBody>& Records() {
-  static const std::vector<CRecordBody> records = bench::GenerateRecords(kRecords, 4126);
+  static const std::vector<CRecordBody> records = bench::GenerateRecords(RECORDS, 4126);
   return records;
 }
 
-const ChangeLogRecord& RecordFor(size_t nIteration) { return Records()[nIteration % kRecords].Record(); }
+const ChangeLogRecord& RecordFor(size_t nIteration) { return Records()[nIteration % RECORDS].Record(); }
 
 // Makes the records before the first timed iteration.
 void MakeRecords(const benchmark::State&) { Records(); }
@@ -104,7 +104,7 @@ void Parameters(benchmark::State& state) {
   SAConnection connection; // never opened: nothing here talks to the server
   static const char16_t szId[] = u"6F9619FF-8B86-D011-B42D-00C04FC964FF";
   std::vector<SecLogRow> rows;
-  for (size_t n = 0; n < kRecords; ++n) {
+  for (size_t n = 0; n < RECORDS; ++n) {
     const ChangeLogRecord& record = RecordFor(n);
     rows.push_back(SecLogRow{szId, SlotText(record.MachineID), SlotText(record.MachineGroupID),
                              SlotText(record.MachineIP), 167772161, SlotText(record.UserId),
@@ -113,9 +113,9 @@ void Parameters(benchmark::State& state) {
   }
   size_t i = 0;
   for (auto _ : state) {
-    const std::array<SqlParam, 12> params = SecLogParams(rows[i++ % kRecords]);
+    const std::array<SqlParam, 12> params = SecLogParams(rows[i++ % RECORDS]);
     SACommand command(&connection, SAString(), SA_CmdUnknown);
-    SetStatement(command, kInsertSecLogText, params);
+    SetStatement(command, INSERT_SEC_LOG_TEXT, params);
     benchmark::DoNotOptimize(&command);
   }
 }
@@ -136,7 +136,7 @@ void AlertLine(benchmark::State& state) {
 // built, forwarded through the host's packet factory and connect manager, and
 // its line added to the thread's alert buffer (flushed to the null device).
 void AlertDelivery(benchmark::State& state) {
-  std::FILE* pOutput = std::fopen(kNullDevice, "wb");
+  std::FILE* pOutput = std::fopen(NULL_DEVICE, "wb");
   if (!pOutput) {
     state.SkipWithError("the null device cannot be opened");
     return;

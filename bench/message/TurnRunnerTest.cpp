@@ -14,28 +14,28 @@ namespace {
 // once, by the form its turn names, and no row of a turn may start before every
 // row of the turn before it has ended.
 TEST(TurnRunner, TurnsFollowOneAnotherAndWriteEveryRowOnce) {
-  constexpr unsigned kThreads = 8;
-  constexpr size_t kTurns = 3000;
-  constexpr size_t kRowsPerTurn = 16;
-  constexpr size_t kWarmup = 2;
-  constexpr unsigned kForms = 3;
+  constexpr unsigned THREADS = 8;
+  constexpr size_t TURNS = 3000;
+  constexpr size_t ROWS_PER_TURN = 16;
+  constexpr size_t WARMUP = 2;
+  constexpr unsigned FORMS = 3;
   std::vector<unsigned> turnForms;
-  for (size_t nTurn = 0; nTurn < kTurns; ++nTurn) turnForms.push_back(static_cast<unsigned>(nTurn % kForms));
-  const size_t nRows = kTurns * kRowsPerTurn + kForms * kThreads * kWarmup;
+  for (size_t nTurn = 0; nTurn < TURNS; ++nTurn) turnForms.push_back(static_cast<unsigned>(nTurn % FORMS));
+  const size_t nRows = TURNS * ROWS_PER_TURN + FORMS * THREADS * WARMUP;
 
   auto writes = std::make_unique<std::atomic<unsigned>[]>(nRows);
   auto wrongForm = std::make_unique<std::atomic<unsigned>[]>(nRows);
   std::atomic<size_t> nTurnRowsDone{0};
   std::atomic<size_t> nEarlyStarts{0};
   std::vector<bench::WriterFactory> factories;
-  for (unsigned nForm = 0; nForm < kForms; ++nForm) {
+  for (unsigned nForm = 0; nForm < FORMS; ++nForm) {
     factories.push_back([&, nForm](unsigned) -> bench::RowWriter {
       return [&, nForm](size_t nRow) {
         ASSERT_LT(nRow, nRows);
-        if (nRow < kTurns * kRowsPerTurn) {
-          const size_t nTurn = nRow / kRowsPerTurn;
+        if (nRow < TURNS * ROWS_PER_TURN) {
+          const size_t nTurn = nRow / ROWS_PER_TURN;
           if (turnForms[nTurn] != nForm) ++wrongForm[nRow];
-          if (nTurnRowsDone.load() < nTurn * kRowsPerTurn) ++nEarlyStarts;
+          if (nTurnRowsDone.load() < nTurn * ROWS_PER_TURN) ++nEarlyStarts;
           ++writes[nRow];
           ++nTurnRowsDone;
         } else {
@@ -45,9 +45,9 @@ TEST(TurnRunner, TurnsFollowOneAnotherAndWriteEveryRowOnce) {
     });
   }
 
-  const std::vector<bench::TurnTiming> timings = bench::RunTurns(kThreads, turnForms, kRowsPerTurn, kWarmup, factories);
+  const std::vector<bench::TurnTiming> timings = bench::RunTurns(THREADS, turnForms, ROWS_PER_TURN, WARMUP, factories);
 
-  ASSERT_EQ(timings.size(), kTurns);
+  ASSERT_EQ(timings.size(), TURNS);
   size_t nMissedOrTwice = 0, nWrongForm = 0;
   for (size_t nRow = 0; nRow < nRows; ++nRow) {
     nMissedOrTwice += writes[nRow].load() != 1;
@@ -56,9 +56,9 @@ TEST(TurnRunner, TurnsFollowOneAnotherAndWriteEveryRowOnce) {
   EXPECT_EQ(nMissedOrTwice, 0u);
   EXPECT_EQ(nWrongForm, 0u);
   EXPECT_EQ(nEarlyStarts.load(), 0u);
-  for (size_t nTurn = 0; nTurn < kTurns; ++nTurn) {
+  for (size_t nTurn = 0; nTurn < TURNS; ++nTurn) {
     EXPECT_EQ(timings[nTurn].m_nForm, turnForms[nTurn]);
-    EXPECT_EQ(timings[nTurn].m_latencies.size(), kRowsPerTurn);
+    EXPECT_EQ(timings[nTurn].m_latencies.size(), ROWS_PER_TURN);
   }
 }
 

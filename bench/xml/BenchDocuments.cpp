@@ -8,7 +8,7 @@
 namespace bench {
 namespace {
 
-constexpr size_t kMiB = size_t{1} << 20;
+constexpr size_t MIB = size_t{1} << 20;
 
 // One configuration as an inventory agent reports it: seven devices, several
 // attributes each, references and non-ASCII text in the values. `nSeq`
@@ -51,7 +51,7 @@ struct DeviceLine {
   const char* m_pszId;
 };
 
-constexpr DeviceLine kDevices[] = {
+constexpr DeviceLine DEVICES[] = {
     {"CPU", "Core i5-8500", "Intel", "ACPI\\GenuineIntel"},
     {"Disk", "ST1000DM010", "Seagate", "SCSI\\Disk&amp;ST1000"},
     {"Disk", "Ultra USB 3.0", "SanDisk", "USBSTOR\\Disk"},
@@ -77,7 +77,7 @@ constexpr DeviceLine kDevices[] = {
 std::string DeviceList() {
   std::string strOut = "<Item ChangType=\"6\" ChangProject=\"15\" Machine=\"WS-0117\">\n";
   strOut += "<Devices Count=\"20\" Source=\"WMI\" Agent=\"3.2.1\">\n";
-  for (const DeviceLine& device : kDevices) {
+  for (const DeviceLine& device : DEVICES) {
     strOut += "<Device Class=\"";
     strOut += device.m_pszClass;
     strOut += "\" Name=\"";
@@ -92,8 +92,8 @@ std::string DeviceList() {
   return strOut;
 }
 
-const char kItemOpen[] = "<Item ChangType=\"5\" ChangProject=\"9\">";
-constexpr ChangeNumbers kHostileNumbers{5, 9};
+const char ITEM_OPEN[] = "<Item ChangType=\"5\" ChangProject=\"9\">";
+constexpr ChangeNumbers HOSTILE_NUMBERS{5, 9};
 
 BenchDocument Finish(BenchDocument document) {
   document.m_strUtf16 = platform::Utf8ToUtf16(document.m_strUtf8);
@@ -109,20 +109,20 @@ std::string Repeat(const std::string& strUnit, size_t nBytes) {
 
 // Counts that the shapes name at 1 MiB, scaled with the size so that a cost
 // growing faster than the text shows in the smaller documents too.
-size_t Scaled(size_t nAtOneMiB, size_t nBytes) { return nAtOneMiB * nBytes / kMiB; }
+size_t Scaled(size_t nAtOneMiB, size_t nBytes) { return nAtOneMiB * nBytes / MIB; }
 
-std::string Unclosed(size_t nBytes) { return kItemOpen + Repeat("<a>", nBytes); }
+std::string Unclosed(size_t nBytes) { return ITEM_OPEN + Repeat("<a>", nBytes); }
 
 std::string LoneEndTags(size_t nBytes) {
   const size_t nPairs = nBytes / 7; // "<a>" and "</z>"
-  std::string strOut = kItemOpen;
+  std::string strOut = ITEM_OPEN;
   strOut.reserve(nBytes + 64);
   for (size_t i = 0; i < nPairs; ++i) strOut += "<a>";
   for (size_t i = 0; i < nPairs; ++i) strOut += "</z>";
   return strOut;
 }
 
-std::string LessThanRuns(const char* pszUnit, size_t nBytes) { return kItemOpen + Repeat(pszUnit, nBytes); }
+std::string LessThanRuns(const char* pszUnit, size_t nBytes) { return ITEM_OPEN + Repeat(pszUnit, nBytes); }
 
 std::string ManyAttributes(size_t nBytes) {
   const size_t nAttributes = Scaled(50000, nBytes);
@@ -151,7 +151,7 @@ std::string CommentsAndInstructions(size_t nBytes) {
   // Both kinds in turn; the padding brings the whole to about nBytes.
   const size_t nPadding = nBytes / nNodes > 9 ? nBytes / nNodes - 9 : 1;
   const std::string strPadding(nPadding, 'c');
-  std::string strOut = kItemOpen;
+  std::string strOut = ITEM_OPEN;
   strOut.reserve(nBytes + 64);
   for (size_t i = 0; i < nNodes; ++i) {
     if (i % 2 == 0) {
@@ -166,7 +166,7 @@ std::string CommentsAndInstructions(size_t nBytes) {
 
 std::string DeepNesting(size_t nBytes) {
   const size_t nLevels = Scaled(100000, nBytes);
-  std::string strOut = kItemOpen;
+  std::string strOut = ITEM_OPEN;
   strOut.reserve(nBytes + 64);
   for (size_t i = 0; i < nLevels; ++i) strOut += "<aa>";
   const size_t nUsed = strOut.size() + nLevels * 5 + 7;
@@ -226,7 +226,7 @@ const std::vector<std::string>& HostileShapes() {
 
 BenchDocument MakeHostileDocument(const std::string& strShape, size_t nBytes) {
   BenchDocument document{"hostile/" + strShape + "/" + SizeLabel(nBytes), DocumentFamily::Hostile, strShape,
-                         nBytes, {}, {}, kHostileNumbers, false};
+                         nBytes, {}, {}, HOSTILE_NUMBERS, false};
   if (strShape == "unclosed") {
     document.m_strUtf8 = Unclosed(nBytes);
   } else if (strShape == "lone_end_tags") {
@@ -254,7 +254,7 @@ BenchDocument MakeHostileDocument(const std::string& strShape, size_t nBytes) {
 }
 
 std::string SizeLabel(size_t nBytes) {
-  if (nBytes >= kMiB && nBytes % kMiB == 0) return std::to_string(nBytes / kMiB) + "MiB";
+  if (nBytes >= MIB && nBytes % MIB == 0) return std::to_string(nBytes / MIB) + "MiB";
   if (nBytes >= 1024 && nBytes % 1024 == 0) return std::to_string(nBytes / 1024) + "KiB";
   if (nBytes >= 1024) {
     char szLabel[32];
@@ -270,7 +270,7 @@ BenchDocument MakeDocumentNamed(const std::string& strName) {
     const unsigned long nValue = std::stoul(strLabel, &nDigits);
     const std::string strUnit = strLabel.substr(nDigits);
     if (strUnit == "KiB") return nValue * 1024;
-    if (strUnit == "MiB") return nValue * kMiB;
+    if (strUnit == "MiB") return nValue * MIB;
     throw std::invalid_argument("no size in " + strName);
   };
   if (strName == "tiny") return MakeTinyDocument();

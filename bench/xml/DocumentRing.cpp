@@ -19,8 +19,8 @@ uint64_t NextRandom(uint64_t& nState) {
 } // namespace
 
 size_t ColdRingCopies(size_t nUtf8Bytes) {
-  if (nUtf8Bytes == 0 || nUtf8Bytes * kColdRingCopies <= kColdRingBytes) return kColdRingCopies;
-  return (kColdRingBytes + nUtf8Bytes - 1) / nUtf8Bytes;
+  if (nUtf8Bytes == 0 || nUtf8Bytes * COLD_RING_COPIES <= COLD_RING_BYTES) return COLD_RING_COPIES;
+  return (COLD_RING_BYTES + nUtf8Bytes - 1) / nUtf8Bytes;
 }
 
 DocumentRing::DocumentRing(const BenchDocument& document)

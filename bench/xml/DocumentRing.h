@@ -20,14 +20,14 @@ namespace bench {
 // UTF-8 bytes the copies of a large text add up to at least: twice the 32 MiB
 // last-level cache of the machine the figures come from, so that a lap
 // streams every copy from memory.
-constexpr size_t kColdRingBytes = size_t{64} << 20;
+constexpr size_t COLD_RING_BYTES = size_t{64} << 20;
 // Copies of a small text: its whole ring stays in the last-level cache, past
 // the core's own caches (for the typical texts; tiny's 4,096 copies, some
 // 600 KiB with both forms, stay within a core's second-level cache).
-constexpr size_t kColdRingCopies = 4096;
+constexpr size_t COLD_RING_COPIES = 4096;
 
-// kColdRingCopies, or fewer copies of a text so large that kColdRingCopies of
-// it would exceed kColdRingBytes: as many as reach kColdRingBytes.
+// COLD_RING_COPIES, or fewer copies of a text so large that COLD_RING_COPIES of
+// it would exceed COLD_RING_BYTES: as many as reach COLD_RING_BYTES.
 size_t ColdRingCopies(size_t nUtf8Bytes);
 
 class DocumentRing {

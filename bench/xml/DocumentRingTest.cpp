@@ -12,13 +12,13 @@ namespace {
 
 TEST(DocumentRing, EveryCopyOnceALapEachAtItsOwnAddressAndEqualToTheText) {
   const BenchDocument typical = MakeTypicalDocument();
-  constexpr size_t kCopies = 37;
-  DocumentRing ring(typical, kCopies);
-  ASSERT_EQ(ring.Copies(), kCopies);
+  constexpr size_t COPIES = 37;
+  DocumentRing ring(typical, COPIES);
+  ASSERT_EQ(ring.Copies(), COPIES);
 
   std::set<const void*> texts;
   std::vector<const BenchDocument*> lap;
-  for (size_t i = 0; i < kCopies; ++i) {
+  for (size_t i = 0; i < COPIES; ++i) {
     const BenchDocument& copy = ring.Next();
     lap.push_back(&copy);
     EXPECT_EQ(copy.m_strUtf8, typical.m_strUtf8);
@@ -28,14 +28,14 @@ TEST(DocumentRing, EveryCopyOnceALapEachAtItsOwnAddressAndEqualToTheText) {
     texts.insert(copy.m_strUtf8.data());
     texts.insert(copy.m_strUtf16.data());
   }
-  EXPECT_EQ(texts.size(), 2 * kCopies) << "two copies share a text";
+  EXPECT_EQ(texts.size(), 2 * COPIES) << "two copies share a text";
 
   // The next lap visits the same copies in the same order.
-  for (size_t i = 0; i < kCopies; ++i) EXPECT_EQ(&ring.Next(), lap[i]) << "at " << i;
+  for (size_t i = 0; i < COPIES; ++i) EXPECT_EQ(&ring.Next(), lap[i]) << "at " << i;
 
   // Not in the order they were allocated: some step goes backwards in memory.
   bool bBackwards = false;
-  for (size_t i = 1; i < kCopies; ++i) bBackwards |= lap[i]->m_strUtf8.data() < lap[i - 1]->m_strUtf8.data();
+  for (size_t i = 1; i < COPIES; ++i) bBackwards |= lap[i]->m_strUtf8.data() < lap[i - 1]->m_strUtf8.data();
   EXPECT_TRUE(bBackwards);
 }
 
@@ -44,18 +44,18 @@ TEST(DocumentRing, CopiesOfSmallTextsAreFixedAndOfLargeOnesReachTheRingBytes) {
     size_t m_nBytes;
     size_t m_nCopies;
   } cases[] = {
-      {38, kColdRingCopies},
-      {1698, kColdRingCopies},
-      {kColdRingBytes / kColdRingCopies, kColdRingCopies},
-      {kColdRingBytes / kColdRingCopies + 1, 4096}, // 4,095 copies would fall short of the ring bytes
+      {38, COLD_RING_COPIES},
+      {1698, COLD_RING_COPIES},
+      {COLD_RING_BYTES / COLD_RING_COPIES, COLD_RING_COPIES},
+      {COLD_RING_BYTES / COLD_RING_COPIES + 1, 4096}, // 4,095 copies would fall short of the ring bytes
       {size_t{1} << 20, 64},
       {(size_t{1} << 20) + 100, 64},
       {size_t{16} << 20, 4},
-      {kColdRingBytes * 2, 1},
+      {COLD_RING_BYTES * 2, 1},
   };
   for (const auto& test : cases) {
     EXPECT_EQ(ColdRingCopies(test.m_nBytes), test.m_nCopies) << test.m_nBytes << " bytes";
-    EXPECT_GE(ColdRingCopies(test.m_nBytes) * test.m_nBytes, std::min(kColdRingBytes, kColdRingCopies * test.m_nBytes));
+    EXPECT_GE(ColdRingCopies(test.m_nBytes) * test.m_nBytes, std::min(COLD_RING_BYTES, COLD_RING_COPIES * test.m_nBytes));
   }
 }
 

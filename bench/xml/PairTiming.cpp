@@ -54,7 +54,7 @@ struct Options {
   bool m_bList = false;
 };
 
-constexpr char kColdPrefix[] = "cold/";
+constexpr char COLD_PREFIX[] = "cold/";
 
 struct Row {
   const BenchDocument* m_pDocument;
@@ -62,7 +62,7 @@ struct Row {
   const ParserEntry* m_pParser;
   size_t m_nPerBatch = 0;
   std::string Name() const {
-    return (m_pRing ? kColdPrefix : "") + m_pDocument->m_strName + "/" + m_pParser->m_pszName;
+    return (m_pRing ? COLD_PREFIX : "") + m_pDocument->m_strName + "/" + m_pParser->m_pszName;
   }
 };
 
@@ -236,8 +236,8 @@ int Main(int argc, char** argv) {
   std::map<std::string, std::unique_ptr<BenchDocument>> documents;
   std::map<std::string, std::unique_ptr<DocumentRing>> rings;
   auto rowNamed = [&documents, &rings](const std::string& strRow) {
-    const bool bCold = strRow.rfind(kColdPrefix, 0) == 0;
-    const size_t nStart = bCold ? sizeof kColdPrefix - 1 : 0;
+    const bool bCold = strRow.rfind(COLD_PREFIX, 0) == 0;
+    const size_t nStart = bCold ? sizeof COLD_PREFIX - 1 : 0;
     const size_t nSlash = strRow.rfind('/');
     const std::string strDocument = strRow.substr(nStart, nSlash - nStart);
     std::unique_ptr<BenchDocument>& pDocument = documents[strDocument];

@@ -46,10 +46,10 @@ ChangeNumbers PugixmlNumbers(const pugi::xml_document& xml) {
   return {ToInt(item.attribute("ChangType").value()), ToInt(item.attribute("ChangProject").value())};
 }
 
-template <unsigned int kOptions>
+template <unsigned int OPTIONS>
 ChangeNumbers RunPugixml(const BenchDocument& document) {
   pugi::xml_document xml;
-  xml.load_buffer(document.m_strUtf8.data(), document.m_strUtf8.size(), kOptions, pugi::encoding_utf8);
+  xml.load_buffer(document.m_strUtf8.data(), document.m_strUtf8.size(), OPTIONS, pugi::encoding_utf8);
   return PugixmlNumbers(xml);
 }
 
@@ -130,13 +130,13 @@ void XMLCALL OnExpatStart(void* pUserData, const XML_Char* pszName, const XML_Ch
 }
 
 ChangeNumbers RunExpat(const BenchDocument& document) {
-  constexpr size_t kChunk = 4096;
+  constexpr size_t CHUNK = 4096;
   ExpatState state{XML_ParserCreate("UTF-8"), {}};
   XML_SetUserData(state.m_parser, &state);
   XML_SetStartElementHandler(state.m_parser, OnExpatStart);
   const std::string& strText = document.m_strUtf8;
   for (size_t nOffset = 0; !state.m_bDone;) {
-    const size_t nLength = std::min(kChunk, strText.size() - nOffset);
+    const size_t nLength = std::min(CHUNK, strText.size() - nOffset);
     const bool bFinal = nOffset + nLength == strText.size();
     if (XML_Parse(state.m_parser, strText.data() + nOffset, static_cast<int>(nLength), bFinal) != XML_STATUS_OK) break;
     nOffset += nLength;

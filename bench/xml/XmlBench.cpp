@@ -24,18 +24,18 @@
 namespace bench {
 namespace {
 
-constexpr size_t kKiB = 1024;
-constexpr size_t kMiB = 1024 * kKiB;
+constexpr size_t KIB = 1024;
+constexpr size_t MIB = 1024 * KIB;
 
 std::vector<BenchDocument> MakeDocuments() {
   std::vector<BenchDocument> documents;
   documents.push_back(MakeTinyDocument());
   documents.push_back(MakeTypicalDocument());
   documents.push_back(MakeDeviceListDocument());
-  for (size_t nBytes : {16 * kKiB, 64 * kKiB, 256 * kKiB, 512 * kKiB, 1 * kMiB, 4 * kMiB, 16 * kMiB})
+  for (size_t nBytes : {16 * KIB, 64 * KIB, 256 * KIB, 512 * KIB, 1 * MIB, 4 * MIB, 16 * MIB})
     documents.push_back(MakeLargeDocument(nBytes));
   for (const std::string& strShape : HostileShapes())
-    for (size_t nBytes : {256 * kKiB, 512 * kKiB, 1 * kMiB}) documents.push_back(MakeHostileDocument(strShape, nBytes));
+    for (size_t nBytes : {256 * KIB, 512 * KIB, 1 * MIB}) documents.push_back(MakeHostileDocument(strShape, nBytes));
   return documents;
 }
 

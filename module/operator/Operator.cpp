@@ -15,13 +15,13 @@
 #include "platform/Com.h"
 
 // The operator's copies of the module's names and widths are the module's own.
-static_assert(ConnectionSettings::kAddrWidth == std::size(DbSettings{}.addr));
-static_assert(ConnectionSettings::kUserWidth == std::size(DbSettings{}.user));
-static_assert(ConnectionSettings::kPassWidth == std::size(DbSettings{}.pass));
-static_assert(kSpoolSectionName == kSpoolSection);
-static_assert(kSpoolKeys[0] == kSpoolDirKey && kSpoolKeys[1] == kSpoolLimitKey);
-static_assert(kReasonTextPrefix == kFailureReasonPrefix);
-static_assert(kSettingErrorTextPrefix == kSettingErrorPrefix);
+static_assert(ConnectionSettings::ADDR_WIDTH == std::size(DbSettings{}.addr));
+static_assert(ConnectionSettings::USER_WIDTH == std::size(DbSettings{}.user));
+static_assert(ConnectionSettings::PASS_WIDTH == std::size(DbSettings{}.pass));
+static_assert(SPOOL_SECTION_NAME == SPOOL_SECTION);
+static_assert(SPOOL_KEYS[0] == SPOOL_DIR_KEY && SPOOL_KEYS[1] == SPOOL_LIMIT_KEY);
+static_assert(REASON_TEXT_PREFIX == FAILURE_REASON_PREFIX);
+static_assert(SETTING_ERROR_TEXT_PREFIX == SETTING_ERROR_PREFIX);
 
 FallbackLogin ReadFallbackLogin() {
   const FallbackCredentials credentials = ReadFallbackCredentials();
@@ -89,14 +89,14 @@ bool ConnectAsModule(SAConnection& connection, const ConnectionSettings& setting
                    settings.tls.c_str(), settings.ca.c_str()) == 1;
 }
 
-const char16_t* RowStatement() { return kInsertSecLogStatement; }
+const char16_t* RowStatement() { return INSERT_SEC_LOG_STATEMENT; }
 
 std::u16string NewLogId() {
   platform::GUID guid{};
   platform::CoCreateGuid(&guid);
-  char16_t id[kGuidTextLength + 1];
+  char16_t id[GUID_TEXT_LENGTH + 1];
   GuidToText(guid, id);
-  return std::u16string(id, kGuidTextLength);
+  return std::u16string(id, GUID_TEXT_LENGTH);
 }
 
 bool IsSettingErrorNumber(int32_t errorNumber) { return IsSettingError(errorNumber); }

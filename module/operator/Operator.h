@@ -27,15 +27,15 @@ class SAConnection;
 
 // The debugger text for a settings file that exists but may not be read by the
 // account the host runs as; the file's path follows it.
-inline constexpr std::u16string_view kSettingsUnreadableText =
+inline constexpr std::u16string_view SETTINGS_UNREADABLE_TEXT =
     u"sqlconn.ini exists but may not be read, so every setting is a fallback: ";
 
 // The database settings exactly as the module loads them, each text as the
 // module keeps it (already cut to its slot: at most width - 1 units).
 struct ConnectionSettings {
-  static constexpr size_t kAddrWidth = 64;
-  static constexpr size_t kUserWidth = 32;
-  static constexpr size_t kPassWidth = 32;
+  static constexpr size_t ADDR_WIDTH = 64;
+  static constexpr size_t USER_WIDTH = 32;
+  static constexpr size_t PASS_WIDTH = 32;
 
   std::u16string addr;
   int32_t port = 0;
@@ -81,10 +81,10 @@ private:
 };
 
 // The sections and keys the module reads, for telling typos apart.
-inline constexpr std::u16string_view kConnectionSection = u"sqlconn";
-inline constexpr std::u16string_view kConnectionKeys[] = {u"addr", u"port", u"user", u"pass", u"tls", u"ca"};
-inline constexpr std::u16string_view kSpoolSectionName = u"spool";
-inline constexpr std::u16string_view kSpoolKeys[] = {u"dir", u"limit_mb"};
+inline constexpr std::u16string_view CONNECTION_SECTION = u"sqlconn";
+inline constexpr std::u16string_view CONNECTION_KEYS[] = {u"addr", u"port", u"user", u"pass", u"tls", u"ca"};
+inline constexpr std::u16string_view SPOOL_SECTION_NAME = u"spool";
+inline constexpr std::u16string_view SPOOL_KEYS[] = {u"dir", u"limit_mb"};
 
 // The spool, read from outside: any process may call these, and none of them
 // writes to the folder.
@@ -129,13 +129,13 @@ std::u16string NewLogId();
 // The row writer's debugger texts for a connection that could not be opened
 // and for an insert or commit that failed. The row's further texts follow on
 // the same thread: for an insert its statement's rendering, then the reason.
-inline constexpr char16_t kConnectFailureText[] = u"InsertLog SecLog011103 \u8FDE\u63A5\u6570\u636E\u5E93\u5931\u8D25!";
-inline constexpr char16_t kInsertFailureText[] = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
+inline constexpr char16_t CONNECT_FAILURE_TEXT[] = u"InsertLog SecLog011103 \u8FDE\u63A5\u6570\u636E\u5E93\u5931\u8D25!";
+inline constexpr char16_t INSERT_FAILURE_TEXT[] = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
 
 // The debugger texts that give a failure's reason: the prefix, then the
 // error number and message; a setting error is named by a second text.
-inline constexpr std::u16string_view kReasonTextPrefix = u"SecLog011103 database error ";
-inline constexpr std::u16string_view kSettingErrorTextPrefix = u"SecLog011103 setting error ";
+inline constexpr std::u16string_view REASON_TEXT_PREFIX = u"SecLog011103 database error ";
+inline constexpr std::u16string_view SETTING_ERROR_TEXT_PREFIX = u"SecLog011103 setting error ";
 // Whether an error number is one that waiting does not mend (a refused login,
 // an unknown host, a refused TLS handshake, ...).
 bool IsSettingErrorNumber(int32_t errorNumber);

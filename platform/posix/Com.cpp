@@ -13,11 +13,11 @@ namespace {
 // The kernel's random bytes are fetched a block at a time and each handed out
 // once: a system call per block instead of one per GUID. One block for the
 // whole process, so the memory kept is fixed whatever the number of threads.
-constexpr size_t kBlockBytes = 512;
+constexpr size_t BLOCK_BYTES = 512;
 
 std::mutex g_blockMutex;
-unsigned char g_block[kBlockBytes];
-size_t g_nUsed = kBlockBytes; // bytes of the block handed out (or never filled)
+unsigned char g_block[BLOCK_BYTES];
+size_t g_nUsed = BLOCK_BYTES; // bytes of the block handed out (or never filled)
 
 // A forked child would otherwise hand out the bytes its parent hands out next.
 // The lock is held across the fork so that the child never inherits it taken.
@@ -25,7 +25,7 @@ void LockForFork() { g_blockMutex.lock(); }
 void UnlockInParent() { g_blockMutex.unlock(); }
 void DropBlockInChild() {
   std::memset(g_block, 0, sizeof g_block);
-  g_nUsed = kBlockBytes;
+  g_nUsed = BLOCK_BYTES;
   g_blockMutex.unlock();
 }
 
@@ -50,8 +50,8 @@ bool TakeRandomBytes(unsigned char* out) {
   // Without the fork handlers a block could be shared with a child.
   if (!g_bForkHandlersSet) return ReadKernelRandom(out, sizeof(GUID));
   const std::lock_guard lock(g_blockMutex);
-  if (g_nUsed + sizeof(GUID) > kBlockBytes) {
-    if (!ReadKernelRandom(g_block, kBlockBytes)) return false;
+  if (g_nUsed + sizeof(GUID) > BLOCK_BYTES) {
+    if (!ReadKernelRandom(g_block, BLOCK_BYTES)) return false;
     g_nUsed = 0;
   }
   std::memcpy(out, g_block + g_nUsed, sizeof(GUID));

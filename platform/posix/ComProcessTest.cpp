@@ -22,7 +22,7 @@ std::string Bytes(const platform::GUID& guid) { return std::string(reinterpret_c
 // The child inherits the parent's memory as it stood at the fork; what each
 // side makes next must still differ.
 TEST(Com, ForkedChildDoesNotRepeatItsParentsGuids) {
-  constexpr int kMade = 64;
+  constexpr int MADE = 64;
   platform::GUID guid = {};
   ASSERT_EQ(platform::CoCreateGuid(&guid), 0);
   int pipeEnds[2];
@@ -31,7 +31,7 @@ TEST(Com, ForkedChildDoesNotRepeatItsParentsGuids) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(pipeEnds[0]);
-    for (int i = 0; i < kMade; ++i) {
+    for (int i = 0; i < MADE; ++i) {
       platform::GUID made = {};
       if (platform::CoCreateGuid(&made) != 0 || write(pipeEnds[1], &made, sizeof made) != sizeof made) _exit(1);
     }
@@ -39,7 +39,7 @@ TEST(Com, ForkedChildDoesNotRepeatItsParentsGuids) {
   }
   close(pipeEnds[1]);
   std::set<std::string> seen;
-  for (int i = 0; i < kMade; ++i) {
+  for (int i = 0; i < MADE; ++i) {
     ASSERT_EQ(platform::CoCreateGuid(&guid), 0);
     seen.insert(Bytes(guid));
   }
@@ -53,8 +53,8 @@ TEST(Com, ForkedChildDoesNotRepeatItsParentsGuids) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(received, kMade);
-  EXPECT_EQ(seen.size(), size_t(2 * kMade));
+  EXPECT_EQ(received, MADE);
+  EXPECT_EQ(seen.size(), size_t(2 * MADE));
 }
 
 // A child whose kernel refuses getrandom (a seccomp filter answers ENOSYS)

@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-constexpr mode_t kOwnerOnly = 0600;
+constexpr mode_t OWNER_ONLY = 0600;
 
 // Makes the folder's entry of a new, renamed or removed file durable.
 bool FlushFolder(const std::filesystem::path& file) {
@@ -41,10 +41,10 @@ CDurableFile::~CDurableFile() { Close(); }
 
 bool CDurableFile::Create(const std::filesystem::path& path) {
   Close();
-  const int handle = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, kOwnerOnly);
+  const int handle = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, OWNER_ONLY);
   if (handle < 0) return false;
   // The mode given to open is narrowed by the process's mask; this is not.
-  if (fchmod(handle, kOwnerOnly) != 0 || fsync(handle) != 0 || !FlushFolder(path)) {
+  if (fchmod(handle, OWNER_ONLY) != 0 || fsync(handle) != 0 || !FlushFolder(path)) {
     close(handle);
     unlink(path.c_str());
     return false;

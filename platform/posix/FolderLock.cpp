@@ -14,8 +14,8 @@ namespace platform {
 
 namespace {
 
-constexpr int kTries = 25;
-constexpr useconds_t kPauseMicroseconds = 20000;
+constexpr int TRIES = 25;
+constexpr useconds_t PAUSE_MICROSECONDS = 20000;
 
 // The process id the holder wrote at the start of the file; 0 when none.
 int64_t ReadHolder(int handle) {
@@ -52,8 +52,8 @@ CFolderLock::Result CFolderLock::Take(const std::filesystem::path& lockFile, Loc
   int tries = 0;
   while (flock(handle, LOCK_EX | LOCK_NB) != 0) {
     const int lockError = errno;
-    if (lockError == EWOULDBLOCK && ++tries < kTries) {
-      usleep(kPauseMicroseconds);
+    if (lockError == EWOULDBLOCK && ++tries < TRIES) {
+      usleep(PAUSE_MICROSECONDS);
       continue;
     }
     if (lockError == EWOULDBLOCK) {

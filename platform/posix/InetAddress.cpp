@@ -9,7 +9,7 @@ namespace platform {
 uint32_t inet_addr(const char* text) {
   // The POSIX call parses the same forms, and gives INADDR_NONE for the
   // rejected texts; only a null text it would not survive.
-  return text ? ::inet_addr(text) : kInaddrNone;
+  return text ? ::inet_addr(text) : INADDR_NONE_VALUE;
 }
 
 uint32_t(ntohl)(uint32_t value) {

@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-constexpr mode_t kOwnerOnly = 0700;
+constexpr mode_t OWNER_ONLY = 0700;
 
 FolderCheck Fail(FolderState state, int error) { return {state, std::strerror(error)}; }
 
@@ -42,14 +42,14 @@ FolderCheck InspectFolder(const std::filesystem::path& folder) {
 FolderCheck PreparePrivateFolder(const std::filesystem::path& folder) {
   const FolderCheck found = InspectFolder(folder);
   if (found.state != FolderState::Missing) return found;
-  if (mkdir(folder.c_str(), kOwnerOnly) != 0) {
+  if (mkdir(folder.c_str(), OWNER_ONLY) != 0) {
     const int error = errno;
     if (error == EEXIST) return InspectFolder(folder); // made by someone else meanwhile
     return Fail(error == EACCES || error == EROFS || error == EPERM ? FolderState::NotWritable : FolderState::Failed,
                 error);
   }
   // mkdir's mode is narrowed by the process's mask; chmod's is not.
-  if (chmod(folder.c_str(), kOwnerOnly) != 0) return Fail(FolderState::Failed, errno);
+  if (chmod(folder.c_str(), OWNER_ONLY) != 0) return Fail(FolderState::Failed, errno);
   return InspectFolder(folder);
 }
 

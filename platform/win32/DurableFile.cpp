@@ -13,12 +13,12 @@ HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // Readers, writers and renames of the same file by other handles stay possible,
 // as they are for POSIX descriptors.
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Opens the path itself, never what a reparse point at it names; a handle
 // that is not a plain file is closed and refused.
 HANDLE OpenPlainFile(const std::filesystem::path& path, DWORD access, DWORD disposition) {
-  const HANDLE handle = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
+  const HANDLE handle = CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return handle;
   BY_HANDLE_FILE_INFORMATION information{};

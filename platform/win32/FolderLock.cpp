@@ -13,19 +13,19 @@ HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // The lock covers one byte far past the file's end, so that the process id
 // at its start stays readable by others while it is held.
-constexpr DWORD kLockOffsetHigh = 1;
-constexpr int kTries = 25;
-constexpr DWORD kPauseMilliseconds = 20;
+constexpr DWORD LOCK_OFFSET_HIGH = 1;
+constexpr int TRIES = 25;
+constexpr DWORD PAUSE_MILLISECONDS = 20;
 
 bool LockRange(HANDLE handle, DWORD flags) {
   OVERLAPPED at{};
-  at.OffsetHigh = kLockOffsetHigh;
+  at.OffsetHigh = LOCK_OFFSET_HIGH;
   return LockFileEx(handle, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
 }
 
 void UnlockRange(HANDLE handle) {
   OVERLAPPED at{};
-  at.OffsetHigh = kLockOffsetHigh;
+  at.OffsetHigh = LOCK_OFFSET_HIGH;
   UnlockFileEx(handle, 0, 1, 0, &at);
 }
 
@@ -68,8 +68,8 @@ CFolderLock::Result CFolderLock::Take(const std::filesystem::path& lockFile, Loc
   int tries = 0;
   while (!LockRange(handle, LOCKFILE_EXCLUSIVE_LOCK)) {
     const DWORD lockError = GetLastError();
-    if (lockError == ERROR_LOCK_VIOLATION && ++tries < kTries) {
-      Sleep(kPauseMilliseconds);
+    if (lockError == ERROR_LOCK_VIOLATION && ++tries < TRIES) {
+      Sleep(PAUSE_MILLISECONDS);
       continue;
     }
     if (lockError == ERROR_LOCK_VIOLATION) {

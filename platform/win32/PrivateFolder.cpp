@@ -12,7 +12,7 @@ namespace {
 
 // Full control for the folder's owner, the system and the administrators,
 // inherited by what is made in it; nothing inherited from above.
-constexpr wchar_t kPrivateFolderAcl[] = L"D:P(A;OICI;FA;;;OW)(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+constexpr wchar_t PRIVATE_FOLDER_ACL[] = L"D:P(A;OICI;FA;;;OW)(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 
 FolderCheck Fail(FolderState state, DWORD error) { return {state, "Windows error " + std::to_string(error)}; }
 
@@ -40,7 +40,7 @@ FolderCheck PreparePrivateFolder(const std::filesystem::path& folder) {
   if (found.state != FolderState::Missing) return found;
   SECURITY_ATTRIBUTES security{};
   security.nLength = sizeof security;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPrivateFolderAcl, SDDL_REVISION_1,
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(PRIVATE_FOLDER_ACL, SDDL_REVISION_1,
                                                             &security.lpSecurityDescriptor, nullptr)) {
     return Fail(FolderState::Failed, GetLastError());
   }

@@ -48,7 +48,7 @@ std::u16string Read(decltype(&platform::GetPrivateProfileString) reader, const s
 TEST(ProfileReaderComparison, TheOwnReaderAgreesWithTheSystemsButForTheNamedDifferences) {
   const FileCase files[] = {
       {"rules of the settings file",
-       kProfileRulesSample,
+       PROFILE_RULES_SAMPLE,
        {{u"sqlconn", u"addr"}, {u"SQLCONN", u"Addr"}, {u"sqlconn", u"user"}, {u"sqlconn", u"path"},
         {u"sqlconn", u"single"}, {u"sqlconn", u"mismatched"}, {u"sqlconn", u"inner"}, {u"sqlconn", u"spaced"},
         {u"sqlconn", u"empty"}, {u"sqlconn", u"emptyquotes"}, {u"sqlconn", u"tab"}, {u"sqlconn", u"my key"},

@@ -22,7 +22,7 @@ using testsupport::ProcessResult;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-const std::string kSamples = QUARVELIN_SAMPLES;
+const std::string SAMPLES = QUARVELIN_SAMPLES;
 
 // Each case is a runtime error, not a usage error: exit 1, the stated message
 // on standard error, and no text of the client layer's internals.
@@ -57,7 +57,7 @@ TEST(HostCommandLine, RuntimeErrorsExitOneWithAClearMessage) {
        "not tried: the port lies outside 1-65535", "error -1"},
       {"a port past 65535", settings("99999"), {"check"}, "/dev/null",
        "not tried: the port lies outside 1-65535", "SAConnection::Connect"},
-      {"a run with a port past 65535", settings("99999"), {"run", kSamples}, "/dev/null",
+      {"a run with a port past 65535", settings("99999"), {"run", SAMPLES}, "/dev/null",
        "quarvelin-host: the settings give port 99999, outside 1-65535: the module cannot connect", ""},
   };
   for (const Case& c : cases) {

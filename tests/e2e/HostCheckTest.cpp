@@ -38,12 +38,12 @@ TEST(HostCheck, TheLeastPrivilegedUserPasses) {
   testdb::CScratchServer server("e2e-check");
   const testdb::TestDbSettings& settings = server.Settings();
   CHostTree deployment;
-  deployment.WriteSettings(KeysFor(settings, testdb::kWriterUser));
+  deployment.WriteSettings(KeysFor(settings, testdb::WRITER_USER));
   const ProcessResult check = deployment.Run({"check"});
   EXPECT_EQ(check.status, 0) << check.out;
   // The file two folders above the copied executable, not the build's own.
   EXPECT_NE(check.out.find("settings file  " + deployment.SettingsPath() + "\n"), std::string::npos) << check.out;
-  EXPECT_NE(check.out.find("user           " + std::string(testdb::kWriterUser) + "  from the settings file"),
+  EXPECT_NE(check.out.find("user           " + std::string(testdb::WRITER_USER) + "  from the settings file"),
             std::string::npos)
       << check.out;
   EXPECT_NE(check.out.find("pass           set  from the settings file"), std::string::npos) << check.out;
@@ -67,16 +67,16 @@ TEST(HostCheck, SetupsThatCannotStoreARowFailWithTheReason) {
     const char* hint;
   };
   const Case cases[] = {
-      {"ModDetails VARCHAR(10)", testdb::kWriterUser, "ALTER TABLE SecLog011103 MODIFY ModDetails VARCHAR(10) NOT NULL",
+      {"ModDetails VARCHAR(10)", testdb::WRITER_USER, "ALTER TABLE SecLog011103 MODIFY ModDetails VARCHAR(10) NOT NULL",
        "error 1406: Data too long for column 'ModDetails'", "a column is narrower"},
-      {"an extra NOT NULL column", testdb::kWriterUser, "ALTER TABLE SecLog011103 ADD COLUMN Site INT NOT NULL",
+      {"an extra NOT NULL column", testdb::WRITER_USER, "ALTER TABLE SecLog011103 ADD COLUMN Site INT NOT NULL",
        "error 1364: Field 'Site' doesn't have a default value", "a required column the module does not write"},
-      {"a utf8mb3 column", testdb::kWriterUser,
+      {"a utf8mb3 column", testdb::WRITER_USER,
        "ALTER TABLE SecLog011103 MODIFY UserId VARCHAR(64) CHARACTER SET utf8mb3 NOT NULL",
        "error 1366: Incorrect string value", "utf8mb4"},
-      {"a column missing", testdb::kWriterUser, "ALTER TABLE SecLog011103 DROP COLUMN ModType",
+      {"a column missing", testdb::WRITER_USER, "ALTER TABLE SecLog011103 DROP COLUMN ModType",
        "error 1054: Unknown column 'ModType'", "lacks a column"},
-      {"a user that may only SELECT", testdb::kReaderUser, nullptr,
+      {"a user that may only SELECT", testdb::READER_USER, nullptr,
        "error 1142: INSERT command denied to user 'quarvelin_reader'", "GRANT INSERT ON seclog.SecLog011103"},
       {"the table is gone", "quarvelin_test", "DROP TABLE SecLog011103",
        "error 1146: Table 'seclog.SecLog011103' doesn't exist", "apply sql/seclog.sql"},
@@ -114,10 +114,10 @@ TEST(HostCheck, ConnectFailuresShowTheReason) {
   CHostTree deployment;
   const std::string wrongPassword = "not-" + settings.password;
   const std::pair<Keys, std::string> cases[] = {
-      {{{"addr", settings.host}, {"port", std::to_string(settings.port)}, {"user", testdb::kWriterUser},
+      {{{"addr", settings.host}, {"port", std::to_string(settings.port)}, {"user", testdb::WRITER_USER},
         {"pass", wrongPassword}},
        "error 1045: Access denied for user 'quarvelin_writer'"},
-      {{{"addr", "127.0.0.1"}, {"port", std::to_string(ClosedPort())}, {"user", testdb::kWriterUser},
+      {{{"addr", "127.0.0.1"}, {"port", std::to_string(ClosedPort())}, {"user", testdb::WRITER_USER},
         {"pass", settings.password}},
        ": failed: error 2002: Can't connect to server on '127.0.0.1'"},
   };
@@ -160,7 +160,7 @@ TEST(HostTls, VerifyStoresRowsEncryptedAndRefusesAServerItCannotTrust) {
   const std::string samples = QUARVELIN_SAMPLES;
   const size_t records = JsonLines(ReadFile(samples)).size();
 
-  deployment.WriteSettings(KeysFor(settings, testdb::kTlsUser, {{"tls", "verify"}, {"ca", settings.ca}}));
+  deployment.WriteSettings(KeysFor(settings, testdb::TLS_USER, {{"tls", "verify"}, {"ca", settings.ca}}));
   ProcessResult check = deployment.Run({"check"});
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_NE(check.out.find("encryption     TLS_"), std::string::npos) << check.out;
@@ -172,7 +172,7 @@ TEST(HostTls, VerifyStoresRowsEncryptedAndRefusesAServerItCannotTrust) {
   EXPECT_EQ(raw.QueryValue("SELECT COUNT(*) FROM SecLog011103"), std::to_string(records));
 
   // The same user without TLS is not let in.
-  deployment.WriteSettings(KeysFor(settings, testdb::kTlsUser));
+  deployment.WriteSettings(KeysFor(settings, testdb::TLS_USER));
   check = deployment.Run({"check"});
   EXPECT_EQ(check.status, 1) << check.out;
   EXPECT_NE(check.err.find("error 1045: Access denied for user 'quarvelin_tls'"), std::string::npos) << check.err;
@@ -189,17 +189,17 @@ TEST(HostTls, VerifyStoresRowsEncryptedAndRefusesAServerItCannotTrust) {
     const char* hint;
   };
   const Refusal refused[] = {
-      {KeysFor(settings, testdb::kTlsUser, {{"tls", "verify"}, {"ca", settings.otherCa}}),
+      {KeysFor(settings, testdb::TLS_USER, {{"tls", "verify"}, {"ca", settings.otherCa}}),
        "error 2026: the server's certificate is not signed by the CA in " + settings.otherCa + " (",
        "ca must name the CA file (PEM) that signed the server's certificate"},
       {[&] {
-         Keys keys = KeysFor(settings, testdb::kTlsUser, {{"tls", "verify"}, {"ca", settings.ca}});
+         Keys keys = KeysFor(settings, testdb::TLS_USER, {{"tls", "verify"}, {"ca", settings.ca}});
          keys[0].second = "localhost"; // the certificate names 127.0.0.1 only
          return keys;
        }(),
        "error 2026: the server's certificate does not name the host connected to (",
        "addr must be a name or address that the certificate holds"},
-      {KeysFor(settings, testdb::kTlsUser, {{"tls", "verify"}, {"ca", settings.ca + ".missing"}}),
+      {KeysFor(settings, testdb::TLS_USER, {{"tls", "verify"}, {"ca", settings.ca + ".missing"}}),
        "error 2026: the CA file " + settings.ca + ".missing cannot be read (", "ca must name the CA file (PEM)"},
   };
   for (const Refusal& refusal : refused) {
@@ -225,7 +225,7 @@ TEST(HostTls, OnAndVerifyRefuseAServerWithoutTls) {
 
   for (const char* tls : {"on", "verify"}) {
     SCOPED_TRACE(tls);
-    deployment.WriteSettings(KeysFor(settings, testdb::kWriterUser, {{"tls", tls}, {"ca", settings.ca}}));
+    deployment.WriteSettings(KeysFor(settings, testdb::WRITER_USER, {{"tls", tls}, {"ca", settings.ca}}));
     const ProcessResult check = deployment.Run({"check"});
     EXPECT_EQ(check.status, 1) << check.err;
     EXPECT_NE(check.err.find(": failed: error 2026: the server does not offer TLS, which this connection requires "
@@ -247,7 +247,7 @@ TEST(HostTls, OnAndVerifyRefuseAServerWithoutTls) {
     EXPECT_EQ(raw.QueryValue("SELECT COUNT(*) FROM SecLog011103"), "0");
   }
 
-  deployment.WriteSettings(KeysFor(settings, testdb::kWriterUser, {{"tls", "off"}}));
+  deployment.WriteSettings(KeysFor(settings, testdb::WRITER_USER, {{"tls", "off"}}));
   const ProcessResult check = deployment.Run({"check"});
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_NE(check.out.find("encryption     none"), std::string::npos) << check.out;
@@ -260,7 +260,7 @@ TEST(HostTls, OnAndVerifyRefuseAServerWithoutTls) {
 // for the clear-text login method: neither check nor run hands the password
 // over, with tls unset (the method is refused) or on (nothing is sent).
 TEST(HostTls, TheClearTextMethodGetsNoPassword) {
-  const std::string password = testdb::kListenerPassword;
+  const std::string password = testdb::LISTENER_PASSWORD;
   CHostTree deployment;
   const std::string oneRecord = deployment.Scratch("one.jsonl");
   {

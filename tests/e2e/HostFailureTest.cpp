@@ -25,7 +25,7 @@ using testsupport::ProcessResult;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-const std::string kSamples = QUARVELIN_SAMPLES;
+const std::string SAMPLES = QUARVELIN_SAMPLES;
 
 uint64_t RowCount(const testdb::TestDbSettings& settings) {
   testdb::CRawConnection connection(settings);
@@ -68,15 +68,15 @@ TEST(HostCommandLine, UsageErrorsExitTwoAndNameTheWord) {
       {{"frobnicate"}, "unknown subcommand 'frobnicate'"},
       {{}, "a subcommand is required"},
       {{"generate", "--count", "-1"}, "--count: '-1' is not a whole number"},
-      {{"run", "--threads", "0", kSamples}, "--threads: 0 lies outside 1-256"},
-      {{"run", "--threads", "abc", kSamples}, "--threads: 'abc' is not a number"},
-      {{"run", "--drain", "-5", kSamples}, "--drain: '-5' is not a whole number of 0 or more"},
+      {{"run", "--threads", "0", SAMPLES}, "--threads: 0 lies outside 1-256"},
+      {{"run", "--threads", "abc", SAMPLES}, "--threads: 'abc' is not a number"},
+      {{"run", "--drain", "-5", SAMPLES}, "--drain: '-5' is not a whole number of 0 or more"},
       {{"generate", "--seed", "-1", "--count", "1"}, "--seed: '-1' is not a whole number"},
       {{"generate", "--seed", "18446744073709551616", "--count", "1"},
        "--seed: 18446744073709551616 lies outside 0-18446744073709551615"},
       {{"generate", "--count", "18446744073709551616"}, "--count: 18446744073709551616 lies outside 0-100000000"},
       {{"generate", "--count", "100000001"}, "--count: 100000001 lies outside 0-100000000"},
-      {{"run", "--bogus", kSamples}, "--bogus"},
+      {{"run", "--bogus", SAMPLES}, "--bogus"},
       {{"check", "extra"}, "extra"},
   };
   CHostTree deployment;
@@ -116,7 +116,7 @@ TEST(HostModule, AModuleThatCannotBeUsedIsNamed) {
   CHostTree deployment;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);
-    const ProcessResult run = deployment.Run({"run", "--module", c.module, kSamples});
+    const ProcessResult run = deployment.Run({"run", "--module", c.module, SAMPLES});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
@@ -128,10 +128,10 @@ TEST(HostModule, AModuleThatCannotBeUsedIsNamed) {
 TEST(HostDatabase, AnUnreachableServerIsCountedAndFailsTheRun) {
   CHostTree deployment;
   deployment.WriteSettings({{"addr", "127.0.0.1"}, {"port", std::to_string(ClosedPort())}, {"user", "nobody"}});
-  const ProcessResult run = deployment.Run({"run", "--threads", "3", kSamples});
+  const ProcessResult run = deployment.Run({"run", "--threads", "3", SAMPLES});
   ASSERT_EQ(run.status, 1) << run.err;
   const RunSummary summary = ParseSummary(run.err);
-  const size_t samples = JsonLines(ReadFile(kSamples)).size();
+  const size_t samples = JsonLines(ReadFile(SAMPLES)).size();
   EXPECT_EQ(summary.messages, samples);
   EXPECT_EQ(summary.connectFailures, samples);
   EXPECT_EQ(summary.lost, samples);
@@ -150,12 +150,12 @@ TEST(HostDatabase, EveryFailedInsertHasTheServersReason) {
   testdb::CScratchServer server("e2e-denied");
   CHostTree deployment;
   testdb::TestDbSettings settings = server.Settings();
-  settings.user = testdb::kReaderUser;
+  settings.user = testdb::READER_USER;
   deployment.WriteSettingsFor(settings);
   const std::string traceLog = deployment.Scratch("trace.log");
-  const ProcessResult run = deployment.Run({"run", "--trace-log", traceLog, kSamples});
+  const ProcessResult run = deployment.Run({"run", "--trace-log", traceLog, SAMPLES});
   ASSERT_EQ(run.status, 1) << run.err; // every log lost
-  const size_t samples = JsonLines(ReadFile(kSamples)).size();
+  const size_t samples = JsonLines(ReadFile(SAMPLES)).size();
   EXPECT_EQ(ParseSummary(run.err).insertFailures, samples) << run.err;
   const std::string reason = "error 1142: INSERT command denied to user 'quarvelin_reader'@'127.0.0.1' for table "
                              "`seclog`.`SecLog011103`";
@@ -172,7 +172,7 @@ TEST(HostDatabase, EveryFailedInsertHasTheServersReason) {
 TEST(HostDatabase, RowsBehindASettingErrorAreSpooledNamedAndFailTheRun) {
   testdb::CScratchServer server("e2e-setting");
   const testdb::TestDbSettings& settings = server.Settings();
-  const size_t samples = JsonLines(ReadFile(kSamples)).size();
+  const size_t samples = JsonLines(ReadFile(SAMPLES)).size();
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> faults;
@@ -193,7 +193,7 @@ TEST(HostDatabase, RowsBehindASettingErrorAreSpooledNamedAndFailTheRun) {
     deployment.WriteSettings(keys);
     const std::string spoolSection = "[spool]\ndir=" + spool + "\n";
     WriteFile(deployment.SettingsPath(), ReadFile(deployment.SettingsPath()) + spoolSection);
-    const ProcessResult refused = deployment.Run({"run", "--threads", "3", "--drain", "1", kSamples});
+    const ProcessResult refused = deployment.Run({"run", "--threads", "3", "--drain", "1", SAMPLES});
     EXPECT_EQ(refused.status, 1) << refused.err;
     const RunSummary summary = ParseSummary(refused.err);
     EXPECT_EQ(summary.spooled, samples) << refused.err;
@@ -224,9 +224,9 @@ TEST(HostDatabase, ANodeThatIsNotReadyIsPassedOverByEveryThread) {
   const testdb::CNotReadyServer notReady;
   CHostTree deployment;
   const std::string records = deployment.Scratch("records.jsonl");
-  constexpr int kRecords = 4000;
-  constexpr int kThreads = 8;
-  WriteFile(records, deployment.Run({"generate", "--count", std::to_string(kRecords)}).out);
+  constexpr int RECORDS = 4000;
+  constexpr int THREADS = 8;
+  WriteFile(records, deployment.Run({"generate", "--count", std::to_string(RECORDS)}).out);
   deployment.WriteSettings({{"addr", "127.0.0.1:" + std::to_string(notReady.Port()) + ",127.0.0.1:" +
                                          std::to_string(settings.port)},
                             {"user", settings.user},
@@ -234,14 +234,14 @@ TEST(HostDatabase, ANodeThatIsNotReadyIsPassedOverByEveryThread) {
   WriteFile(deployment.SettingsPath(),
             ReadFile(deployment.SettingsPath()) + "[spool]\ndir=" + deployment.Scratch("spool") + "\n");
   const ProcessResult run =
-      deployment.Run({"run", "--threads", std::to_string(kThreads), "--alerts", "/dev/null", records});
+      deployment.Run({"run", "--threads", std::to_string(THREADS), "--alerts", "/dev/null", records});
   EXPECT_EQ(run.status, 0) << run.err;
   const RunSummary summary = ParseSummary(run.err);
-  EXPECT_EQ(summary.stored, static_cast<uint64_t>(kRecords)) << run.err;
+  EXPECT_EQ(summary.stored, static_cast<uint64_t>(RECORDS)) << run.err;
   EXPECT_EQ(summary.lost, 0u) << run.err;
-  EXPECT_EQ(RowCount(settings), static_cast<uint64_t>(kRecords));
+  EXPECT_EQ(RowCount(settings), static_cast<uint64_t>(RECORDS));
   EXPECT_GE(notReady.Accepted(), 1);
-  EXPECT_LE(notReady.Accepted(), kThreads + 1) << "the workers' connections and the spool's";
+  EXPECT_LE(notReady.Accepted(), THREADS + 1) << "the workers' connections and the spool's";
 }
 
 template <size_t Width>

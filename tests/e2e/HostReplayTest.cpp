@@ -36,22 +36,22 @@ using testsupport::WriteFile;
 
 using nlohmann::json;
 
-const std::string kSamples = QUARVELIN_SAMPLES;
+const std::string SAMPLES = QUARVELIN_SAMPLES;
 
 std::string Text(const json& record, const char* field) { return record.value(field, std::string()); }
 
 // The rows of the server's SecLog011103 by Id, each column by name.
 std::map<std::string, std::map<std::string, std::string>> RowsById(const testdb::TestDbSettings& settings) {
-  static const char* const kColumns[] = {"Id",         "MachineID",  "MachineGroupID", "MachineIP",
+  static const char* const COLUMN_NAMES[] = {"Id",         "MachineID",  "MachineGroupID", "MachineIP",
                                          "IntIP",      "UserId",     "UserGroupId",    "ModProject",
                                          "ModType",    "ModDetails", "LogGrade",       "AddTime"};
   std::string select = "SELECT ";
-  for (const char* column : kColumns) select += std::string(column) + (column == kColumns[11] ? "" : ", ");
+  for (const char* column : COLUMN_NAMES) select += std::string(column) + (column == COLUMN_NAMES[11] ? "" : ", ");
   testdb::CRawConnection connection(settings);
   std::map<std::string, std::map<std::string, std::string>> rows;
   for (const testdb::Row& row : connection.Query(select + " FROM SecLog011103")) {
     std::map<std::string, std::string> values;
-    for (size_t index = 0; index < std::size(kColumns); ++index) values[kColumns[index]] = row[index].value_or("");
+    for (size_t index = 0; index < std::size(COLUMN_NAMES); ++index) values[COLUMN_NAMES[index]] = row[index].value_or("");
     rows[values["Id"]] = values;
   }
   return rows;
@@ -77,11 +77,11 @@ TEST(HostReplay, SamplesBecomeRowsAndAlerts) {
   const std::string tracePath = deployment.Scratch("trace.log");
 
   const ProcessResult run =
-      deployment.Run({"run", "--threads", "4", "--alerts", alertsPath, "--trace-log", tracePath, kSamples});
+      deployment.Run({"run", "--threads", "4", "--alerts", alertsPath, "--trace-log", tracePath, SAMPLES});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("module Quarvelin (硬件变更信息日志分析处理模块)"), std::string::npos) << run.err;
 
-  const std::vector<json> samples = JsonLines(ReadFile(kSamples));
+  const std::vector<json> samples = JsonLines(ReadFile(SAMPLES));
   std::map<std::string, json> samplesByTime;
   size_t alertingSamples = 0;
   for (const json& sample : samples) {
@@ -160,15 +160,15 @@ TEST(HostReplay, CredentialsFallBackToTheEnvironment) {
   const std::map<std::string, std::string> credentials = {{"QUARVELIN_DB_USER", settings.user},
                                                           {"QUARVELIN_DB_PASSWORD", settings.password}};
 
-  const ProcessResult without = deployment.Run({"run", kSamples});
+  const ProcessResult without = deployment.Run({"run", SAMPLES});
   ASSERT_EQ(without.status, 1) << without.err; // every log lost
-  EXPECT_EQ(ParseSummary(without.err).connectFailures, JsonLines(ReadFile(kSamples)).size()) << without.err;
+  EXPECT_EQ(ParseSummary(without.err).connectFailures, JsonLines(ReadFile(SAMPLES)).size()) << without.err;
   EXPECT_EQ(RowCount(settings), 0u);
 
-  const ProcessResult with = deployment.Run({"run", "--threads", "2", kSamples}, credentials);
+  const ProcessResult with = deployment.Run({"run", "--threads", "2", SAMPLES}, credentials);
   ASSERT_EQ(with.status, 0) << with.err;
   EXPECT_EQ(ParseSummary(with.err).databaseFailures, 0u) << with.err;
-  EXPECT_EQ(RowCount(settings), JsonLines(ReadFile(kSamples)).size());
+  EXPECT_EQ(RowCount(settings), JsonLines(ReadFile(SAMPLES)).size());
   ExpectNoPassword(settings.password, {without.out, without.err, with.out, with.err});
 }
 
@@ -191,7 +191,7 @@ private:
 // A server on the module's built-in address and port, of this test's own.
 class CDefaultPortServer {
 public:
-  static constexpr int kPort = 56788;
+  static constexpr int PORT = 56788;
 
   CDefaultPortServer() {
     const char* fixtureFile = std::getenv("QUARVELIN_TEST_DB");
@@ -205,10 +205,10 @@ public:
     // which the server's bind does not pass). A start refused for that is
     // tried again until that minute is over; only then does the port count
     // as taken.
-    const auto giveUpAt = std::chrono::steady_clock::now() + kPortWait;
+    const auto giveUpAt = std::chrono::steady_clock::now() + PORT_WAIT;
     for (;;) {
       const ProcessResult started =
-          RunToEnd(QUARVELIN_DB_SCRIPT, {"start", "--fresh", m_strDirectory, std::to_string(kPort)});
+          RunToEnd(QUARVELIN_DB_SCRIPT, {"start", "--fresh", m_strDirectory, std::to_string(PORT)});
       if (started.status == 0) break;
       if (started.err.find("is in use") == std::string::npos) {
         throw std::runtime_error("scripts/db start failed: " + started.err);
@@ -231,7 +231,7 @@ public:
   bool PortTaken() const { return m_bPortTaken; }
 
 private:
-  static constexpr std::chrono::seconds kPortWait{70};
+  static constexpr std::chrono::seconds PORT_WAIT{70};
 
   std::string m_strDirectory;
   testdb::TestDbSettings m_settings;
@@ -242,12 +242,12 @@ private:
 // environment's credentials reach the server.
 TEST(HostReplay, WithoutASettingsFileEveryValueFallsBack) {
   const CDefaultPortTurn turn;
-  if (PortInUse(CDefaultPortServer::kPort)) {
-    GTEST_SKIP() << "127.0.0.1:" << CDefaultPortServer::kPort << " is taken by another program";
+  if (PortInUse(CDefaultPortServer::PORT)) {
+    GTEST_SKIP() << "127.0.0.1:" << CDefaultPortServer::PORT << " is taken by another program";
   }
   CDefaultPortServer server;
   if (server.PortTaken()) {
-    GTEST_SKIP() << "127.0.0.1:" << CDefaultPortServer::kPort << " stayed in use by another socket";
+    GTEST_SKIP() << "127.0.0.1:" << CDefaultPortServer::PORT << " stayed in use by another socket";
   }
   CHostTree deployment;
   deployment.RemoveSettings();
@@ -259,21 +259,21 @@ TEST(HostReplay, WithoutASettingsFileEveryValueFallsBack) {
   EXPECT_NE(check.out.find("(not found: every value is a fallback)"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find("port           56788  fallback"), std::string::npos) << check.out;
 
-  const ProcessResult run = deployment.Run({"run", kSamples}, credentials);
+  const ProcessResult run = deployment.Run({"run", SAMPLES}, credentials);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ParseSummary(run.err).databaseFailures, 0u) << run.err;
-  EXPECT_EQ(RowCount(server.Settings()), JsonLines(ReadFile(kSamples)).size());
+  EXPECT_EQ(RowCount(server.Settings()), JsonLines(ReadFile(SAMPLES)).size());
   ExpectNoPassword(server.Settings().password, {check.out, check.err, run.out, run.err});
 }
 
 // Eight workers, each with its own connection, store every one of 100,000
 // generated records.
 TEST(HostReplay, HundredThousandGeneratedRecordsOnEightThreads) {
-  constexpr uint64_t kCount = 100000;
+  constexpr uint64_t COUNT = 100000;
   testdb::CScratchServer server("e2e-volume");
   CHostTree deployment;
   deployment.WriteSettingsFor(server.Settings());
-  const ProcessResult generated = deployment.Run({"generate", "--count", std::to_string(kCount), "--seed", "11"});
+  const ProcessResult generated = deployment.Run({"generate", "--count", std::to_string(COUNT), "--seed", "11"});
   ASSERT_EQ(generated.status, 0) << generated.err;
   const std::string recordsPath = deployment.Scratch("records.jsonl");
   WriteFile(recordsPath, generated.out);
@@ -293,13 +293,13 @@ TEST(HostReplay, HundredThousandGeneratedRecordsOnEightThreads) {
   const ProcessResult run = deployment.Run({"run", "--threads", "8", "--alerts", alertsPath, recordsPath});
   ASSERT_EQ(run.status, 0) << run.err;
   const RunSummary summary = ParseSummary(run.err);
-  EXPECT_EQ(summary.messages, kCount);
+  EXPECT_EQ(summary.messages, COUNT);
   EXPECT_EQ(summary.databaseFailures, 0u) << run.err;
   EXPECT_EQ(summary.alerts, alerting);
   EXPECT_EQ(connections() - connectionsBefore, 8u) << "one connection per worker, opened once";
-  EXPECT_EQ(RowCount(server.Settings()), kCount);
+  EXPECT_EQ(RowCount(server.Settings()), COUNT);
   EXPECT_EQ(JsonLines(ReadFile(alertsPath)).size(), alerting);
-  std::cout << "[ measured ] " << kCount << " records on 8 threads in " << summary.seconds << " s\n";
+  std::cout << "[ measured ] " << COUNT << " records on 8 threads in " << summary.seconds << " s\n";
 }
 
 } // namespace

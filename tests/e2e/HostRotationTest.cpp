@@ -22,7 +22,7 @@
 
 namespace {
 
-using reliability::kHostBatch;
+using reliability::HOST_BATCH;
 using reliability::PhaseRecords;
 using reliability::RowCount;
 using testsupport::CHostProcess;
@@ -41,7 +41,7 @@ bool AwaitRows(const testdb::TestDbSettings& settings, uint64_t rows) {
 size_t CountLines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 TEST(HostRotation, MovedFilesAreOpenedAgainOnAHangUpAndNoAlertIsLost) {
-  constexpr uint64_t kPhase = 30 * kHostBatch;
+  constexpr uint64_t PHASE = 30 * HOST_BATCH;
   testdb::CScratchServer server("e2e-rotation");
   CHostTree tree;
   tree.WriteSettingsFor(server.Settings());
@@ -50,21 +50,21 @@ TEST(HostRotation, MovedFilesAreOpenedAgainOnAHangUpAndNoAlertIsLost) {
   testsupport::WriteFile(alerts, ""); // appended to, not truncated
   CHostProcess host(tree, {"run", "--threads", "4", "--alerts", alerts, "--trace-log", trace, "-"});
 
-  host.Write(PhaseRecords("before", 0, kPhase));
-  ASSERT_TRUE(AwaitRows(server.Settings(), kPhase)) << host.ErrorSoFar();
+  host.Write(PhaseRecords("before", 0, PHASE));
+  ASSERT_TRUE(AwaitRows(server.Settings(), PHASE)) << host.ErrorSoFar();
   std::filesystem::rename(alerts, alerts + ".1");
   std::filesystem::rename(trace, trace + ".1");
   host.Signal(SIGHUP);
   ASSERT_TRUE(host.AwaitError("hang-up: output files opened again", std::chrono::seconds(60))) << host.ErrorSoFar();
 
-  host.Write(PhaseRecords("rotated", kPhase, kPhase));
-  ASSERT_TRUE(AwaitRows(server.Settings(), 2 * kPhase)) << host.ErrorSoFar();
+  host.Write(PhaseRecords("rotated", PHASE, PHASE));
+  ASSERT_TRUE(AwaitRows(server.Settings(), 2 * PHASE)) << host.ErrorSoFar();
   host.Signal(SIGHUP); // nothing moved: the same files again
-  host.Write(PhaseRecords("after", 2 * kPhase, kPhase));
+  host.Write(PhaseRecords("after", 2 * PHASE, PHASE));
   const testsupport::ProcessResult run = host.Finish(std::chrono::seconds(300));
   ASSERT_EQ(run.status, 0) << run.err;
   const RunSummary summary = ParseSummary(run.err);
-  EXPECT_EQ(summary.stored, 3 * kPhase) << run.err;
+  EXPECT_EQ(summary.stored, 3 * PHASE) << run.err;
   EXPECT_EQ(summary.lost, 0u) << run.err;
 
   // The alert lines of both files are the stored rows of grade 2 or more.

@@ -19,7 +19,7 @@
 
 namespace {
 
-using reliability::kHostBatch;
+using reliability::HOST_BATCH;
 using reliability::PhaseRecords;
 using reliability::RowCount;
 using testsupport::CHostProcess;
@@ -52,20 +52,20 @@ TEST(HostStats, ALineASecondWhileItRunsAndTheSummaryAsJson) {
   const std::string summaryPath = tree.Scratch("summary.json");
   CHostProcess host(tree, {"run", "--threads", "2", "--stats", "1", "--summary-json", summaryPath, "--alerts",
                            tree.Scratch("alerts.jsonl"), "-"});
-  host.Write(PhaseRecords("first", 0, 10 * kHostBatch));
+  host.Write(PhaseRecords("first", 0, 10 * HOST_BATCH));
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (RowCount(server.Settings()) < 10 * kHostBatch && std::chrono::steady_clock::now() < giveUp) {
+  while (RowCount(server.Settings()) < 10 * HOST_BATCH && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   // The first part is stored: the lines of the next two seconds show it whole.
   std::this_thread::sleep_for(std::chrono::milliseconds(2200));
   const std::vector<StatsLine> early = StatsLines(host.ErrorSoFar());
-  host.Write(PhaseRecords("second", 10 * kHostBatch, 10 * kHostBatch));
+  host.Write(PhaseRecords("second", 10 * HOST_BATCH, 10 * HOST_BATCH));
   const testsupport::ProcessResult run = host.Finish(std::chrono::seconds(300));
   ASSERT_EQ(run.status, 0) << run.err;
 
   ASSERT_GE(early.size(), 2u) << run.err;
-  EXPECT_EQ(early.back().stored, 10 * kHostBatch) << run.err;
+  EXPECT_EQ(early.back().stored, 10 * HOST_BATCH) << run.err;
   const std::vector<StatsLine> lines = StatsLines(run.err);
   for (size_t index = 1; index < lines.size(); ++index) {
     EXPECT_NEAR(lines[index].seconds - lines[index - 1].seconds, 1.0, 0.5) << run.err;
@@ -76,9 +76,9 @@ TEST(HostStats, ALineASecondWhileItRunsAndTheSummaryAsJson) {
   const RunSummary text = ParseSummary(run.err);
   const nlohmann::json summary = nlohmann::json::parse(ReadFile(summaryPath));
   EXPECT_EQ(summary["messages"], text.messages);
-  EXPECT_EQ(summary["stored"], 20 * kHostBatch);
+  EXPECT_EQ(summary["stored"], 20 * HOST_BATCH);
   EXPECT_EQ(summary["alerts"], text.alerts);
-  EXPECT_EQ(summary["alerts"], reliability::AlertingRecords(0, 20 * kHostBatch));
+  EXPECT_EQ(summary["alerts"], reliability::AlertingRecords(0, 20 * HOST_BATCH));
   EXPECT_EQ(summary["lost"], 0);
   EXPECT_EQ(summary["failures_by_reason"], nlohmann::json::object());
   EXPECT_EQ(summary["exit_status"], 0);

@@ -67,7 +67,7 @@ TEST_F(InstalledTree, ChecksAndStoresRowsWithAnInsertOnlyUser) {
   testdb::CScratchServer server("e2e-install");
   const testdb::TestDbSettings& settings = server.Settings();
   WriteFile(settingsPath, "[sqlconn]\naddr=" + settings.host + "\nport=" + std::to_string(settings.port) +
-                              "\nuser=" + testdb::kWriterUser + "\npass=" + settings.password + "\n");
+                              "\nuser=" + testdb::WRITER_USER + "\npass=" + settings.password + "\n");
   std::filesystem::permissions(settingsPath,
                                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 

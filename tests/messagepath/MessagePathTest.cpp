@@ -17,8 +17,8 @@
 
 namespace {
 
-const std::u16string kConnectFailed = u"InsertLog SecLog011103 \u8FDE\u63A5\u6570\u636E\u5E93\u5931\u8D25!";
-const std::u16string kInsertFailed = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
+const std::u16string CONNECT_FAILED = u"InsertLog SecLog011103 \u8FDE\u63A5\u6570\u636E\u5E93\u5931\u8D25!";
+const std::u16string INSERT_FAILED = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
 
 template <size_t Width>
 void Put(char16_t (&slot)[Width], const std::u16string& text) {
@@ -189,7 +189,7 @@ TEST_F(MessagePath, IdenticalMessagesMakeRowsWithDifferentIds) {
 
 TEST_F(MessagePath, NullConnectionWritesOneTextAndNothingElse) {
   ASSERT_EQ(Send(Record(2), u"<Item/>", nullptr), 0);
-  EXPECT_EQ(m_debug.Texts(), std::vector<std::u16string>{kConnectFailed});
+  EXPECT_EQ(m_debug.Texts(), std::vector<std::u16string>{CONNECT_FAILED});
   EXPECT_TRUE(m_server.connectManager.Sent().empty());
   EXPECT_TRUE(m_traces.Records().empty());
 }
@@ -228,7 +228,7 @@ TEST_F(MessagePathOwnServer, FailedInsertReportsAndSendsNoAlertThenRecovers) {
   ASSERT_EQ(Send(Record(2), u"<Item/>", &connection), 0);
   std::vector<std::u16string> texts = m_debug.Texts();
   ASSERT_EQ(texts.size(), 4u);
-  EXPECT_EQ(texts[0], kInsertFailed);
+  EXPECT_EQ(texts[0], INSERT_FAILED);
   EXPECT_EQ(texts[1].rfind(u"INSERT INTO SecLog011103 (", 0), 0u);
   EXPECT_EQ(texts[2], texts[1]);
   // The server's reason follows the three texts above.

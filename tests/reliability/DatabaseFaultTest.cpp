@@ -27,19 +27,19 @@ using namespace std::chrono_literals;
 using reliability::AlertingRecords;
 using testsupport::CHostProcess;
 using testsupport::CHostTree;
-using reliability::kHostBatch;
+using reliability::HOST_BATCH;
 using reliability::PhaseRecords;
 using reliability::RowCount;
 
 // The host's console line for each of the first few failures the module reports.
-const std::string kFailureShown = "database failure reported by the module: ";
-const std::string kConnectFailure = kFailureShown + "InsertLog SecLog011103 连接数据库失败!";
-const std::string kInsertFailure = kFailureShown + "SecLog011103 插入数据库失败";
+const std::string FAILURE_SHOWN = "database failure reported by the module: ";
+const std::string CONNECT_FAILURE = FAILURE_SHOWN + "InsertLog SecLog011103 连接数据库失败!";
+const std::string INSERT_FAILURE = FAILURE_SHOWN + "SecLog011103 插入数据库失败";
 
 // How long the client layer waits for an answer on an open connection.
-constexpr auto kReadTimeout = 30s;
-constexpr auto kHostTimeout = 600s;
-constexpr unsigned kThreads = 8;
+constexpr auto READ_TIMEOUT = 30s;
+constexpr auto HOST_TIMEOUT = 600s;
+constexpr unsigned THREADS = 8;
 
 void AwaitAcceptingConnections(const testdb::TestDbSettings& settings) {
   for (int attempt = 0;; ++attempt) {
@@ -115,36 +115,36 @@ class ServerFaultDuringReplay : public ::testing::TestWithParam<ServerFault> {};
 // per thread in its queue, so thousands of records are still on their way.
 TEST_P(ServerFaultDuringReplay, NothingIsLostSilentlyAndEverythingAfterIsStored) {
   const ServerFault& fault = GetParam();
-  constexpr uint64_t kBefore = 100 * kHostBatch;
-  constexpr uint64_t kDuring = 10 * kHostBatch;
-  constexpr uint64_t kAfter = 50 * kHostBatch;
+  constexpr uint64_t BEFORE = 100 * HOST_BATCH;
+  constexpr uint64_t DURING = 10 * HOST_BATCH;
+  constexpr uint64_t AFTER = 50 * HOST_BATCH;
   testdb::CScratchServer server(std::string("rel-") + fault.name);
   const testdb::TestDbSettings& settings = server.Settings();
   CHostTree tree;
   tree.WriteSettingsFor(settings);
   const std::string alertsPath = tree.Scratch("alerts.jsonl");
-  CHostProcess host(tree, {"run", "--threads", std::to_string(kThreads), "--alerts", alertsPath, "-"});
+  CHostProcess host(tree, {"run", "--threads", std::to_string(THREADS), "--alerts", alertsPath, "-"});
 
-  host.Write(PhaseRecords("before", 0, kBefore));
+  host.Write(PhaseRecords("before", 0, BEFORE));
   const uint64_t rowsAtFault = RowCount(settings);
   const auto faultStart = std::chrono::steady_clock::now();
   fault.inject(server);
   EXPECT_GT(rowsAtFault, 0u);
-  EXPECT_LT(rowsAtFault, kBefore) << "the fault came after the replay, not in its middle";
+  EXPECT_LT(rowsAtFault, BEFORE) << "the fault came after the replay, not in its middle";
 
   // Workers that wait on a frozen server stop taking records; the writer must
   // not hold up the repair.
   std::string duringError;
   std::thread during([&host, &duringError] {
     try {
-      host.Write(PhaseRecords("during", kBefore, kDuring));
+      host.Write(PhaseRecords("during", BEFORE, DURING));
     } catch (const std::exception& error) {
       duringError = error.what();
     }
   });
   bool bReported = false;
   try {
-    bReported = host.AwaitError(kFailureShown, fault.minimumDuration + 120s);
+    bReported = host.AwaitError(FAILURE_SHOWN, fault.minimumDuration + 120s);
     std::this_thread::sleep_until(faultStart + fault.minimumDuration);
     fault.repair(server);
   } catch (...) {
@@ -157,14 +157,14 @@ TEST_P(ServerFaultDuringReplay, NothingIsLostSilentlyAndEverythingAfterIsStored)
   ASSERT_EQ(duringError, "");
   EXPECT_TRUE(bReported) << host.ErrorSoFar();
 
-  host.Write(PhaseRecords("after", kBefore + kDuring, kAfter));
-  const testsupport::ProcessResult run = host.Finish(kHostTimeout);
-  ExpectNothingLostSilently(run, settings, alertsPath, kBefore + kDuring + kAfter);
+  host.Write(PhaseRecords("after", BEFORE + DURING, AFTER));
+  const testsupport::ProcessResult run = host.Finish(HOST_TIMEOUT);
+  ExpectNothingLostSilently(run, settings, alertsPath, BEFORE + DURING + AFTER);
   const RunSummary summary = ParseSummary(run.err);
   EXPECT_GT(summary.databaseFailures, 0u);
-  EXPECT_EQ(RowCount(settings, "MachineGroupID = 'after'"), kAfter) << run.err;
-  EXPECT_EQ(AlertsOfPhase(alertsPath, "after"), AlertingRecords(kBefore + kDuring, kAfter));
-  std::cout << "[ measured ] " << fault.name << ": " << kBefore + kDuring + kAfter << " messages, fault for "
+  EXPECT_EQ(RowCount(settings, "MachineGroupID = 'after'"), AFTER) << run.err;
+  EXPECT_EQ(AlertsOfPhase(alertsPath, "after"), AlertingRecords(BEFORE + DURING, AFTER));
+  std::cout << "[ measured ] " << fault.name << ": " << BEFORE + DURING + AFTER << " messages, fault for "
             << std::chrono::duration<double>(faultDuration).count() << " s, " << summary.databaseFailures
             << " failures reported (connect " << summary.connectFailures << ", insert " << summary.insertFailures
             << "), " << RowCount(settings) << " rows stored\n";
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                       server.Resume();
                       AwaitAcceptingConnections(server.Settings());
                     },
-                    kReadTimeout + 5s}),
+                    READ_TIMEOUT + 5s}),
     [](const ::testing::TestParamInfo<ServerFault>& fault) { return std::string(fault.param.name); });
 
 // A server that is set up wrongly. The SQL runs as the server's administrator;
@@ -218,15 +218,15 @@ class BrokenSetup : public ::testing::TestWithParam<SetupFault> {};
 
 TEST_P(BrokenSetup, FailsClearlyAndRecoversOnceRepaired) {
   const SetupFault& fault = GetParam();
-  constexpr uint64_t kBefore = 10 * kHostBatch;
-  constexpr uint64_t kBroken = 10 * kHostBatch;
-  constexpr uint64_t kAfter = 10 * kHostBatch;
+  constexpr uint64_t BEFORE = 10 * HOST_BATCH;
+  constexpr uint64_t BROKEN = 10 * HOST_BATCH;
+  constexpr uint64_t AFTER = 10 * HOST_BATCH;
   testdb::CScratchServer server(std::string("rel-") + fault.name);
   const testdb::TestDbSettings& settings = server.Settings();
   CHostTree tree;
   tree.WriteSettingsFor(settings);
   const std::string alertsPath = tree.Scratch("alerts.jsonl");
-  const uint64_t before = fault.bWhileRunning ? kBefore : 0;
+  const uint64_t before = fault.bWhileRunning ? BEFORE : 0;
 
   if (!fault.bWhileRunning) reliability::AdminSql(settings, WithUser(fault.breakSql, settings.user));
   CHostProcess host(tree, {"run", "--threads", "4", "--alerts", alertsPath, "-"});
@@ -236,42 +236,42 @@ TEST_P(BrokenSetup, FailsClearlyAndRecoversOnceRepaired) {
     ASSERT_EQ(RowCount(settings), before) << host.ErrorSoFar();
     reliability::AdminSql(settings, WithUser(fault.breakSql, settings.user));
   }
-  host.Write(PhaseRecords("broken", before, kBroken));
+  host.Write(PhaseRecords("broken", before, BROKEN));
   EXPECT_TRUE(host.AwaitError(fault.failureShown, 120s)) << host.ErrorSoFar();
   reliability::AdminSql(settings, WithUser(fault.repairSql, settings.user));
   // A connection whose connects failed waits up to 2 s before its next
   // attempt, and rows meanwhile fail at once: the next phase starts after that.
   std::this_thread::sleep_for(3s);
-  host.Write(PhaseRecords("after", before + kBroken, kAfter));
-  const testsupport::ProcessResult run = host.Finish(kHostTimeout);
+  host.Write(PhaseRecords("after", before + BROKEN, AFTER));
+  const testsupport::ProcessResult run = host.Finish(HOST_TIMEOUT);
 
-  ExpectNothingLostSilently(run, settings, alertsPath, before + kBroken + kAfter, fault.bLosesRows ? before : 0,
+  ExpectNothingLostSilently(run, settings, alertsPath, before + BROKEN + AFTER, fault.bLosesRows ? before : 0,
                             fault.bLosesRows ? "before" : "");
   const RunSummary summary = ParseSummary(run.err);
   // None of these faults lets a failed statement commit: the counts are exact.
   EXPECT_GE(summary.databaseFailures, 1u);
-  EXPECT_LE(summary.databaseFailures, kBroken) << "a failure outside the broken phase";
+  EXPECT_LE(summary.databaseFailures, BROKEN) << "a failure outside the broken phase";
   EXPECT_EQ(RowCount(settings, "MachineGroupID = 'before'"), fault.bLosesRows ? 0 : before);
-  EXPECT_EQ(RowCount(settings, "MachineGroupID = 'broken'"), kBroken - summary.databaseFailures);
-  EXPECT_EQ(RowCount(settings, "MachineGroupID = 'after'"), kAfter) << run.err;
-  EXPECT_EQ(AlertsOfPhase(alertsPath, "after"), AlertingRecords(before + kBroken, kAfter));
+  EXPECT_EQ(RowCount(settings, "MachineGroupID = 'broken'"), BROKEN - summary.databaseFailures);
+  EXPECT_EQ(RowCount(settings, "MachineGroupID = 'after'"), AFTER) << run.err;
+  EXPECT_EQ(AlertsOfPhase(alertsPath, "after"), AlertingRecords(before + BROKEN, AFTER));
   std::cout << "[ measured ] " << fault.name << ": " << summary.databaseFailures << " failures reported (connect "
             << summary.connectFailures << ", insert " << summary.insertFailures << ")\n";
 }
 
-const std::string kRenameUserAway = "RENAME USER @user TO 'away'@'127.0.0.1'";
-const std::string kRenameUserBack = "RENAME USER 'away'@'127.0.0.1' TO @user";
-const std::string kTableAway = "RENAME TABLE seclog.SecLog011103 TO seclog.SecLog011103_away";
-const std::string kTableBack = "RENAME TABLE seclog.SecLog011103_away TO seclog.SecLog011103";
-const std::string kDropDatabase = "DROP DATABASE seclog";
+const std::string RENAME_USER_AWAY = "RENAME USER @user TO 'away'@'127.0.0.1'";
+const std::string RENAME_USER_BACK = "RENAME USER 'away'@'127.0.0.1' TO @user";
+const std::string TABLE_AWAY = "RENAME TABLE seclog.SecLog011103 TO seclog.SecLog011103_away";
+const std::string TABLE_BACK = "RENAME TABLE seclog.SecLog011103_away TO seclog.SecLog011103";
+const std::string DROP_DATABASE = "DROP DATABASE seclog";
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, BrokenSetup,
-    ::testing::Values(SetupFault{"login_refused", kRenameUserAway, kRenameUserBack, kConnectFailure, false, false},
-                      SetupFault{"table_missing", kTableAway, kTableBack, kInsertFailure, false, false},
-                      SetupFault{"table_taken_away", kTableAway, kTableBack, kInsertFailure, true, false},
-                      SetupFault{"database_missing", kDropDatabase, Schema(), kConnectFailure, false, false},
-                      SetupFault{"database_dropped", kDropDatabase, Schema(), kInsertFailure, true, true}),
+    ::testing::Values(SetupFault{"login_refused", RENAME_USER_AWAY, RENAME_USER_BACK, CONNECT_FAILURE, false, false},
+                      SetupFault{"table_missing", TABLE_AWAY, TABLE_BACK, INSERT_FAILURE, false, false},
+                      SetupFault{"table_taken_away", TABLE_AWAY, TABLE_BACK, INSERT_FAILURE, true, false},
+                      SetupFault{"database_missing", DROP_DATABASE, Schema(), CONNECT_FAILURE, false, false},
+                      SetupFault{"database_dropped", DROP_DATABASE, Schema(), INSERT_FAILURE, true, true}),
     [](const ::testing::TestParamInfo<SetupFault>& fault) { return std::string(fault.param.name); });
 
 } // namespace

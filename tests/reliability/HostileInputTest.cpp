@@ -25,8 +25,8 @@ namespace {
 
 using Sequence = std::vector<std::pair<unsigned long, std::string>>;
 
-const std::u16string kInsertFailed = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
-constexpr size_t kMiB = size_t{1} << 20;
+const std::u16string INSERT_FAILED = u"SecLog011103 \u63D2\u5165\u6570\u636E\u5E93\u5931\u8D25";
+constexpr size_t MIB = size_t{1} << 20;
 
 template <size_t Width>
 void Put(char16_t (&slot)[Width], const std::u16string& text) {
@@ -54,13 +54,13 @@ struct HostileShape {
   std::function<std::u16string(size_t)> make;
 };
 
-const std::u16string kItemOpen = u"<Item ChangType=\"5\" ChangProject=\"9\">";
+const std::u16string ITEM_OPEN = u"<Item ChangType=\"5\" ChangProject=\"9\">";
 
-const HostileShape kHostileShapes[] = {
-    {"unclosed", [](size_t units) { return kItemOpen + Repeat(u"<a>", units); }},
-    {"lone_end_tags", [](size_t units) { return kItemOpen + Repeat(u"<a>", units * 3 / 7) + Repeat(u"</z>", units * 4 / 7); }},
-    {"lt_lt", [](size_t units) { return kItemOpen + Repeat(u"<<", units); }},
-    {"lt_space", [](size_t units) { return kItemOpen + Repeat(u"< ", units); }},
+const HostileShape HOSTILE_SHAPES[] = {
+    {"unclosed", [](size_t units) { return ITEM_OPEN + Repeat(u"<a>", units); }},
+    {"lone_end_tags", [](size_t units) { return ITEM_OPEN + Repeat(u"<a>", units * 3 / 7) + Repeat(u"</z>", units * 4 / 7); }},
+    {"lt_lt", [](size_t units) { return ITEM_OPEN + Repeat(u"<<", units); }},
+    {"lt_space", [](size_t units) { return ITEM_OPEN + Repeat(u"< ", units); }},
     {"many_attributes",
      [](size_t units) {
        std::u16string text = u"<Item";
@@ -72,9 +72,9 @@ const HostileShape kHostileShapes[] = {
     {"huge_value",
      [](size_t units) { return u"<Item Note=\"" + Repeat(u"lorem ipsum ", units) + u"\" ChangType=\"5\" ChangProject=\"9\"/>"; }},
     {"comments_pis",
-     [](size_t units) { return kItemOpen + Repeat(u"<!--cc-->", units / 2) + Repeat(u"<?p cc?>", units / 2) + u"</Item>"; }},
+     [](size_t units) { return ITEM_OPEN + Repeat(u"<!--cc-->", units / 2) + Repeat(u"<?p cc?>", units / 2) + u"</Item>"; }},
     {"deep_nesting",
-     [](size_t units) { return kItemOpen + Repeat(u"<aa>", units * 4 / 9) + Repeat(u"</aa>", units * 5 / 9) + u"</Item>"; }},
+     [](size_t units) { return ITEM_OPEN + Repeat(u"<aa>", units * 4 / 9) + Repeat(u"</aa>", units * 5 / 9) + u"</Item>"; }},
 };
 
 class HostileInput : public testsupport::CMessagePathFixture {
@@ -146,7 +146,7 @@ TEST_F(HostileInput, HugeRandomAndHostileDetailsAreStoredWhole) {
     const char* modProject;
   };
   std::vector<Case> cases;
-  cases.push_back({"10 MiB", kItemOpen + Repeat(u"0123456789abcdef", 10 * kMiB) + u"</Item>", "5", "9"});
+  cases.push_back({"10 MiB", ITEM_OPEN + Repeat(u"0123456789abcdef", 10 * MIB) + u"</Item>", "5", "9"});
   std::mt19937 random(4126);
   std::u16string noise(100000, u'\0');
   for (size_t index = 0; index < noise.size(); ++index) {
@@ -154,7 +154,7 @@ TEST_F(HostileInput, HugeRandomAndHostileDetailsAreStoredWhole) {
                                   : static_cast<char16_t>(1 + random() % 0xFFFF);
   }
   cases.push_back({"random units with lone surrogates", noise, "0", "0"});
-  for (const HostileShape& shape : kHostileShapes) cases.push_back({shape.name, shape.make(kMiB), "5", "9"});
+  for (const HostileShape& shape : HOSTILE_SHAPES) cases.push_back({shape.name, shape.make(MIB), "5", "9"});
 
   for (size_t index = 0; index < cases.size(); ++index) {
     const Case& c = cases[index];
@@ -179,11 +179,11 @@ TEST_F(HostileInput, HugeRandomAndHostileDetailsAreStoredWhole) {
 // the failed insert, sends no alert, and the next message on the same
 // connection is stored.
 TEST_F(HostileInput, DetailsTheServerRefusesAreReportedAndTheConnectionRecovers) {
-  const std::u16string tooLarge = kItemOpen + std::u16string(6 * kMiB, u'\x4E2D'); // 18 MiB of UTF-8
+  const std::u16string tooLarge = ITEM_OPEN + std::u16string(6 * MIB, u'\x4E2D'); // 18 MiB of UTF-8
   ASSERT_EQ(Send(MakeBody(Record(m_machineId), tooLarge)), 0);
   const std::vector<std::u16string> texts = m_debug.Texts();
   ASSERT_EQ(texts.size(), 4u);
-  EXPECT_EQ(texts[0], kInsertFailed);
+  EXPECT_EQ(texts[0], INSERT_FAILED);
   EXPECT_EQ(texts[1].size(), 4095u);
   EXPECT_EQ(texts[2], texts[1]);
   EXPECT_EQ(texts[3].rfind(u"SecLog011103 database error ", 0), 0u) << platform::Utf16ToUtf8(texts[3]);

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr uint64_t kMessages = QUARVELIN_LOAD_MESSAGES;
-constexpr unsigned kThreads = 8;
+constexpr uint64_t MESSAGES = QUARVELIN_LOAD_MESSAGES;
+constexpr unsigned THREADS = 8;
 
 uint64_t GlobalConnections(testdb::CRawConnection& observer) {
   const testdb::Row row = observer.Query("SHOW GLOBAL STATUS LIKE 'Connections'").at(0);
@@ -34,7 +34,7 @@ TEST(ConcurrentLoad, EightConnectionsStoreEveryMessageAndAlertEveryGradeTwo) {
   tree.WriteSettingsFor(settings);
   const std::string recordsPath = tree.Scratch("records.jsonl");
   const testsupport::ProcessResult generated = testsupport::RunToEnd(
-      tree.Host(), {"generate", "--count", std::to_string(kMessages), "--seed", "9"}, "/dev/null", {}, recordsPath);
+      tree.Host(), {"generate", "--count", std::to_string(MESSAGES), "--seed", "9"}, "/dev/null", {}, recordsPath);
   ASSERT_EQ(generated.status, 0) << generated.err;
   uint64_t alerting = 0;
   {
@@ -45,24 +45,24 @@ TEST(ConcurrentLoad, EightConnectionsStoreEveryMessageAndAlertEveryGradeTwo) {
     }
   }
   ASSERT_GT(alerting, 0u);
-  ASSERT_LT(alerting, kMessages);
+  ASSERT_LT(alerting, MESSAGES);
 
   testdb::CRawConnection observer(settings);
   const uint64_t connectionsBefore = GlobalConnections(observer);
   const std::string alertsPath = tree.Scratch("alerts.jsonl");
   testsupport::CHostProcess host(
-      tree, {"run", "--threads", std::to_string(kThreads), "--alerts", alertsPath, recordsPath});
+      tree, {"run", "--threads", std::to_string(THREADS), "--alerts", alertsPath, recordsPath});
   const testsupport::ProcessResult run = host.Finish(std::chrono::seconds(1200));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(reliability::HasSanitizerReport(run.err)) << run.err;
   const RunSummary summary = ParseSummary(run.err);
-  EXPECT_EQ(summary.messages, kMessages);
+  EXPECT_EQ(summary.messages, MESSAGES);
   EXPECT_EQ(summary.databaseFailures, 0u) << run.err;
   EXPECT_EQ(summary.alerts, alerting);
-  EXPECT_EQ(GlobalConnections(observer) - connectionsBefore, kThreads) << "one connection per worker, opened once";
+  EXPECT_EQ(GlobalConnections(observer) - connectionsBefore, THREADS) << "one connection per worker, opened once";
 
-  EXPECT_EQ(reliability::RowCount(settings), kMessages);
-  EXPECT_EQ(observer.QueryValue("SELECT COUNT(DISTINCT Id) FROM SecLog011103"), std::to_string(kMessages));
+  EXPECT_EQ(reliability::RowCount(settings), MESSAGES);
+  EXPECT_EQ(observer.QueryValue("SELECT COUNT(DISTINCT Id) FROM SecLog011103"), std::to_string(MESSAGES));
   std::set<std::string> alertableIds;
   for (const testdb::Row& row : observer.Query("SELECT Id FROM SecLog011103 WHERE LogGrade >= 2")) {
     alertableIds.insert(row.at(0).value_or(""));
@@ -78,8 +78,8 @@ TEST(ConcurrentLoad, EightConnectionsStoreEveryMessageAndAlertEveryGradeTwo) {
   EXPECT_EQ(alertLines, alerting);
   EXPECT_TRUE(alertedIds == alertableIds) << alertedIds.size() << " alerted ids, " << alertableIds.size()
                                           << " rows of grade 2 or more";
-  std::cout << "[ measured ] " << kMessages << " messages on " << kThreads << " threads in " << summary.seconds
-            << " s (" << static_cast<double>(kMessages) / summary.seconds << " messages/s), " << alerting
+  std::cout << "[ measured ] " << MESSAGES << " messages on " << THREADS << " threads in " << summary.seconds
+            << " s (" << static_cast<double>(MESSAGES) / summary.seconds << " messages/s), " << alerting
             << " alerts\n";
 }
 

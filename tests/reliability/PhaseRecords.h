@@ -11,7 +11,7 @@ namespace reliability {
 
 // The host hands records to its workers in batches of 64; a phase of whole
 // batches reaches the workers as soon as its last line is read.
-inline constexpr uint64_t kHostBatch = 64;
+inline constexpr uint64_t HOST_BATCH = 64;
 
 // JSON Lines for the records with sequence numbers [first, first + count).
 std::string PhaseRecords(const std::string& phase, uint64_t first, uint64_t count);

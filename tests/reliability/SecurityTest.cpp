@@ -21,7 +21,7 @@ using testsupport::CHostProcess;
 using testsupport::CHostTree;
 using testsupport::ProcessResult;
 
-constexpr auto kHostTimeout = std::chrono::seconds(600);
+constexpr auto HOST_TIMEOUT = std::chrono::seconds(600);
 
 void ExpectNoPassword(const std::string& password, const std::map<std::string, std::string>& outputs) {
   ASSERT_GE(password.size(), 16u) << "too short to be searched for";
@@ -51,7 +51,7 @@ TEST(Credentials, ThePasswordShowsInNoOutputOfAFullReplay) {
                       {"run", "--threads", "4", "--trace-log", tracePath, "--alerts", alertsPath, QUARVELIN_SAMPLES,
                        recordsPath},
                       environment);
-    const ProcessResult run = host.Finish(kHostTimeout);
+    const ProcessResult run = host.Finish(HOST_TIMEOUT);
     EXPECT_EQ(run.status, expectedStatus) << run.err;
     outputs[name + " standard output"] = run.out;
     outputs[name + " standard error"] = run.err;
@@ -98,7 +98,7 @@ TEST(Credentials, TheBuildHoldsNoFallbackCredential) {
 // password, a client given one on its command line, a settings file or an
 // environment variable with a literal value, a C++ name for a password bound to
 // a string literal. Values taken from variables or placeholders pass.
-const std::regex kCredentialPatterns[] = {
+const std::regex CREDENTIAL_PATTERNS[] = {
     std::regex(R"(identified\s+(by|via\s+\w+\s+using)\s+(password\s*\(\s*)?'[^'$.<])", std::regex::icase),
     std::regex(R"(password\s*\(\s*'[^'$])", std::regex::icase),
     std::regex(R"(\b(mysql|mariadb|mariadb-admin|mysqladmin)\b.*\s(-p[^\s$'"]|--password=[^\s$'"]))", std::regex::icase),
@@ -108,7 +108,7 @@ const std::regex kCredentialPatterns[] = {
 };
 
 bool WritesACredential(const std::string& line) {
-  for (const std::regex& pattern : kCredentialPatterns) {
+  for (const std::regex& pattern : CREDENTIAL_PATTERNS) {
     if (std::regex_search(line, pattern)) return true;
   }
   return false;

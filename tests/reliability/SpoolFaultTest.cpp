@@ -30,13 +30,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::Await;
-using reliability::kHostBatch;
+using reliability::HOST_BATCH;
 using reliability::PhaseRecords;
 using testsupport::CHostProcess;
 using testsupport::CHostTree;
 using testsupport::ProcessResult;
 
-constexpr auto kHostTimeout = 120s;
+constexpr auto HOST_TIMEOUT = 120s;
 
 // Rows of one phase in the table, and how many distinct records they are.
 struct Tally {
@@ -81,16 +81,16 @@ std::string EmptyInput(const CHostTree& tree) {
 // works as without the spool and reports its rows lost; the owner loses
 // nothing, and check names the owner.
 TEST(SpoolFault, ASecondHostOnTheFolderIsRefusedAndReportsItsLosses) {
-  constexpr uint64_t kBefore = 2 * kHostBatch;
-  constexpr uint64_t kDuring = 10 * kHostBatch;
+  constexpr uint64_t BEFORE = 2 * HOST_BATCH;
+  constexpr uint64_t DURING = 10 * HOST_BATCH;
   testdb::CScratchServer server("fault-two-hosts");
   const testdb::TestDbSettings& settings = server.Settings();
   CHostTree tree;
   const std::string spool = tree.Scratch("spool");
   tree.WriteSettingsFor(settings, spool);
   CHostProcess owner(tree, {"run", "--threads", "4", "--alerts", tree.Scratch("owner.jsonl"), "-"});
-  owner.Write(PhaseRecords("owner-before", 0, kBefore));
-  ASSERT_TRUE(Await([&] { return reliability::RowCount(settings) == kBefore; }, 60s)) << owner.ErrorSoFar();
+  owner.Write(PhaseRecords("owner-before", 0, BEFORE));
+  ASSERT_TRUE(Await([&] { return reliability::RowCount(settings) == BEFORE; }, 60s)) << owner.ErrorSoFar();
 
   CHostProcess second(tree, {"run", "--threads", "4", "--alerts", tree.Scratch("second.jsonl"), "-"});
   ASSERT_TRUE(second.AwaitError("spool unusable: " + spool + ": the folder is in use by process ", 30s))
@@ -99,28 +99,28 @@ TEST(SpoolFault, ASecondHostOnTheFolderIsRefusedAndReportsItsLosses) {
   EXPECT_NE(check.out.find("spool          in use by process "), std::string::npos) << check.out;
 
   server.Kill();
-  owner.Write(PhaseRecords("owner-during", 1000, kDuring));
-  second.Write(PhaseRecords("second-during", 2000, kDuring));
-  ASSERT_TRUE(Await([&] { return CountWaitingEntries(spool) == kDuring; }, 60s)) << owner.ErrorSoFar();
-  const ProcessResult secondRun = second.Finish(kHostTimeout);
+  owner.Write(PhaseRecords("owner-during", 1000, DURING));
+  second.Write(PhaseRecords("second-during", 2000, DURING));
+  ASSERT_TRUE(Await([&] { return CountWaitingEntries(spool) == DURING; }, 60s)) << owner.ErrorSoFar();
+  const ProcessResult secondRun = second.Finish(HOST_TIMEOUT);
   server.Start();
-  owner.Write(PhaseRecords("owner-after", 3000, kBefore));
-  const ProcessResult ownerRun = owner.Finish(kHostTimeout);
+  owner.Write(PhaseRecords("owner-after", 3000, BEFORE));
+  const ProcessResult ownerRun = owner.Finish(HOST_TIMEOUT);
 
   const RunSummary ownerSummary = ParseSummary(ownerRun.err);
   const RunSummary secondSummary = ParseSummary(secondRun.err);
   EXPECT_EQ(ownerRun.status, 0) << ownerRun.err;
   EXPECT_EQ(ownerSummary.lost, 0u) << ownerRun.err;
   EXPECT_EQ(secondRun.status, 1) << secondRun.err;
-  EXPECT_EQ(secondSummary.messages, kDuring) << secondRun.err;
+  EXPECT_EQ(secondSummary.messages, DURING) << secondRun.err;
   EXPECT_EQ(secondSummary.spooled, 0u) << secondRun.err;
   for (const RunSummary& each : {ownerSummary, secondSummary}) {
     EXPECT_EQ(each.stored + each.spooled + each.lost, each.messages) << "handed = stored + spooled + lost";
   }
-  ExpectAccountedFor(settings, "owner-before", kBefore, 0);
-  ExpectAccountedFor(settings, "owner-during", kDuring, 0);
-  ExpectAccountedFor(settings, "owner-after", kBefore, 0);
-  ExpectAccountedFor(settings, "second-during", kDuring, secondSummary.lost);
+  ExpectAccountedFor(settings, "owner-before", BEFORE, 0);
+  ExpectAccountedFor(settings, "owner-during", DURING, 0);
+  ExpectAccountedFor(settings, "owner-after", BEFORE, 0);
+  ExpectAccountedFor(settings, "second-during", DURING, secondSummary.lost);
   EXPECT_EQ(CountWaitingEntries(spool), 0u);
 }
 
@@ -128,7 +128,7 @@ TEST(SpoolFault, ASecondHostOnTheFolderIsRefusedAndReportsItsLosses) {
 // its entry alone, reported as damaged (exit 1) with the file kept aside; a
 // torn end costs nothing that was reported kept.
 TEST(SpoolFault, DamageInAJournalCostsOnlyTheEntriesItTouches) {
-  constexpr uint64_t kRows = 4 * kHostBatch;
+  constexpr uint64_t ROWS = 4 * HOST_BATCH;
   struct Case {
     const char* phase;
     bool bFlip;
@@ -148,12 +148,12 @@ TEST(SpoolFault, DamageInAJournalCostsOnlyTheEntriesItTouches) {
     tree.WriteSettingsFor(server.Settings(), spool);
     server.Kill();
     CHostProcess first(tree, {"run", "--threads", "4", "--drain", "0", "-"});
-    first.Write(PhaseRecords(c.phase, 0, kRows));
-    ASSERT_TRUE(Await([&] { return CountWaitingEntries(spool) == kRows; }, 60s)) << first.ErrorSoFar();
-    const ProcessResult firstRun = first.Finish(kHostTimeout);
+    first.Write(PhaseRecords(c.phase, 0, ROWS));
+    ASSERT_TRUE(Await([&] { return CountWaitingEntries(spool) == ROWS; }, 60s)) << first.ErrorSoFar();
+    const ProcessResult firstRun = first.Finish(HOST_TIMEOUT);
     ASSERT_EQ(firstRun.status, 0) << firstRun.err;
     const RunSummary firstSummary = ParseSummary(firstRun.err);
-    ASSERT_EQ(firstSummary.waiting, kRows) << firstRun.err;
+    ASSERT_EQ(firstSummary.waiting, ROWS) << firstRun.err;
 
     const std::string file = JournalFileName(spool, 1).string();
     std::string bytes = testsupport::ReadFile(file);
@@ -169,9 +169,9 @@ TEST(SpoolFault, DamageInAJournalCostsOnlyTheEntriesItTouches) {
     const RunSummary summary = ParseSummary(second.err);
     EXPECT_EQ(second.status, c.status) << second.err;
     EXPECT_EQ(summary.damaged, c.damaged) << second.err;
-    EXPECT_EQ(summary.replayed, kRows - c.damaged) << second.err;
+    EXPECT_EQ(summary.replayed, ROWS - c.damaged) << second.err;
     EXPECT_NE(second.err.find(c.text), std::string::npos) << second.err;
-    ExpectAccountedFor(server.Settings(), c.phase, kRows, firstSummary.lost + summary.lost);
+    ExpectAccountedFor(server.Settings(), c.phase, ROWS, firstSummary.lost + summary.lost);
     EXPECT_EQ(JournalFiles(spool), 0u);
     EXPECT_EQ(std::filesystem::exists(DamagedFolderName(spool) / JournalFileName(spool, 1).filename()), c.bFlip);
   }
@@ -181,8 +181,8 @@ TEST(SpoolFault, DamageInAJournalCostsOnlyTheEntriesItTouches) {
 // once the server answers the same host stores what waits and has the space
 // back for the next outage.
 TEST(SpoolFault, AFullDiskIsFreedByTheSameHostOnceTheServerAnswers) {
-  constexpr uint64_t kFirst = 50 * kHostBatch;
-  constexpr uint64_t kSecond = 2 * kHostBatch;
+  constexpr uint64_t FIRST = 50 * HOST_BATCH;
+  constexpr uint64_t SECOND = 2 * HOST_BATCH;
   testdb::CScratchServer server("fault-full-disk");
   CHostTree tree;
   const std::string spool = tree.Scratch("spool");
@@ -197,28 +197,28 @@ TEST(SpoolFault, AFullDiskIsFreedByTheSameHostOnceTheServerAnswers) {
   tree.WriteSettingsFor(server.Settings(), spool);
   CHostProcess host(tree, {"run", "--threads", "4", "--drain", "60", "-"});
   server.Kill();
-  host.Write(PhaseRecords("full-first", 0, kFirst));
+  host.Write(PhaseRecords("full-first", 0, FIRST));
   ASSERT_TRUE(host.AwaitError("spool: SecLog011103 spool not writable: row dropped", 60s)) << host.ErrorSoFar();
   std::this_thread::sleep_for(2s); // the rest of the phase reaches the module, mostly
   const uint64_t waiting = CountWaitingEntries(spool);
   EXPECT_GT(waiting, 0u);
-  EXPECT_LT(waiting, kFirst);
+  EXPECT_LT(waiting, FIRST);
 
   server.Start();
   ASSERT_TRUE(Await([&] { return CountWaitingEntries(spool) == 0 && JournalFiles(spool) == 0; }, 60s))
       << host.ErrorSoFar();
   server.Kill();
-  host.Write(PhaseRecords("full-second", 100000, kSecond));
-  ASSERT_TRUE(Await([&] { return CountWaitingEntries(spool) == kSecond; }, 60s)) << host.ErrorSoFar();
+  host.Write(PhaseRecords("full-second", 100000, SECOND));
+  ASSERT_TRUE(Await([&] { return CountWaitingEntries(spool) == SECOND; }, 60s)) << host.ErrorSoFar();
   server.Start();
-  const ProcessResult run = host.Finish(kHostTimeout);
+  const ProcessResult run = host.Finish(HOST_TIMEOUT);
   const RunSummary summary = ParseSummary(run.err);
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(summary.messages, kFirst + kSecond) << run.err;
+  EXPECT_EQ(summary.messages, FIRST + SECOND) << run.err;
   EXPECT_GT(summary.lost, 0u) << run.err; // the drops, each reported
   EXPECT_EQ(summary.stored + summary.spooled + summary.lost, summary.messages) << run.err;
-  ExpectAccountedFor(server.Settings(), "full-first", kFirst, summary.lost);
-  ExpectAccountedFor(server.Settings(), "full-second", kSecond, 0);
+  ExpectAccountedFor(server.Settings(), "full-first", FIRST, summary.lost);
+  ExpectAccountedFor(server.Settings(), "full-second", SECOND, 0);
 }
 
 // A flush of the journal that fails (made so by tests/reliability/FlushFault):
@@ -227,7 +227,7 @@ TEST(SpoolFault, AFailedFlushIsReportedAsWhatHappened) {
 #if defined(QUARVELIN_SANITIZED)
   GTEST_SKIP() << "the fault library is loaded before the sanitizer's run-time would be";
 #endif
-  constexpr uint64_t kRows = 6 * kHostBatch;
+  constexpr uint64_t ROWS = 6 * HOST_BATCH;
   struct Case {
     const char* phase;
     const char* failures; // consecutive flushes that fail
@@ -245,17 +245,17 @@ TEST(SpoolFault, AFailedFlushIsReportedAsWhatHappened) {
                       {{"LD_PRELOAD", QUARVELIN_FLUSH_FAULT_LIBRARY},
                        {"QUARVELIN_FAIL_FDATASYNC_AT", "30"},
                        {"QUARVELIN_FAIL_FDATASYNC_COUNT", c.failures}});
-    host.Write(PhaseRecords(c.phase, 0, kRows));
+    host.Write(PhaseRecords(c.phase, 0, ROWS));
     std::this_thread::sleep_for(2s);
     server.Start();
-    const ProcessResult run = host.Finish(kHostTimeout);
+    const ProcessResult run = host.Finish(HOST_TIMEOUT);
     const RunSummary summary = ParseSummary(run.err);
-    EXPECT_EQ(summary.messages, kRows) << run.err;
+    EXPECT_EQ(summary.messages, ROWS) << run.err;
     EXPECT_EQ(summary.lost > 0, c.bLoses) << run.err;
     EXPECT_EQ(summary.stored + summary.spooled + summary.lost, summary.messages) << run.err;
     EXPECT_EQ(summary.replayed + summary.alreadyStored, summary.spooled) << run.err;
     EXPECT_EQ(run.status, c.bLoses ? 1 : 0) << run.err;
-    ExpectAccountedFor(server.Settings(), c.phase, kRows, summary.lost);
+    ExpectAccountedFor(server.Settings(), c.phase, ROWS, summary.lost);
     // What waits for a next host would be stored twice or after its loss was
     // reported: nothing may wait.
     EXPECT_EQ(CountWaitingEntries(spool), 0u);
@@ -288,14 +288,14 @@ TEST(SpoolFault, ModesAndLinksAreSettledAtLoad) {
   ASSERT_TRUE(host.AwaitError("spool unusable: " + spool + ": " + spool + "/checkpoint is a link: refused", 30s))
       << host.ErrorSoFar();
   server.Kill();
-  host.Write(PhaseRecords("linked", 0, kHostBatch));
-  const ProcessResult run = host.Finish(kHostTimeout);
+  host.Write(PhaseRecords("linked", 0, HOST_BATCH));
+  const ProcessResult run = host.Finish(HOST_TIMEOUT);
   const RunSummary summary = ParseSummary(run.err);
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(summary.lost, kHostBatch) << run.err;
+  EXPECT_EQ(summary.lost, HOST_BATCH) << run.err;
   EXPECT_EQ(testsupport::ReadFile(target), "untouched");
   server.Start();
-  ExpectAccountedFor(server.Settings(), "linked", kHostBatch, summary.lost);
+  ExpectAccountedFor(server.Settings(), "linked", HOST_BATCH, summary.lost);
   const ProcessResult check = tree.Run({"check"});
   EXPECT_EQ(check.status, 1) << check.out;
   EXPECT_NE(check.out.find(spool + "/checkpoint is a link: the module refuses the folder"), std::string::npos)

@@ -28,13 +28,13 @@ using testsupport::Await;
 using reliability::AlertingRecords;
 using testsupport::CHostProcess;
 using testsupport::CHostTree;
-using reliability::kHostBatch;
+using reliability::HOST_BATCH;
 using reliability::PhaseRecords;
 using reliability::RowCount;
 
-constexpr auto kHostTimeout = 300s;
-constexpr auto kOutage = 3s;
-const std::string kThreads = "8";
+constexpr auto HOST_TIMEOUT = 300s;
+constexpr auto OUTAGE = 3s;
+const std::string THREADS = "8";
 
 // The table holds `rows` rows, each Id once, and every alert's Id among them.
 void ExpectEveryRowOnce(const testdb::TestDbSettings& settings, uint64_t rows, const std::string& alertsPath) {
@@ -52,30 +52,30 @@ void ExpectEveryRowOnce(const testdb::TestDbSettings& settings, uint64_t rows, c
 }
 
 TEST(SpoolOutage, AKilledServerCostsNoRecordAndStoresNoneTwice) {
-  constexpr uint64_t kBefore = 40 * kHostBatch;
-  constexpr uint64_t kDuring = 40 * kHostBatch;
-  constexpr uint64_t kAfter = 40 * kHostBatch;
+  constexpr uint64_t BEFORE = 40 * HOST_BATCH;
+  constexpr uint64_t DURING = 40 * HOST_BATCH;
+  constexpr uint64_t AFTER = 40 * HOST_BATCH;
   testdb::CScratchServer server("spool-outage");
   const testdb::TestDbSettings& settings = server.Settings();
   CHostTree tree;
   const std::string spool = tree.Scratch("spool");
   tree.WriteSettingsFor(settings, spool);
   const std::string alertsPath = tree.Scratch("alerts.jsonl");
-  CHostProcess host(tree, {"run", "--threads", kThreads, "--alerts", alertsPath, "-"});
+  CHostProcess host(tree, {"run", "--threads", THREADS, "--alerts", alertsPath, "-"});
 
-  host.Write(PhaseRecords("before", 0, kBefore));
+  host.Write(PhaseRecords("before", 0, BEFORE));
   ASSERT_TRUE(Await([&] { return RowCount(settings) > 0; }, 60s)) << host.ErrorSoFar();
   server.Kill(); // mid-replay: commits in flight lose their answer
-  host.Write(PhaseRecords("during", kBefore, kDuring));
+  host.Write(PhaseRecords("during", BEFORE, DURING));
   ASSERT_TRUE(Await([&] { return CountWaitingEntries(spool) > 0; }, 60s)) << host.ErrorSoFar();
-  std::this_thread::sleep_for(kOutage);
+  std::this_thread::sleep_for(OUTAGE);
   server.Start();
-  host.Write(PhaseRecords("after", kBefore + kDuring, kAfter));
-  const testsupport::ProcessResult run = host.Finish(kHostTimeout);
+  host.Write(PhaseRecords("after", BEFORE + DURING, AFTER));
+  const testsupport::ProcessResult run = host.Finish(HOST_TIMEOUT);
 
   ASSERT_EQ(run.status, 0) << run.err;
   const RunSummary summary = ParseSummary(run.err);
-  EXPECT_EQ(summary.messages, kBefore + kDuring + kAfter);
+  EXPECT_EQ(summary.messages, BEFORE + DURING + AFTER);
   EXPECT_EQ(summary.lost, 0u) << run.err;
   EXPECT_GT(summary.spooled, 0u) << run.err;
   EXPECT_EQ(summary.replayed + summary.alreadyStored, summary.spooled) << run.err;
@@ -83,41 +83,41 @@ TEST(SpoolOutage, AKilledServerCostsNoRecordAndStoresNoneTwice) {
   EXPECT_EQ(summary.stored + summary.spooled, summary.messages) << run.err;
   EXPECT_EQ(summary.waiting, 0u);
   EXPECT_EQ(CountWaitingEntries(spool), 0u);
-  ExpectEveryRowOnce(settings, kBefore + kDuring + kAfter, alertsPath);
-  EXPECT_EQ(RowCount(settings, "MachineGroupID = 'during'"), kDuring);
+  ExpectEveryRowOnce(settings, BEFORE + DURING + AFTER, alertsPath);
+  EXPECT_EQ(RowCount(settings, "MachineGroupID = 'during'"), DURING);
   std::cout << "[ measured ] " << summary.spooled << " of " << summary.messages << " records spooled, "
             << summary.replayed << " replayed\n";
 }
 
 TEST(SpoolOutage, WhatAKilledHostSpooledIsStoredByTheNextOne) {
-  constexpr uint64_t kBefore = 20 * kHostBatch;
-  constexpr uint64_t kDuring = 40 * kHostBatch;
+  constexpr uint64_t BEFORE = 20 * HOST_BATCH;
+  constexpr uint64_t DURING = 40 * HOST_BATCH;
   testdb::CScratchServer server("spool-host-killed");
   const testdb::TestDbSettings& settings = server.Settings();
   CHostTree tree;
   const std::string spool = tree.Scratch("spool");
   tree.WriteSettingsFor(settings, spool);
   {
-    CHostProcess first(tree, {"run", "--threads", kThreads, "--alerts", tree.Scratch("first.jsonl"), "-"});
-    first.Write(PhaseRecords("before", 0, kBefore));
-    ASSERT_TRUE(Await([&] { return RowCount(settings) == kBefore; }, 60s)) << first.ErrorSoFar();
+    CHostProcess first(tree, {"run", "--threads", THREADS, "--alerts", tree.Scratch("first.jsonl"), "-"});
+    first.Write(PhaseRecords("before", 0, BEFORE));
+    ASSERT_TRUE(Await([&] { return RowCount(settings) == BEFORE; }, 60s)) << first.ErrorSoFar();
     server.Kill();
-    first.Write(PhaseRecords("during", kBefore, kDuring));
-    ASSERT_TRUE(Await([&] { return CountWaitingEntries(spool) == kDuring; }, 60s)) << first.ErrorSoFar();
+    first.Write(PhaseRecords("during", BEFORE, DURING));
+    ASSERT_TRUE(Await([&] { return CountWaitingEntries(spool) == DURING; }, 60s)) << first.ErrorSoFar();
     first.Kill();
-    EXPECT_EQ(first.Finish(kHostTimeout).status, 128 + SIGKILL);
+    EXPECT_EQ(first.Finish(HOST_TIMEOUT).status, 128 + SIGKILL);
   }
   server.Start();
 
   const std::string nothing = tree.Scratch("none.jsonl");
   std::ofstream(nothing).flush();
   CHostProcess second(tree, {"run", "--drain", "120", nothing});
-  const testsupport::ProcessResult run = second.Finish(kHostTimeout);
+  const testsupport::ProcessResult run = second.Finish(HOST_TIMEOUT);
   ASSERT_EQ(run.status, 0) << run.err;
   const RunSummary summary = ParseSummary(run.err);
-  EXPECT_EQ(summary.replayed, kDuring) << run.err;
+  EXPECT_EQ(summary.replayed, DURING) << run.err;
   EXPECT_EQ(summary.waiting, 0u);
-  ExpectEveryRowOnce(settings, kBefore + kDuring, "");
+  ExpectEveryRowOnce(settings, BEFORE + DURING, "");
 }
 
 // SIGTERM while records stream in: the host stops handing them over, unloads
@@ -129,16 +129,16 @@ TEST(SpoolOutage, SigtermStopsTheRunCleanly) {
   const std::string spool = tree.Scratch("spool");
   tree.WriteSettingsFor(server.Settings(), spool);
   const std::string tracePath = tree.Scratch("trace.log");
-  CHostProcess host(tree, {"run", "--threads", kThreads, "--trace-log", tracePath, "--alerts",
+  CHostProcess host(tree, {"run", "--threads", THREADS, "--trace-log", tracePath, "--alerts",
                            tree.Scratch("alerts.jsonl"), "-"});
-  host.Write(PhaseRecords("before", 0, 10 * kHostBatch));
-  ASSERT_TRUE(Await([&] { return RowCount(server.Settings()) == 10 * kHostBatch; }, 60s)) << host.ErrorSoFar();
+  host.Write(PhaseRecords("before", 0, 10 * HOST_BATCH));
+  ASSERT_TRUE(Await([&] { return RowCount(server.Settings()) == 10 * HOST_BATCH; }, 60s)) << host.ErrorSoFar();
   host.Signal(SIGTERM); // the input stays open: the host must not wait for it
   ASSERT_TRUE(host.AwaitError("messages per second", 60s)) << host.ErrorSoFar();
-  const testsupport::ProcessResult run = host.Finish(kHostTimeout);
+  const testsupport::ProcessResult run = host.Finish(HOST_TIMEOUT);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("stopping: no more records are handed to the module"), std::string::npos) << run.err;
-  EXPECT_EQ(ParseSummary(run.err).messages, 10 * kHostBatch) << run.err;
+  EXPECT_EQ(ParseSummary(run.err).messages, 10 * HOST_BATCH) << run.err;
   EXPECT_NE(testsupport::ReadFile(tracePath).find("[Base UnLoadModuleData] End."), std::string::npos);
 }
 

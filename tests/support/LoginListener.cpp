@@ -14,15 +14,15 @@ namespace testdb {
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int WAIT_MS = 10000;
 
 // Capabilities of a MySQL 5.7 server without TLS: long passwords and flags,
 // a database at connect, 4.1 protocol, transactions, 4.1 authentication,
 // multiple statements and results, named login methods and long login data.
 // CLIENT_SSL (0x800) is left out.
-constexpr uint32_t kCapabilities = 0x1 | 0x4 | 0x8 | 0x200 | 0x2000 | 0x8000 | 0x10000 | 0x20000 | 0x80000 |
+constexpr uint32_t CAPABILITIES = 0x1 | 0x4 | 0x8 | 0x200 | 0x2000 | 0x8000 | 0x10000 | 0x20000 | 0x80000 |
                                    0x200000;
-constexpr char kChallenge[] = "0123456789abcdefghij"; // 20 bytes, as a server's scramble
+constexpr char CHALLENGE[] = "0123456789abcdefghij"; // 20 bytes, as a server's scramble
 
 void Append16(std::string& out, uint32_t value) {
   out += static_cast<char>(value & 0xff);
@@ -42,14 +42,14 @@ std::string Greeting(const std::string& method) {
   std::string payload(1, '\x0a');
   payload += std::string("5.7.99-login-listener") + '\0';
   payload += std::string("\x01\x00\x00\x00", 4); // connection id
-  payload += std::string(kChallenge, 8) + '\0';
-  Append16(payload, kCapabilities & 0xffff);
+  payload += std::string(CHALLENGE, 8) + '\0';
+  Append16(payload, CAPABILITIES & 0xffff);
   payload += '\x21'; // utf8_general_ci
   Append16(payload, 0x0002); // autocommit
-  Append16(payload, kCapabilities >> 16);
+  Append16(payload, CAPABILITIES >> 16);
   payload += static_cast<char>(21); // challenge length with its terminator
   payload += std::string(10, '\0');
-  payload += std::string(kChallenge + 8, 12) + '\0';
+  payload += std::string(CHALLENGE + 8, 12) + '\0';
   return payload + method + '\0';
 }
 
@@ -102,12 +102,12 @@ std::string CLoginListener::Received() {
 // is scripted) or a refusal, every later one with a refusal; reads until the
 // client closes.
 void CLoginListener::Serve() {
-  if (!WaitReadable(m_nListener, kWaitMs)) return;
+  if (!WaitReadable(m_nListener, WAIT_MS)) return;
   const int client = accept(m_nListener, nullptr, nullptr);
   if (client < 0) return;
   m_bClientCame = true;
   SendAll(client, Packet(0, Greeting(m_script.greetingMethod)));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
   size_t parsed = 0;
   char buffer[4096];
   for (;;) {

@@ -12,7 +12,7 @@ namespace testdb {
 // The password tests give to clients of the listener (24 characters, as a
 // deployment's might be). tests/reliability/scan-test-log fails when it shows
 // in a test log, as it does for the test server's.
-inline constexpr char kListenerPassword[] = "Qv7-listener-secret-42xZ";
+inline constexpr char LISTENER_PASSWORD[] = "Qv7-listener-secret-42xZ";
 
 struct LoginScript {
   // The login method the greeting names (with the capability to name one).

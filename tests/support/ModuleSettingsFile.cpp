@@ -14,10 +14,10 @@
 namespace testdb {
 
 void WriteModuleSettingsFor(const TestDbSettings& settings, const std::string& spoolFolder) {
-  char16_t executable[kSettingsPathCapacity] = {};
-  platform::GetModuleFileName(executable, kSettingsPathCapacity);
-  char16_t path[kSettingsPathCapacity];
-  if (!BuildSettingsPath(executable, platform::kPathSeparator, path)) {
+  char16_t executable[SETTINGS_PATH_CAPACITY] = {};
+  platform::GetModuleFileName(executable, SETTINGS_PATH_CAPACITY);
+  char16_t path[SETTINGS_PATH_CAPACITY];
+  if (!BuildSettingsPath(executable, platform::PATH_SEPARATOR, path)) {
     throw std::runtime_error("no settings path for this test executable");
   }
   const std::filesystem::path file(platform::Utf16ToUtf8(path));

@@ -16,12 +16,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int kPollMs = 20;
+constexpr int POLL_MS = 20;
 // Protocol 4.1, secure (scrambled) authentication, plugin names, a default
 // database in the login: what Connector/C needs. No TLS.
-constexpr uint32_t kCapabilities = 0x1 | 0x4 | 0x8 | 0x200 | 0x2000 | 0x8000 | 0x80000;
-constexpr uint8_t kComQuit = 0x01;
-constexpr uint8_t kComQuery = 0x03;
+constexpr uint32_t CAPABILITIES = 0x1 | 0x4 | 0x8 | 0x200 | 0x2000 | 0x8000 | 0x80000;
+constexpr uint8_t COM_QUIT_CODE = 0x01;
+constexpr uint8_t COM_QUERY_CODE = 0x03;
 
 void PutLe(Bytes& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -55,7 +55,7 @@ std::optional<Bytes> ReadExactly(int socket, size_t count, const std::atomic<boo
   while (got < count) {
     pollfd wanted{socket, POLLIN, 0};
     if (stop) return std::nullopt;
-    const int ready = poll(&wanted, 1, kPollMs);
+    const int ready = poll(&wanted, 1, POLL_MS);
     if (ready == 0) continue;
     if (ready < 0) return std::nullopt;
     const ssize_t read = recv(socket, data.data() + got, count - got, 0);
@@ -80,10 +80,10 @@ Bytes Greeting() {
   PutLe(out, 7, 4);              // connection id
   PutText(out, "abcdefgh");      // scramble, first part
   out.push_back(0);
-  PutLe(out, kCapabilities & 0xFFFF, 2);
+  PutLe(out, CAPABILITIES & 0xFFFF, 2);
   out.push_back(45);             // utf8mb4_general_ci
   PutLe(out, 2, 2);              // autocommit
-  PutLe(out, kCapabilities >> 16, 2);
+  PutLe(out, CAPABILITIES >> 16, 2);
   out.push_back(21);             // scramble length
   out.insert(out.end(), 10, 0);  // reserved
   PutText(out, "ijklmnopqrst");  // scramble, second part
@@ -124,7 +124,7 @@ CNotReadyServer::~CNotReadyServer() {
 void CNotReadyServer::Accept() {
   pollfd wanted{m_nListener, POLLIN, 0};
   while (!m_bStop) {
-    if (poll(&wanted, 1, kPollMs) <= 0) continue;
+    if (poll(&wanted, 1, POLL_MS) <= 0) continue;
     const int accepted = accept(m_nListener, nullptr, nullptr);
     if (accepted < 0) continue;
     ++m_nAccepted;
@@ -143,8 +143,8 @@ void CNotReadyServer::Serve(int socket) {
   ++m_nLogins;
   for (;;) {
     const std::optional<Bytes> command = ReadPacket(socket, m_bStop);
-    if (!command || command->empty() || (*command)[0] == kComQuit) return;
-    const bool isSet = (*command)[0] == kComQuery && command->size() >= 4 &&
+    if (!command || command->empty() || (*command)[0] == COM_QUIT_CODE) return;
+    const bool isSet = (*command)[0] == COM_QUERY_CODE && command->size() >= 4 &&
                        std::memcmp(command->data() + 1, "SET", 3) == 0;
     if (isSet) {
       if (!SendPacket(socket, 1, Ok())) return;

@@ -17,9 +17,9 @@ class CNotReadyServer {
 public:
   // 1047 is what a cluster node answers until it is ready, and after it lost
   // its quorum.
-  static constexpr uint16_t kNotReady = 1047;
+  static constexpr uint16_t NOT_READY = 1047;
 
-  explicit CNotReadyServer(uint16_t errorNumber = kNotReady,
+  explicit CNotReadyServer(uint16_t errorNumber = NOT_READY,
                            std::string message = "WSREP has not yet prepared node for application use");
   ~CNotReadyServer();
   CNotReadyServer(const CNotReadyServer&) = delete;

@@ -230,9 +230,9 @@ std::string TableForCurrentTest(const std::string& suffix) {
     if (!plain) c = '_';
   }
   RequirePlainName(suffix);
-  constexpr size_t kMaxTableName = 64;
-  if (suffix.size() >= kMaxTableName) Fail("table suffix too long");
-  return name.substr(0, kMaxTableName - suffix.size()) + suffix;
+  constexpr size_t MAX_TABLE_NAME = 64;
+  if (suffix.size() >= MAX_TABLE_NAME) Fail("table suffix too long");
+  return name.substr(0, MAX_TABLE_NAME - suffix.size()) + suffix;
 }
 
 CScratchServer::CScratchServer(const std::string& name, const CScratchServer* sharingAccountOf, ServerTls tls) {

@@ -30,9 +30,9 @@ struct TestDbSettings {
 // Users that scripts/db makes beside the test user, with its password: one
 // that may only INSERT into seclog.SecLog011103, one that may only SELECT from
 // it, and one that may only INSERT and only over TLS.
-inline constexpr char kWriterUser[] = "quarvelin_writer";
-inline constexpr char kReaderUser[] = "quarvelin_reader";
-inline constexpr char kTlsUser[] = "quarvelin_tls";
+inline constexpr char WRITER_USER[] = "quarvelin_writer";
+inline constexpr char READER_USER[] = "quarvelin_reader";
+inline constexpr char TLS_USER[] = "quarvelin_tls";
 
 // Reads a connection file written by scripts/db (key=value lines).
 TestDbSettings ReadSettingsFile(const std::string& path);

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr size_t kUnits = size_t{16} << 20;
-const std::u16string kItemOpen = u"<Item ChangType=\"5\" ChangProject=\"9\">";
+constexpr size_t UNITS = size_t{16} << 20;
+const std::u16string ITEM_OPEN = u"<Item ChangType=\"5\" ChangProject=\"9\">";
 
 std::u16string Repeat(std::u16string_view unit, size_t units) {
   std::u16string text;
@@ -40,10 +40,10 @@ TEST(LargeDetails, AreReadAndConvertedWholeInAThirtyTwoBitProcess) {
     const char* name;
     std::u16string text;
   } cases[] = {
-      {"unclosed", kItemOpen + Repeat(u"<a>", kUnits)},
-      {"deep nesting", kItemOpen + Repeat(u"<aa>", kUnits * 4 / 9) + Repeat(u"</aa>", kUnits * 5 / 9) + u"</Item>"},
-      {"many attributes", ManyAttributes(kUnits)},
-      {"one huge value", u"<Item Note=\"" + Repeat(u"lorem ipsum ", kUnits) + u"\" ChangType=\"5\" ChangProject=\"9\"/>"},
+      {"unclosed", ITEM_OPEN + Repeat(u"<a>", UNITS)},
+      {"deep nesting", ITEM_OPEN + Repeat(u"<aa>", UNITS * 4 / 9) + Repeat(u"</aa>", UNITS * 5 / 9) + u"</Item>"},
+      {"many attributes", ManyAttributes(UNITS)},
+      {"one huge value", u"<Item Note=\"" + Repeat(u"lorem ipsum ", UNITS) + u"\" ChangType=\"5\" ChangProject=\"9\"/>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,14 +17,14 @@
 namespace {
 
 using Sequence = std::vector<std::pair<unsigned long, std::string>>;
-constexpr unsigned long kInfo = 8;
+constexpr unsigned long INFO_PRIORITY = 8;
 
 // Each text of an information trace follows its "[%t]" thread record.
 Sequence InfoTraces(std::initializer_list<const char*> texts) {
   Sequence sequence;
   for (const char* text : texts) {
-    sequence.emplace_back(kInfo, "[%t]");
-    sequence.emplace_back(kInfo, text);
+    sequence.emplace_back(INFO_PRIORITY, "[%t]");
+    sequence.emplace_back(INFO_PRIORITY, text);
   }
   return sequence;
 }

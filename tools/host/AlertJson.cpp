@@ -25,7 +25,7 @@
 // everything else, U+007F included, as UTF-8.
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
 
 bool NeedsEscape(char16_t unit) { return unit < 0x20 || unit == u'"' || unit == u'\\'; }
 
@@ -40,14 +40,14 @@ struct TextField {
   size_t width;
 };
 
-constexpr std::u16string_view kHead = uR"({"ExtraValue":)";
-constexpr std::u16string_view kSecond = uR"(,"LogGrade":)";
-constexpr std::u16string_view kTail = u"\"}\n";
-constexpr size_t kIntegerUnits = 11; // "-2147483648"
-constexpr size_t kEscapeUnits = 6;   // "\u001f", the longest form of one unit
+constexpr std::u16string_view HEAD = uR"({"ExtraValue":)";
+constexpr std::u16string_view SECOND = uR"(,"LogGrade":)";
+constexpr std::u16string_view TAIL = u"\"}\n";
+constexpr size_t INTEGER_UNITS = 11; // "-2147483648"
+constexpr size_t ESCAPE_UNITS = 6;   // "\u001f", the longest form of one unit
 
 using Packet = ChangeAlertPacket;
-constexpr TextField kTextFields[] = {
+constexpr TextField TEXT_FIELDS[] = {
     {uR"(,"Id":")", offsetof(Packet, Id), std::extent_v<decltype(Packet::Id)>},
     {uR"(","AddTime":")", offsetof(Packet, AddTime), std::extent_v<decltype(Packet::AddTime)>},
     {uR"(","MachineIP":")", offsetof(Packet, MachineIP), std::extent_v<decltype(Packet::MachineIP)>},
@@ -62,8 +62,8 @@ constexpr TextField kTextFields[] = {
 // The longest line: both integers at their longest, every text full and every
 // unit of it escaped.
 constexpr size_t MaxLineUnits() {
-  size_t units = kHead.size() + kSecond.size() + 2 * kIntegerUnits + kTail.size();
-  for (const TextField& field : kTextFields) units += field.prefix.size() + kEscapeUnits * (field.width - 1);
+  size_t units = HEAD.size() + SECOND.size() + 2 * INTEGER_UNITS + TAIL.size();
+  for (const TextField& field : TEXT_FIELDS) units += field.prefix.size() + ESCAPE_UNITS * (field.width - 1);
   return units;
 }
 
@@ -73,7 +73,7 @@ char16_t* Append(char16_t* at, std::u16string_view text) {
 }
 
 char16_t* AppendInteger(char16_t* at, int32_t value) {
-  char digits[kIntegerUnits];
+  char digits[INTEGER_UNITS];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
   for (const char* digit = digits; digit != result.ptr; ++digit) *at++ = static_cast<char16_t>(*digit);
   return at;
@@ -91,8 +91,8 @@ char16_t* AppendEscape(char16_t* at, char16_t unit) {
   case u'\t': *at++ = u't'; return at;
   default: break;
   }
-  const char16_t rest[] = {u'u', u'0', u'0', static_cast<char16_t>(kHexDigits[unit >> 4]),
-                           static_cast<char16_t>(kHexDigits[unit & 0xF])};
+  const char16_t rest[] = {u'u', u'0', u'0', static_cast<char16_t>(HEX_DIGITS[unit >> 4]),
+                           static_cast<char16_t>(HEX_DIGITS[unit & 0xF])};
   return Append(at, std::u16string_view(rest, std::size(rest)));
 }
 
@@ -145,16 +145,16 @@ char16_t* AppendSlotText(char16_t* at, const char16_t* slot, size_t width) {
 
 void AppendAlertJsonLine(std::string& out, const ChangeAlertPacket& packet) {
   char16_t units[MaxLineUnits()];
-  char16_t* at = Append(units, kHead);
+  char16_t* at = Append(units, HEAD);
   at = AppendInteger(at, packet.ExtraValue);
-  at = Append(at, kSecond);
+  at = Append(at, SECOND);
   at = AppendInteger(at, packet.LogGrade);
   const auto* pBytes = reinterpret_cast<const unsigned char*>(&packet);
-  for (const TextField& field : kTextFields) {
+  for (const TextField& field : TEXT_FIELDS) {
     at = Append(at, field.prefix);
     at = AppendSlotText(at, reinterpret_cast<const char16_t*>(pBytes + field.offset), field.width);
   }
-  at = Append(at, kTail);
+  at = Append(at, TAIL);
   platform::AppendUtf8(out, std::u16string_view(units, static_cast<size_t>(at - units)));
 }
 

@@ -40,7 +40,7 @@ CAlertWriter::CThreadBuffer* CAlertWriter::OwnBuffer() const {
 }
 
 void CAlertWriter::FlushIfFull(CThreadBuffer& buffer) {
-  if (buffer.m_strPending.size() < kFlushSize) return;
+  if (buffer.m_strPending.size() < FLUSH_SIZE) return;
   WriteLocked(buffer.m_strPending);
   buffer.m_strPending.clear();
 }
@@ -77,7 +77,7 @@ bool CAlertWriter::Finish() {
 }
 
 CAlertWriter::CThreadBuffer::CThreadBuffer(CAlertWriter& writer) : m_writer(writer) {
-  m_strPending.reserve(kFlushSize + kLineRoom);
+  m_strPending.reserve(FLUSH_SIZE + LINE_ROOM);
   t_pBuffer = this;
 }
 

@@ -58,11 +58,11 @@ public:
   };
 
 private:
-  static constexpr size_t kFlushSize = 64 * 1024;
+  static constexpr size_t FLUSH_SIZE = 64 * 1024;
   // Room past the flush size, so that the line of an ordinary alert (well under
   // 1 KiB) never grows the buffer; only a line of texts full of escapes and
   // wide characters can, once, to what the longest line needs.
-  static constexpr size_t kLineRoom = 8 * 1024;
+  static constexpr size_t LINE_ROOM = 8 * 1024;
 
   // The calling thread's buffer when it is bound to this writer, else null.
   CThreadBuffer* OwnBuffer() const;

@@ -37,19 +37,19 @@ std::string ReadAll(std::FILE* pFile) {
 TEST(AlertWriter, LinesOfManyThreadsNeverInterleave) {
   std::FILE* pFile = std::tmpfile();
   ASSERT_NE(pFile, nullptr);
-  constexpr int kThreads = 8;
-  constexpr int kLines = 5000;
+  constexpr int THREADS = 8;
+  constexpr int LINES = 5000;
   {
     CAlertWriter writer(pFile);
     std::vector<std::thread> threads;
-    for (int thread = 0; thread <= kThreads; ++thread) {
+    for (int thread = 0; thread <= THREADS; ++thread) {
       threads.emplace_back([&writer, thread] {
-        if (thread == kThreads) {
-          for (int number = 0; number < kLines; ++number) writer.Write(LineOf(thread, number));
+        if (thread == THREADS) {
+          for (int number = 0; number < LINES; ++number) writer.Write(LineOf(thread, number));
           return;
         }
         CAlertWriter::CThreadBuffer buffer(writer);
-        for (int number = 0; number < kLines; ++number) writer.Write(LineOf(thread, number));
+        for (int number = 0; number < LINES; ++number) writer.Write(LineOf(thread, number));
       });
     }
     for (std::thread& thread : threads) thread.join();
@@ -59,8 +59,8 @@ TEST(AlertWriter, LinesOfManyThreadsNeverInterleave) {
   std::fclose(pFile);
 
   std::set<std::string> expected;
-  for (int thread = 0; thread <= kThreads; ++thread) {
-    for (int number = 0; number < kLines; ++number) expected.insert(LineOf(thread, number));
+  for (int thread = 0; thread <= THREADS; ++thread) {
+    for (int number = 0; number < LINES; ++number) expected.insert(LineOf(thread, number));
   }
   std::multiset<std::string> seen;
   size_t start = 0;
@@ -134,21 +134,21 @@ TEST(AlertWriter, ReopeningAfterEachMoveLosesAndSplitsNoLine) {
   std::filesystem::create_directories(folder);
   const std::filesystem::path path = folder / "alerts.jsonl";
   std::ofstream(path) << "earlier\n";
-  constexpr int kThreads = 4;
-  constexpr int kLines = 20000;
-  constexpr int kRotations = 20;
+  constexpr int THREADS = 4;
+  constexpr int LINES = 20000;
+  constexpr int ROTATIONS = 20;
   {
     CAlertWriter writer(path.string());
-    std::atomic<int> running{kThreads};
+    std::atomic<int> running{THREADS};
     std::vector<std::thread> threads;
-    for (int thread = 0; thread < kThreads; ++thread) {
+    for (int thread = 0; thread < THREADS; ++thread) {
       threads.emplace_back([&, thread] {
         CAlertWriter::CThreadBuffer buffer(writer);
-        for (int number = 0; number < kLines; ++number) writer.Write(LineOf(thread, number));
+        for (int number = 0; number < LINES; ++number) writer.Write(LineOf(thread, number));
         --running;
       });
     }
-    for (int rotation = 1; rotation <= kRotations || running > 0; ++rotation) {
+    for (int rotation = 1; rotation <= ROTATIONS || running > 0; ++rotation) {
       std::filesystem::rename(path, folder / ("alerts.jsonl." + std::to_string(rotation)));
       std::string error;
       ASSERT_TRUE(writer.Reopen(error)) << error;
@@ -166,8 +166,8 @@ TEST(AlertWriter, ReopeningAfterEachMoveLosesAndSplitsNoLine) {
   }
   std::filesystem::remove_all(folder);
   std::multiset<std::string> expected{"earlier\n"};
-  for (int thread = 0; thread < kThreads; ++thread) {
-    for (int number = 0; number < kLines; ++number) expected.insert(LineOf(thread, number));
+  for (int thread = 0; thread < THREADS; ++thread) {
+    for (int number = 0; number < LINES; ++number) expected.insert(LineOf(thread, number));
   }
   for (size_t start = 0; start < all.size();) {
     const size_t end = all.find('\n', start);

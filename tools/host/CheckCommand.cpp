@@ -14,13 +14,13 @@
 
 namespace {
 
-constexpr uint32_t kExecutablePathCapacity = 4096;
+constexpr uint32_t EXECUTABLE_PATH_CAPACITY = 4096;
 
 // The schema of an installed tree (PREFIX/lib/quarvelin/quarvelin-host beside
 // PREFIX/share/quarvelin/sql/seclog.sql), else its place in the source tree.
 std::string SchemaPath() {
-  char16_t executable[kExecutablePathCapacity] = {};
-  platform::GetModuleFileName(executable, kExecutablePathCapacity);
+  char16_t executable[EXECUTABLE_PATH_CAPACITY] = {};
+  platform::GetModuleFileName(executable, EXECUTABLE_PATH_CAPACITY);
   if (executable[0] == 0) return "sql/seclog.sql";
   const std::filesystem::path installed =
       std::filesystem::path(platform::Utf16ToUtf8(executable)).parent_path().parent_path().parent_path() /

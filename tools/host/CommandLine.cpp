@@ -20,16 +20,16 @@
 
 namespace {
 
-constexpr uint64_t kDefaultSeed = 4126;
-constexpr int kUsageError = 2;
-constexpr const char* kSubcommands[] = {"run", "generate", "check"};
+constexpr uint64_t DEFAULT_SEED = 4126;
+constexpr int USAGE_ERROR = 2;
+constexpr const char* SUBCOMMANDS[] = {"run", "generate", "check"};
 
 // The most records one generate writes: at about 500 bytes a record, 50 GB.
 // A count past it is a typo more often than a wish.
-constexpr uint64_t kMaxGenerateCount = 100'000'000;
+constexpr uint64_t MAX_GENERATE_COUNT = 100'000'000;
 // The longest --drain and --stats interval: a longer wait for the spool is
 // better served by leaving the rows in it, a longer interval by the summary.
-constexpr uint64_t kDaySeconds = 86'400;
+constexpr uint64_t DAY_SECONDS = 86'400;
 
 // A decimal number of digits only, from `least` to `most`. CLI11 alone would
 // take "-1" for an unsigned option as 2^64 - 1, wrap a number past 2^64, and
@@ -61,7 +61,7 @@ CLI::Validator DecimalIn(uint64_t least, uint64_t most) {
 
 int UsageError(const std::string& message) {
   std::cerr << "quarvelin-host: " << message << "\nRun with --help for more information.\n";
-  return kUsageError;
+  return USAGE_ERROR;
 }
 
 // The first word that is not an option, when it names no subcommand.
@@ -69,7 +69,7 @@ std::optional<std::string> UnknownSubcommand(int argc, char** argv) {
   for (int index = 1; index < argc; ++index) {
     const std::string_view word = argv[index];
     if (word.starts_with("-")) continue;
-    for (const char* name : kSubcommands) {
+    for (const char* name : SUBCOMMANDS) {
       if (word == name) return std::nullopt;
     }
     return std::string(word);
@@ -126,7 +126,7 @@ int RunCommandLine(int argc, char** argv) {
   runCommand
       ->add_option("--threads", run.threads, "Worker threads calling the module, each with its own connection")
       ->type_name("N")
-      ->check(DecimalIn(1, kMaxThreads))
+      ->check(DecimalIn(1, MAX_THREADS))
       ->capture_default_str();
   runCommand
       ->add_option("--alerts", run.alertsPath,
@@ -143,13 +143,13 @@ int RunCommandLine(int argc, char** argv) {
                    "With the module's spool on: wait up to SECONDS for it to empty before unloading the module")
       ->type_name("SECONDS")
       ->capture_default_str()
-      ->check(DecimalIn(0, kDaySeconds));
+      ->check(DecimalIn(0, DAY_SECONDS));
   runCommand
       ->add_option("--stats", run.statsSeconds,
                    "Every SECONDS, write one line of counters to standard error: messages, stored, spooled, "
                    "replayed, lost, failures by error number, rows stored per second")
       ->type_name("SECONDS")
-      ->check(DecimalIn(1, kDaySeconds));
+      ->check(DecimalIn(1, DAY_SECONDS));
   runCommand
       ->add_option("--summary-json", run.summaryJsonPath,
                    "Also write the summary at the end as one JSON object to this file")
@@ -162,14 +162,14 @@ int RunCommandLine(int argc, char** argv) {
   runCommand->add_option("FILE", run.inputs, "Records as JSON Lines; - is standard input")->required();
 
   uint64_t count = 0;
-  uint64_t seed = kDefaultSeed;
+  uint64_t seed = DEFAULT_SEED;
   CLI::App* generateCommand =
       app.add_subcommand("generate", "Write synthetic records as JSON Lines to standard output");
   generateCommand
-      ->add_option("--count", count, "How many records, at most " + std::to_string(kMaxGenerateCount))
+      ->add_option("--count", count, "How many records, at most " + std::to_string(MAX_GENERATE_COUNT))
       ->type_name("N")
       ->required()
-      ->check(DecimalIn(0, kMaxGenerateCount));
+      ->check(DecimalIn(0, MAX_GENERATE_COUNT));
   generateCommand->add_option("--seed", seed, "The same seed gives the same records (0 to 2^64 - 1)")
       ->type_name("S")
       ->capture_default_str()

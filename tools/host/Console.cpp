@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr unsigned kAssumedColumns = 80;
-constexpr char kEraseLine[] = "\r\033[K";
+constexpr unsigned ASSUMED_COLUMNS = 80;
+constexpr char ERASE_LINE[] = "\r\033[K";
 
 void WriteSpaces(size_t count) {
   for (; count > 0; --count) std::fputc(' ', stderr);
@@ -14,7 +14,7 @@ void WriteSpaces(size_t count) {
 } // namespace
 
 std::string FitToWidth(std::string_view text, unsigned columns) {
-  const size_t room = (columns == 0 ? kAssumedColumns : columns) - 1;
+  const size_t room = (columns == 0 ? ASSUMED_COLUMNS : columns) - 1;
   if (text.size() <= room) return std::string(text);
   const size_t cut = text.rfind(", ", room);
   return std::string(text.substr(0, cut == std::string_view::npos || cut == 0 ? room : cut));
@@ -23,7 +23,7 @@ std::string FitToWidth(std::string_view text, unsigned columns) {
 void CConsole::ClearStatusLocked() {
   if (!m_bStatusShown) return;
   if (m_style == StatusStyle::Ansi) {
-    std::fputs(kEraseLine, stderr);
+    std::fputs(ERASE_LINE, stderr);
   } else {
     std::fputc('\r', stderr);
     WriteSpaces(m_nStatusShown);
@@ -43,10 +43,10 @@ void CConsole::Line(std::string_view text) {
 
 void CConsole::Status(std::string_view text) {
   if (m_style == StatusStyle::None) return;
-  const std::string shown = FitToWidth(text, m_pColumns ? m_pColumns() : kAssumedColumns);
+  const std::string shown = FitToWidth(text, m_pColumns ? m_pColumns() : ASSUMED_COLUMNS);
   std::lock_guard lock(m_mutex);
   if (m_style == StatusStyle::Ansi) {
-    std::fputs(kEraseLine, stderr);
+    std::fputs(ERASE_LINE, stderr);
     std::fwrite(shown.data(), 1, shown.size(), stderr);
   } else {
     // Spaces over what the longer line before left, then back to its end.

@@ -41,9 +41,9 @@ public:
   uint64_t SpooledBehindSettingError() const { return m_nSpooledBehindSettingError.load(std::memory_order_relaxed); }
 
   // The reasons of the failures so far: how many times each error number was
-  // given (kNoErrorNumber for a reason without one).
+  // given (NO_ERROR_NUMBER for a reason without one).
   std::map<int32_t, uint64_t> FailureReasons() const;
-  static constexpr int32_t kNoErrorNumber = INT32_MIN;
+  static constexpr int32_t NO_ERROR_NUMBER = INT32_MIN;
   // Spooled entries lost to damage in the journal, and torn ends skipped
   // (entries whose writing was cut off by a stop: never reported as kept).
   uint64_t Damaged() const { return m_nDamaged.load(std::memory_order_relaxed); }
@@ -51,12 +51,12 @@ public:
   // The module said at load that it cannot use its spool folder.
   bool SpoolUnusable() const { return m_bSpoolUnusable.load(std::memory_order_relaxed); }
 
-  static constexpr uint64_t kFailuresShown = 5;
+  static constexpr uint64_t FAILURES_SHOWN = 5;
 
 private:
   static void Receive(std::u16string_view text, void* context);
   void CountSpool(std::u16string_view text);
-  void CountReason(std::u16string_view reason); // the text after kReasonTextPrefix
+  void CountReason(std::u16string_view reason); // the text after REASON_TEXT_PREFIX
   void Show(std::u16string_view text, uint64_t failureNumber);
 
   CConsole& m_console;

@@ -18,8 +18,8 @@
 
 namespace {
 
-const std::u16string kConnectFailure(kConnectFailureText);
-const std::u16string kInsertFailure(kInsertFailureText);
+const std::u16string CONNECT_FAILURE(CONNECT_FAILURE_TEXT);
+const std::u16string INSERT_FAILURE(INSERT_FAILURE_TEXT);
 
 void Send(const std::u16string& text) { platform::OutputDebugString(text.c_str()); }
 
@@ -39,8 +39,8 @@ TEST(DebugMonitor, CountsTheModulesFailuresFromEveryThread) {
   for (int thread = 0; thread < 4; ++thread) {
     threads.emplace_back([] {
       for (int round = 0; round < 100; ++round) {
-        Send(kConnectFailure);
-        Send(kInsertFailure);
+        Send(CONNECT_FAILURE);
+        Send(INSERT_FAILURE);
         Send(u"INSERT ... 'failed row'");
         Send(u"INSERT ... 'failed row'");
         Send(u"INSERT ... 'stored row'");
@@ -51,7 +51,7 @@ TEST(DebugMonitor, CountsTheModulesFailuresFromEveryThread) {
   const std::string shown = testing::internal::GetCapturedStderr();
   EXPECT_EQ(monitor.ConnectFailures(), 400u);
   EXPECT_EQ(monitor.InsertFailures(), 400u);
-  EXPECT_EQ(Occurrences(shown, "database failure reported by the module"), CDebugMonitor::kFailuresShown) << shown;
+  EXPECT_EQ(Occurrences(shown, "database failure reported by the module"), CDebugMonitor::FAILURES_SHOWN) << shown;
   EXPECT_EQ(Occurrences(shown, "further database failures are counted"), 1u) << shown;
   EXPECT_EQ(Occurrences(shown, "stored row"), 0u) << "renderings of stored rows are not shown";
 }
@@ -65,13 +65,13 @@ TEST(DebugMonitor, CountsWhatTheSpoolDidApart) {
   testing::internal::CaptureStderr();
   const std::u16string file = u" in /s/journal-1.log at offset 40";
   for (const std::u16string& text : {
-           std::u16string(kSpooledText), std::u16string(kSpooledText), std::u16string(kSpoolFullText),
-           std::u16string(kReplayedText) + u"250", std::u16string(kReplayHeldText) + u"6",
-           std::u16string(kReplayedText) + u"0", std::u16string(kReplayRefusedText),
-           std::u16string(kDamagedText) + u"2" + file + u", 90 bytes; the file is kept in /s/damaged",
-           std::u16string(kDamagedText) + u"1" + file, std::u16string(kTornEndText) + u"17 bytes" + file,
-           std::u16string(kSpoolUnusableText) + u"/s: the folder is in use by process 7" +
-               std::u16string(kSpoolUnusableEnd)}) {
+           std::u16string(SPOOLED_TEXT), std::u16string(SPOOLED_TEXT), std::u16string(SPOOL_FULL_TEXT),
+           std::u16string(REPLAYED_TEXT) + u"250", std::u16string(REPLAY_HELD_TEXT) + u"6",
+           std::u16string(REPLAYED_TEXT) + u"0", std::u16string(REPLAY_REFUSED_TEXT),
+           std::u16string(DAMAGED_TEXT) + u"2" + file + u", 90 bytes; the file is kept in /s/damaged",
+           std::u16string(DAMAGED_TEXT) + u"1" + file, std::u16string(TORN_END_TEXT) + u"17 bytes" + file,
+           std::u16string(SPOOL_UNUSABLE_TEXT) + u"/s: the folder is in use by process 7" +
+               std::u16string(SPOOL_UNUSABLE_END)}) {
     Send(text);
   }
   const std::string shown = testing::internal::GetCapturedStderr();
@@ -93,11 +93,11 @@ TEST(DebugMonitor, TheStatementOfAShownInsertFailureFollowsIt) {
   CDebugMonitor monitor(console, nullptr);
   testing::internal::CaptureStderr();
   Send(u"INSERT ... 'stored'");
-  Send(kInsertFailure);
+  Send(INSERT_FAILURE);
   Send(u"INSERT ... 'lost'");
   Send(u"INSERT ... 'lost'");
   Send(u"SecLog011103 database error 1146: Table 'seclog.SecLog011103' doesn't exist");
-  Send(kConnectFailure);
+  Send(CONNECT_FAILURE);
   Send(u"SecLog011103 database error 2002: Can't connect to server on '127.0.0.1' (111)");
   const std::string shown = testing::internal::GetCapturedStderr();
   EXPECT_EQ(shown,
@@ -113,19 +113,19 @@ TEST(DebugMonitor, ReasonsOfFailuresNotShownAreNotShown) {
   CConsole console(false);
   CDebugMonitor monitor(console, nullptr);
   testing::internal::CaptureStderr();
-  for (uint64_t failure = 0; failure < CDebugMonitor::kFailuresShown + 3; ++failure) {
-    Send(kConnectFailure);
+  for (uint64_t failure = 0; failure < CDebugMonitor::FAILURES_SHOWN + 3; ++failure) {
+    Send(CONNECT_FAILURE);
     Send(u"SecLog011103 database error 1045: Access denied");
   }
   const std::string shown = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(Occurrences(shown, "  reason: error 1045: Access denied\n"), CDebugMonitor::kFailuresShown) << shown;
+  EXPECT_EQ(Occurrences(shown, "  reason: error 1045: Access denied\n"), CDebugMonitor::FAILURES_SHOWN) << shown;
 }
 
 TEST(DebugMonitor, ASettingsFileTheModuleCouldNotReadIsShown) {
   CConsole console(false);
   CDebugMonitor monitor(console, nullptr);
   testing::internal::CaptureStderr();
-  Send(std::u16string(kSettingsUnreadableText) + u"/opt/quarvelin/Config/sqlconn.ini");
+  Send(std::u16string(SETTINGS_UNREADABLE_TEXT) + u"/opt/quarvelin/Config/sqlconn.ini");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "module: sqlconn.ini exists but may not be read, so every setting is a fallback: "
             "/opt/quarvelin/Config/sqlconn.ini\n");
@@ -138,12 +138,12 @@ TEST(DebugMonitor, CountsTheReasonsByErrorNumber) {
   for (const char16_t* reason : {u"2002: Can't connect", u"1146: Table 'seclog.SecLog011103' doesn't exist",
                                  u"2002: Can't connect", u"-1: the connection text is not host[:port]@database",
                                  u"no number", u"99999999999: too long a number"}) {
-    Send(kConnectFailure);
+    Send(CONNECT_FAILURE);
     Send(u"SecLog011103 database error " + std::u16string(reason));
   }
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(monitor.FailureReasons(), (std::map<int32_t, uint64_t>{
-                                         {CDebugMonitor::kNoErrorNumber, 2}, {-1, 1}, {1146, 1}, {2002, 2}}));
+                                         {CDebugMonitor::NO_ERROR_NUMBER, 2}, {-1, 1}, {1146, 1}, {2002, 2}}));
 }
 
 // A row counts as waiting behind a setting error when the reason of the
@@ -152,10 +152,10 @@ TEST(DebugMonitor, CountsRowsSpooledBehindASettingErrorByTheirThreadsReason) {
   CConsole console(false);
   CDebugMonitor monitor(console, nullptr);
   testing::internal::CaptureStderr();
-  const std::u16string spooled(kSpooledText);
+  const std::u16string spooled(SPOOLED_TEXT);
   const auto run = [&](const char16_t* reason, bool named) {
     for (int round = 0; round < 100; ++round) {
-      Send(kConnectFailure);
+      Send(CONNECT_FAILURE);
       Send(reason);
       if (named && round == 0) Send(u"SecLog011103 setting error 1045: Access denied; no row reaches the database");
       Send(spooled);
@@ -166,9 +166,9 @@ TEST(DebugMonitor, CountsRowsSpooledBehindASettingErrorByTheirThreadsReason) {
   std::thread unknownHost(run, u"SecLog011103 database error 2005: Unknown server host 'x'", false);
   std::thread layer(run, u"SecLog011103 database error -1: SACommand::Execute: parameter 2 has no value", false);
   for (std::thread* thread : {&refused, &away, &unknownHost, &layer}) thread->join();
-  Send(kInsertFailure);
+  Send(INSERT_FAILURE);
   Send(u"SecLog011103 database error 1045: Access denied");
-  Send(kInsertFailure); // a failure after the reason clears it for the row that follows
+  Send(INSERT_FAILURE); // a failure after the reason clears it for the row that follows
   Send(spooled);
   const std::string shown = testing::internal::GetCapturedStderr();
   EXPECT_EQ(monitor.Spooled(), 401u);
@@ -179,14 +179,14 @@ TEST(DebugMonitor, CountsRowsSpooledBehindASettingErrorByTheirThreadsReason) {
 TEST(DebugMonitor, TheTraceLogKeepsEveryText) {
   const std::string path = (std::filesystem::temp_directory_path() / "quarvelin-debug-monitor.log").string();
   std::filesystem::remove(path); // the log appends
-  const std::regex kStamp(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z )");
+  const std::regex STAMP(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z )");
   {
     CTraceLog traceLog(path);
     CConsole console(false);
     CDebugMonitor monitor(console, &traceLog);
     testing::internal::CaptureStderr();
     Send(u"INSERT ... 'a'");
-    Send(kConnectFailure);
+    Send(CONNECT_FAILURE);
     Send(u"two\nlines");
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(traceLog.Finish());
@@ -196,7 +196,7 @@ TEST(DebugMonitor, TheTraceLogKeepsEveryText) {
   for (std::string line; std::getline(file, line);) {
     // Each line starts with its UTC time, "2027-01-04T18:28:56.123Z ".
     ASSERT_GT(line.size(), 25u);
-    EXPECT_TRUE(std::regex_match(line.substr(0, 25), kStamp)) << line;
+    EXPECT_TRUE(std::regex_match(line.substr(0, 25), STAMP)) << line;
     texts += line.substr(25) + "\n";
   }
   EXPECT_EQ(texts,

@@ -61,7 +61,7 @@ int32_t CHostConnectManager::SendPacket(PacketBuffer* pPacket) {
     m_nDelivered.fetch_add(1, std::memory_order_relaxed);
     return 0;
   }
-  if (m_nMalformed.fetch_add(1, std::memory_order_relaxed) < kMalformedShown) {
+  if (m_nMalformed.fetch_add(1, std::memory_order_relaxed) < MALFORMED_SHOWN) {
     m_console.Line(packet ? "module sent a packet of " + std::to_string(packet->Content().size()) +
                                 " bytes, not an alert of " + std::to_string(sizeof(ChangeAlertPacket)) +
                                 "; not delivered"

@@ -83,7 +83,7 @@ public:
   uint64_t Returned() const { return m_nReturned.load(std::memory_order_relaxed); }
 
 private:
-  static constexpr uint64_t kMalformedShown = 5;
+  static constexpr uint64_t MALFORMED_SHOWN = 5;
 
   CAlertWriter& m_writer;
   CConsole& m_console;

@@ -78,12 +78,12 @@ TEST_F(HostServerTest, TheMessageManagerKnowsTheRegisteredHandler) {
     int32_t DoMessage(Message*, uintptr_t, SAConnection*) override { return 0; }
   } handler;
   MessageManager* pManager = m_server.serverObject.m_pMessageManager;
-  EXPECT_EQ(m_server.messageManager.HandlerFor(kChangeLogCommand), nullptr);
-  pManager->RegisterCommand(kChangeLogCommand, &handler);
-  EXPECT_EQ(m_server.messageManager.HandlerFor(kChangeLogCommand), &handler);
-  EXPECT_EQ(m_server.messageManager.HandlerFor(kChangeLogCommand + 1), nullptr);
-  pManager->UnRegisterCommand(kChangeLogCommand);
-  EXPECT_EQ(m_server.messageManager.HandlerFor(kChangeLogCommand), nullptr);
+  EXPECT_EQ(m_server.messageManager.HandlerFor(CHANGE_LOG_COMMAND), nullptr);
+  pManager->RegisterCommand(CHANGE_LOG_COMMAND, &handler);
+  EXPECT_EQ(m_server.messageManager.HandlerFor(CHANGE_LOG_COMMAND), &handler);
+  EXPECT_EQ(m_server.messageManager.HandlerFor(CHANGE_LOG_COMMAND + 1), nullptr);
+  pManager->UnRegisterCommand(CHANGE_LOG_COMMAND);
+  EXPECT_EQ(m_server.messageManager.HandlerFor(CHANGE_LOG_COMMAND), nullptr);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kExecutablePathCapacity = 4096;
+constexpr uint32_t EXECUTABLE_PATH_CAPACITY = 4096;
 
 template <typename Fn>
 Fn Resolve(void* pHandle, const char* name, std::vector<std::string>& missing) {
@@ -22,10 +22,10 @@ Fn Resolve(void* pHandle, const char* name, std::vector<std::string>& missing) {
 } // namespace
 
 std::string DefaultModulePath() {
-  char16_t executable[kExecutablePathCapacity] = {};
-  platform::GetModuleFileName(executable, kExecutablePathCapacity);
+  char16_t executable[EXECUTABLE_PATH_CAPACITY] = {};
+  platform::GetModuleFileName(executable, EXECUTABLE_PATH_CAPACITY);
   const std::filesystem::path beside =
-      std::filesystem::path(platform::Utf16ToUtf8(executable)).parent_path() / kNativeModuleFileName;
+      std::filesystem::path(platform::Utf16ToUtf8(executable)).parent_path() / NATIVE_MODULE_FILE_NAME;
   std::error_code error;
   if (executable[0] != 0 && std::filesystem::is_regular_file(beside, error)) return beside.string();
   return QUARVELIN_DEFAULT_MODULE;

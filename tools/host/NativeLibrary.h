@@ -5,7 +5,7 @@
 #include <string>
 
 // The module's file name in an installed tree, beside the executable.
-extern const char* const kNativeModuleFileName;
+extern const char* const NATIVE_MODULE_FILE_NAME;
 
 // The library's handle, or null with `reason` set to the loader's message.
 void* OpenNativeLibrary(const std::string& path, std::string& reason);

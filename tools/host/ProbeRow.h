@@ -9,9 +9,9 @@ class SAConnection;
 
 // The probe's values: every text at the full width of its record slot (63
 // characters, 31 for MachineIP and AddTime), one of them holding a character
-// outside the Basic Multilingual Plane; details of kProbeDetailsLength
+// outside the Basic Multilingual Plane; details of PROBE_DETAILS_LENGTH
 // characters; every integer at an end of its 32-bit range.
-inline constexpr int kProbeDetailsLength = 4096;
+inline constexpr int PROBE_DETAILS_LENGTH = 4096;
 
 // Inserts the probe row on `connection` (open, autocommit off) and rolls it
 // back. Returns true when the server took it; false when an SAException was

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kRedrawInterval{250};
+constexpr std::chrono::milliseconds REDRAW_INTERVAL{250};
 
 } // namespace
 
@@ -35,7 +35,7 @@ CProgress::CProgress(CConsole& console, const std::atomic<uint64_t>& messages, c
   if (!m_console.HasStatusLine()) return;
   m_thread = std::thread([this] {
     std::unique_lock lock(m_mutex);
-    while (!m_stop.wait_for(lock, kRedrawInterval, [this] { return m_bStopping; })) Draw();
+    while (!m_stop.wait_for(lock, REDRAW_INTERVAL, [this] { return m_bStopping; })) Draw();
   });
 }
 

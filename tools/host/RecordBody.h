@@ -15,13 +15,13 @@ public:
   explicit CRecordBody(size_t byteCount);
 
   // A body holding an empty details text: every field 0 or empty.
-  static CRecordBody Empty() { return CRecordBody(kChangeLogFixedSize + sizeof(char16_t)); }
+  static CRecordBody Empty() { return CRecordBody(CHANGE_LOG_FIXED_SIZE + sizeof(char16_t)); }
 
   unsigned char* Data() { return reinterpret_cast<unsigned char*>(m_pWords.get()); }
   const unsigned char* Data() const { return reinterpret_cast<const unsigned char*>(m_pWords.get()); }
   size_t Size() const { return m_nSize; }
 
-  // REQUIRES: Size() >= kChangeLogFixedSize.
+  // REQUIRES: Size() >= CHANGE_LOG_FIXED_SIZE.
   ChangeLogRecord& Record() { return *reinterpret_cast<ChangeLogRecord*>(m_pWords.get()); }
   const ChangeLogRecord& Record() const { return *reinterpret_cast<const ChangeLogRecord*>(m_pWords.get()); }
 

@@ -23,7 +23,7 @@ struct RecordField {
 #define QV_RECORD_SLOT_WIDTH(member) (sizeof(ChangeLogRecord::member) / sizeof(char16_t))
 
 // In the record's order.
-inline constexpr RecordField kRecordFields[] = {
+inline constexpr RecordField RECORD_FIELDS[] = {
     {"Prefix", FieldKind::Integer, offsetof(ChangeLogRecord, Prefix), 0},
     {"ExtraValue", FieldKind::Integer, offsetof(ChangeLogRecord, ExtraValue), 0},
     {"LogGrade", FieldKind::Integer, offsetof(ChangeLogRecord, LogGrade), 0},
@@ -36,14 +36,14 @@ inline constexpr RecordField kRecordFields[] = {
     {"UserId", FieldKind::Text, offsetof(ChangeLogRecord, UserId), QV_RECORD_SLOT_WIDTH(UserId)},
     {"UserGroupId", FieldKind::Text, offsetof(ChangeLogRecord, UserGroupId), QV_RECORD_SLOT_WIDTH(UserGroupId)},
     {"ExtraText2", FieldKind::Text, offsetof(ChangeLogRecord, ExtraText2), QV_RECORD_SLOT_WIDTH(ExtraText2)},
-    {"ModDetails", FieldKind::Details, kChangeLogFixedSize, 0},
+    {"ModDetails", FieldKind::Details, CHANGE_LOG_FIXED_SIZE, 0},
 };
 
 #undef QV_RECORD_SLOT_WIDTH
 
 // The field called `name`, or null.
 inline const RecordField* FindRecordField(std::string_view name) {
-  for (const RecordField& field : kRecordFields) {
+  for (const RecordField& field : RECORD_FIELDS) {
     if (field.name == name) return &field;
   }
   return nullptr;

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr uint32_t kFleetSize = 400;
-constexpr uint32_t kUserCount = 160;
-constexpr int64_t kFirstTime = 1709539200; // 2024-03-04 08:00:00 UTC
+constexpr uint32_t FLEET_SIZE = 400;
+constexpr uint32_t USER_COUNT = 160;
+constexpr int64_t FIRST_TIME = 1709539200; // 2024-03-04 08:00:00 UTC
 
 uint64_t SplitMix(uint64_t& state) {
   uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
@@ -25,16 +25,16 @@ const T& Pick(const std::array<T, N>& choices, uint32_t index) {
   return choices[index % N];
 }
 
-constexpr std::array<std::string_view, 10> kDepartments = {
+constexpr std::array<std::string_view, 10> DEPARTMENTS = {
     "总部/财务部", "总部/人力资源部", "研发中心/北京", "研发中心/上海", "销售部/华南区",
     "IT运维部",    "Headquarters/Finance", "R&D/Shenzhen", "生产部/一车间", "客服中心"};
-constexpr std::array<std::string_view, 10> kDepartmentCodes = {"FIN", "HR", "RD", "RD", "SAL",
+constexpr std::array<std::string_view, 10> DEPARTMENT_CODES = {"FIN", "HR", "RD", "RD", "SAL",
                                                                "IT",  "FIN", "RD", "MFG", "CS"};
-constexpr std::array<std::string_view, 4> kMachineKinds = {"WS", "LT", "PC", "SRV"};
-constexpr std::array<std::string_view, 12> kUserNames = {
+constexpr std::array<std::string_view, 4> MACHINE_KINDS = {"WS", "LT", "PC", "SRV"};
+constexpr std::array<std::string_view, 12> USER_NAMES = {
     "zhangwei", "wangfang", "li.na",    "liuyang", "chenjing", "yangli",
     "zhaolei",  "huangmin", "zhouqiang", "wujun",  "张伟",     "李娜"};
-constexpr std::array<std::string_view, 7> kUserGroups = {"Domain Users", "财务组", "研发一组", "研发二组",
+constexpr std::array<std::string_view, 7> USER_GROUPS = {"Domain Users", "财务组", "研发一组", "研发二组",
                                                          "运维组",       "销售组", "Administrators"};
 
 struct Device {
@@ -45,7 +45,7 @@ struct Device {
   std::string_view serialPrefix;
 };
 
-constexpr std::array<Device, 12> kDevices = {{
+constexpr std::array<Device, 12> DEVICES = {{
     {1, "处理器", "Intel(R) Core(TM) i7-10700 CPU @ 2.90GHz", "Intel(R) Core(TM) i7-10700 CPU @ 2.90GHz",
      "BFEBFBFF000A0655"},
     {2, "内存", "Kingston KVR26N19S8/8 8192 MB", "Kingston KVR26N19S8/8 8192 MB", "KHX"},
@@ -62,7 +62,7 @@ constexpr std::array<Device, 12> kDevices = {{
     {8, "主板", "ASUSTeK COMPUTER INC. PRIME B460M-A", "ASUSTeK COMPUTER INC. PRIME B460M-A", "200"},
 }};
 
-constexpr std::array<std::string_view, 5> kMalformedDetails = {
+constexpr std::array<std::string_view, 5> MALFORMED_DETAILS = {
     R"(<Item ChangType="3" ChangProject="2"><Old Value="8192 MB"/>)",
     R"(<Item ChangType=3 ChangProject="4"><New Name="unquoted"/></Item>)",
     R"(ChangType="1" ChangProject="3")",
@@ -72,9 +72,9 @@ constexpr std::array<std::string_view, 5> kMalformedDetails = {
 
 // The low `digits` hexadecimal digits of `value`, upper case; digits <= 16.
 std::string Hex(uint64_t value, int digits) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
+  static constexpr char DIGITS[] = "0123456789ABCDEF";
   std::string text(static_cast<size_t>(digits), '0');
-  for (int place = digits - 1; place >= 0; --place, value >>= 4) text[static_cast<size_t>(place)] = kDigits[value & 0xF];
+  for (int place = digits - 1; place >= 0; --place, value >>= 4) text[static_cast<size_t>(place)] = DIGITS[value & 0xF];
   return text;
 }
 
@@ -103,7 +103,7 @@ struct CRecordGenerator::Machine {
   uint32_t department;
 };
 
-CRecordGenerator::CRecordGenerator(uint64_t seed) : m_nSeed(seed), m_nState(seed), m_nTime(kFirstTime) {}
+CRecordGenerator::CRecordGenerator(uint64_t seed) : m_nSeed(seed), m_nState(seed), m_nTime(FIRST_TIME) {}
 
 uint64_t CRecordGenerator::Random() { return SplitMix(m_nState); }
 
@@ -119,7 +119,7 @@ CRecordGenerator::Machine CRecordGenerator::MachineAt(uint32_t index) const {
   const uint64_t b = SplitMix(state);
   const uint64_t c = SplitMix(state);
   Machine machine;
-  machine.department = static_cast<uint32_t>(a % kDepartments.size());
+  machine.department = static_cast<uint32_t>(a % DEPARTMENTS.size());
   char ip[32];
   switch (a >> 60 & 3) {
   case 0:
@@ -139,17 +139,17 @@ CRecordGenerator::Machine CRecordGenerator::MachineAt(uint32_t index) const {
   machine.ip = ip;
   machine.id = "{" + Hex(c >> 32, 8) + "-" + Hex(c >> 16, 4) + "-" + Hex(c, 4) + "-" + Hex(b >> 48, 4) + "-" +
                Hex(a, 12) + "}";
-  machine.name = std::string(Pick(kMachineKinds, static_cast<uint32_t>(b >> 40))) + "-" +
-                 std::string(kDepartmentCodes[machine.department]) + "-" + std::to_string(1000 + index);
+  machine.name = std::string(Pick(MACHINE_KINDS, static_cast<uint32_t>(b >> 40))) + "-" +
+                 std::string(DEPARTMENT_CODES[machine.department]) + "-" + std::to_string(1000 + index);
   return machine;
 }
 
 std::string CRecordGenerator::NextJsonLine() {
   ++m_nIndex;
   m_nTime += Below(90) + 1;
-  const Machine machine = MachineAt(Below(kFleetSize));
-  const uint32_t user = Below(kUserCount);
-  const Device& device = kDevices[Below(kDevices.size())];
+  const Machine machine = MachineAt(Below(FLEET_SIZE));
+  const uint32_t user = Below(USER_COUNT);
+  const Device& device = DEVICES[Below(DEVICES.size())];
   const uint32_t gradeDraw = Below(100);
   const int grade = gradeDraw < 30 ? 0 : gradeDraw < 60 ? 1 : gradeDraw < 85 ? 2 : 3;
   const int changeType = static_cast<int>(Below(3)) + 1; // 1 added, 2 removed, 3 modified
@@ -175,12 +175,12 @@ std::string CRecordGenerator::NextJsonLine() {
     description += " 变更: ";
   }
   description += std::string(device.name) + " (" + serial + ")";
-  if (Below(25) == 0) details = Pick(kMalformedDetails, Below(kMalformedDetails.size()));
+  if (Below(25) == 0) details = Pick(MALFORMED_DETAILS, Below(MALFORMED_DETAILS.size()));
 
   std::string ip = machine.ip;
   if (Below(200) == 0) ip = Below(2) == 0 ? "10.20.300.4" : "fe80::1c2a:3bff:fe4d:5e6f";
 
-  std::string userId = std::string(Pick(kUserNames, user)) + (user >= kUserNames.size() ? std::to_string(user) : "");
+  std::string userId = std::string(Pick(USER_NAMES, user)) + (user >= USER_NAMES.size() ? std::to_string(user) : "");
   if (user % 5 == 0) userId = "CORP\\" + userId;
 
   nlohmann::ordered_json record;
@@ -191,9 +191,9 @@ std::string CRecordGenerator::NextJsonLine() {
   record["MachineIP"] = ip;
   record["MachineID"] = machine.id;
   record["ExtraText1"] = machine.name;
-  record["MachineGroupID"] = std::string(kDepartments[machine.department]);
+  record["MachineGroupID"] = std::string(DEPARTMENTS[machine.department]);
   record["UserId"] = userId;
-  record["UserGroupId"] = std::string(Pick(kUserGroups, user / 3));
+  record["UserGroupId"] = std::string(Pick(USER_GROUPS, user / 3));
   record["ExtraText2"] = description;
   record["ModDetails"] = details;
   std::string line = record.dump();

@@ -30,13 +30,13 @@ TEST(RecordGenerator, TheSeedAloneDecidesTheOutput) {
 // some addresses no parser takes.
 TEST(RecordGenerator, RecordsAreUsableAndVaried) {
   CRecordGenerator generator(4126);
-  constexpr int kCount = 5000;
+  constexpr int COUNT = 5000;
   std::map<int, int> grades;
   std::set<std::string> machines;
   std::set<std::string> changeTypes;
   int wellFormedItems = 0;
   int unparsableAddresses = 0;
-  for (int index = 0; index < kCount; ++index) {
+  for (int index = 0; index < COUNT; ++index) {
     const std::string line = generator.NextJsonLine();
     ASSERT_EQ(line.back(), '\n');
     ASSERT_NO_THROW(ParseRecordJson(line)) << line;
@@ -53,14 +53,14 @@ TEST(RecordGenerator, RecordsAreUsableAndVaried) {
     if (inet_pton(AF_INET, record["MachineIP"].get<std::string>().c_str(), &address) != 1) ++unparsableAddresses;
   }
   EXPECT_EQ(grades.size(), 4u);
-  for (int grade = 0; grade <= 3; ++grade) EXPECT_GT(grades[grade], kCount / 10) << "grade " << grade;
-  EXPECT_LT(machines.size(), static_cast<size_t>(kCount / 4)) << "machines report more than once";
+  for (int grade = 0; grade <= 3; ++grade) EXPECT_GT(grades[grade], COUNT / 10) << "grade " << grade;
+  EXPECT_LT(machines.size(), static_cast<size_t>(COUNT / 4)) << "machines report more than once";
   EXPECT_GT(machines.size(), 100u);
   EXPECT_EQ(changeTypes, (std::set<std::string>{"1", "2", "3"}));
-  EXPECT_GT(wellFormedItems, kCount * 9 / 10);
-  EXPECT_LT(wellFormedItems, kCount) << "some details are malformed";
+  EXPECT_GT(wellFormedItems, COUNT * 9 / 10);
+  EXPECT_LT(wellFormedItems, COUNT) << "some details are malformed";
   EXPECT_GT(unparsableAddresses, 0);
-  EXPECT_LT(unparsableAddresses, kCount / 50);
+  EXPECT_LT(unparsableAddresses, COUNT / 50);
 }
 
 } // namespace

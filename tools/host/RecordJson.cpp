@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr size_t kFieldCount = std::size(kRecordFields);
+constexpr size_t FIELD_COUNT = std::size(RECORD_FIELDS);
 
 std::string Describe(const nlohmann::json& value) {
   if (value.is_number_float()) return "a fractional number";
@@ -31,10 +31,10 @@ std::string Describe(const nlohmann::json& value) {
 int32_t ReadInteger(const RecordField& field, const nlohmann::json& value) {
   const std::string name(field.name);
   if (!value.is_number_integer()) throw CRecordError(name, "expected an integer, found " + Describe(value));
-  constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
-  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-  if (value.is_number_unsigned() ? value.get<uint64_t>() > static_cast<uint64_t>(kMax)
-                                 : value.get<int64_t>() < kMin || value.get<int64_t>() > kMax) {
+  constexpr int64_t MIN_VALUE = std::numeric_limits<int32_t>::min();
+  constexpr int64_t MAX_VALUE = std::numeric_limits<int32_t>::max();
+  if (value.is_number_unsigned() ? value.get<uint64_t>() > static_cast<uint64_t>(MAX_VALUE)
+                                 : value.get<int64_t>() < MIN_VALUE || value.get<int64_t>() > MAX_VALUE) {
     throw CRecordError(name, "integer " + value.dump() + " is outside the 32-bit signed range");
   }
   return static_cast<int32_t>(value.get<int64_t>());
@@ -59,8 +59,8 @@ std::string ParseMessage(const nlohmann::json::exception& error) {
   std::string message = error.what();
   const size_t end = message.find("] ");
   if (end != std::string::npos) message.erase(0, end + 2);
-  constexpr std::string_view kWhere = "parse error at line 1, ";
-  if (message.starts_with(kWhere)) message.erase(0, kWhere.size());
+  constexpr std::string_view WHERE = "parse error at line 1, ";
+  if (message.starts_with(WHERE)) message.erase(0, WHERE.size());
   return message;
 }
 
@@ -96,12 +96,12 @@ CRecordBody ParseRecordJson(std::string_view line) {
   }
   if (!document.is_object()) throw CRecordError("", "expected a JSON object, found " + Describe(document));
 
-  std::array<int32_t, kFieldCount> integers{};
-  std::array<std::u16string, kFieldCount> texts;
+  std::array<int32_t, FIELD_COUNT> integers{};
+  std::array<std::u16string, FIELD_COUNT> texts;
   for (const auto& [name, value] : document.items()) {
     const RecordField* field = FindRecordField(name);
     if (!field) throw CRecordError(name, "unknown field");
-    const size_t index = static_cast<size_t>(field - kRecordFields);
+    const size_t index = static_cast<size_t>(field - RECORD_FIELDS);
     if (field->kind == FieldKind::Integer) {
       integers[index] = ReadInteger(*field, value);
     } else {
@@ -109,11 +109,11 @@ CRecordBody ParseRecordJson(std::string_view line) {
     }
   }
 
-  const std::u16string& details = texts[kFieldCount - 1];
-  static_assert(kRecordFields[kFieldCount - 1].kind == FieldKind::Details);
-  CRecordBody body(kChangeLogFixedSize + (details.size() + 1) * sizeof(char16_t));
-  for (size_t index = 0; index < kFieldCount; ++index) {
-    const RecordField& field = kRecordFields[index];
+  const std::u16string& details = texts[FIELD_COUNT - 1];
+  static_assert(RECORD_FIELDS[FIELD_COUNT - 1].kind == FieldKind::Details);
+  CRecordBody body(CHANGE_LOG_FIXED_SIZE + (details.size() + 1) * sizeof(char16_t));
+  for (size_t index = 0; index < FIELD_COUNT; ++index) {
+    const RecordField& field = RECORD_FIELDS[index];
     unsigned char* place = body.Data() + field.offset;
     if (field.kind == FieldKind::Integer) {
       std::memcpy(place, &integers[index], sizeof(int32_t));
@@ -125,12 +125,12 @@ CRecordBody ParseRecordJson(std::string_view line) {
 }
 
 CRecordBody ParseRawBody(std::string_view bytes) {
-  if (bytes.size() < kChangeLogFixedSize + sizeof(char16_t)) {
+  if (bytes.size() < CHANGE_LOG_FIXED_SIZE + sizeof(char16_t)) {
     throw CRecordError("", "a body of " + std::to_string(bytes.size()) + " bytes is shorter than the " +
-                               std::to_string(kChangeLogFixedSize) + "-byte record and a details terminator");
+                               std::to_string(CHANGE_LOG_FIXED_SIZE) + "-byte record and a details terminator");
   }
   bool terminated = false;
-  for (size_t offset = kChangeLogFixedSize; offset + sizeof(char16_t) <= bytes.size(); offset += sizeof(char16_t)) {
+  for (size_t offset = CHANGE_LOG_FIXED_SIZE; offset + sizeof(char16_t) <= bytes.size(); offset += sizeof(char16_t)) {
     if (bytes[offset] == 0 && bytes[offset + 1] == 0) {
       terminated = true;
       break;

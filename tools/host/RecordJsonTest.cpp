@@ -36,7 +36,7 @@ TEST(RecordJson, FieldsLandInTheirSlots) {
   EXPECT_EQ(SlotOf(record.UserGroupId, 64), u"G");
   EXPECT_EQ(SlotOf(record.ExtraText2, 576), u"E2");
   EXPECT_EQ(std::u16string(ModDetailsOf(&record)), u"<Item ChangType=\"1\"/>");
-  EXPECT_EQ(body.Size(), kChangeLogFixedSize + (21 + 1) * sizeof(char16_t));
+  EXPECT_EQ(body.Size(), CHANGE_LOG_FIXED_SIZE + (21 + 1) * sizeof(char16_t));
 }
 
 TEST(RecordJson, MissingFieldsAreZeroOrEmpty) {
@@ -141,11 +141,11 @@ TEST(RecordJson, LongDetailsAreKeptWhole) {
     return escaped;
   }() + R"("})");
   EXPECT_EQ(platform::Utf16ToUtf8(ModDetailsOf(&body.Record())), details);
-  EXPECT_EQ(body.Size(), kChangeLogFixedSize + (details.size() + 1) * sizeof(char16_t));
+  EXPECT_EQ(body.Size(), CHANGE_LOG_FIXED_SIZE + (details.size() + 1) * sizeof(char16_t));
 }
 
 TEST(RawBody, NeedsTheFixedPartAndATerminatorInsideTheBody) {
-  std::string bytes(kChangeLogFixedSize, '\x41'); // every slot full, no terminator: allowed
+  std::string bytes(CHANGE_LOG_FIXED_SIZE, '\x41'); // every slot full, no terminator: allowed
   EXPECT_THROW(ParseRawBody(bytes), CRecordError);
   bytes += std::string("<\0I\0", 4); // details without their zero unit
   EXPECT_THROW(ParseRawBody(bytes), CRecordError);
@@ -159,7 +159,7 @@ TEST(RawBody, NeedsTheFixedPartAndATerminatorInsideTheBody) {
 }
 
 TEST(RawBody, AZeroUnitMustStartOnAUnitBoundary) {
-  std::string bytes(kChangeLogFixedSize, '\0');
+  std::string bytes(CHANGE_LOG_FIXED_SIZE, '\0');
   bytes += std::string("A\0\0B", 4); // zero bytes straddle two units: no terminator
   EXPECT_THROW(ParseRawBody(bytes), CRecordError);
 }

@@ -55,7 +55,7 @@ TEST_F(RecordReaderFile, AnUnusableRecordNamesFileLineAndField) {
 }
 
 TEST_F(RecordReaderFile, BinaryModeReadsOneBodyPerFile) {
-  std::string bytes(kChangeLogFixedSize, '\0');
+  std::string bytes(CHANGE_LOG_FIXED_SIZE, '\0');
   bytes[8] = 3; // LogGrade
   bytes += std::string("<\0/\0\0\0", 6);
   CRecordReader reader(Write("c.bin", bytes), true);

@@ -33,13 +33,13 @@
 
 namespace {
 
-constexpr size_t kBatchSize = 64;
-constexpr size_t kBatchesPerThread = 4;
-constexpr uint64_t kThrowsShown = 5;
+constexpr size_t BATCH_SIZE = 64;
+constexpr size_t BATCHES_PER_THREAD = 4;
+constexpr uint64_t THROWS_SHOWN = 5;
 
-constexpr char kPrefix[] = "quarvelin-host: ";
+constexpr char PREFIX[] = "quarvelin-host: ";
 
-std::string HostMessage(const std::string& text) { return kPrefix + text; }
+std::string HostMessage(const std::string& text) { return PREFIX + text; }
 
 // Reads every named file through once and counts its records; the first
 // unusable record is reported. Nothing when the input cannot be used.
@@ -91,7 +91,7 @@ void Work(CClientCommand& handler, CBatchQueue& queue, CAlertWriter& writer, Wor
       } catch (...) {
         failure = "an exception of unknown type";
       }
-      if (failure && counts.threw.fetch_add(1, std::memory_order_relaxed) < kThrowsShown) {
+      if (failure && counts.threw.fetch_add(1, std::memory_order_relaxed) < THROWS_SHOWN) {
         console.Line(HostMessage("DoMessage threw: " + *failure));
       }
       counts.messages.fetch_add(1, std::memory_order_relaxed);
@@ -103,7 +103,7 @@ void Work(CClientCommand& handler, CBatchQueue& queue, CAlertWriter& writer, Wor
 // a stop was asked for.
 bool Feed(const RunOptions& options, CBatchQueue& queue, CConsole& console, const CStopSignals& signals) {
   RecordBatch batch;
-  batch.reserve(kBatchSize);
+  batch.reserve(BATCH_SIZE);
   try {
     for (const std::string& path : options.inputs) {
       CRecordReader reader(path, options.bBinary);
@@ -111,10 +111,10 @@ bool Feed(const RunOptions& options, CBatchQueue& queue, CConsole& console, cons
       while (reader.Next(body)) {
         if (signals.Stopped()) return false;
         batch.push_back(std::move(body));
-        if (batch.size() == kBatchSize) {
+        if (batch.size() == BATCH_SIZE) {
           if (!queue.Push(std::move(batch))) return false;
           batch = RecordBatch();
-          batch.reserve(kBatchSize);
+          batch.reserve(BATCH_SIZE);
         }
       }
     }
@@ -218,8 +218,8 @@ std::string FormatSummary(const RunCounts& counts) {
 
 int RunRecords(const RunOptions& options, CConsole& console) {
   CStopSignals signals; // before any thread
-  if (options.threads < 1 || options.threads > kMaxThreads) {
-    console.Line(HostMessage("--threads must lie between 1 and " + std::to_string(kMaxThreads)));
+  if (options.threads < 1 || options.threads > MAX_THREADS) {
+    console.Line(HostMessage("--threads must lie between 1 and " + std::to_string(MAX_THREADS)));
     return 1;
   }
   const std::optional<uint64_t> namedRecords = CheckInputs(options, console);
@@ -257,14 +257,14 @@ int RunRecords(const RunOptions& options, CConsole& console) {
   WarnAboutUnusableSettings(console);
   CHostServer server(alertWriter, console);
   module->LoadModuleData(&server.serverObject);
-  CClientCommand* pHandler = server.messageManager.HandlerFor(kChangeLogCommand);
+  CClientCommand* pHandler = server.messageManager.HandlerFor(CHANGE_LOG_COMMAND);
   if (!pHandler) {
-    console.Line(HostMessage("the module registered no handler for command " + std::to_string(kChangeLogCommand)));
+    console.Line(HostMessage("the module registered no handler for command " + std::to_string(CHANGE_LOG_COMMAND)));
     module->UnLoadModuleData();
     return 1;
   }
 
-  CBatchQueue queue(options.threads * kBatchesPerThread);
+  CBatchQueue queue(options.threads * BATCHES_PER_THREAD);
   WorkerCounts workerCounts;
   std::unique_ptr<CStatsReporter> stats = StartStats(options, console, workerCounts, debugMonitor, server);
   std::atomic<bool> bInputComplete{false};

@@ -21,7 +21,7 @@ struct RunOptions {
   std::string summaryJsonPath;      // the final summary as JSON; empty: none
 };
 
-inline constexpr unsigned kMaxThreads = 256;
+inline constexpr unsigned MAX_THREADS = 256;
 
 // What a run did; the summary shows it.
 struct RunCounts {

@@ -12,21 +12,21 @@
 
 namespace {
 
-constexpr uint32_t kProbeCapacity = 256;
+constexpr uint32_t PROBE_CAPACITY = 256;
 
 // Two fallbacks no file value can equal both of: a key is in the file exactly
 // when one of the two reads does not return its own fallback.
-constexpr char16_t kProbeA[] = u"\x01probe-a";
-constexpr char16_t kProbeB[] = u"\x01probe-b";
+constexpr char16_t PROBE_A[] = u"\x01probe-a";
+constexpr char16_t PROBE_B[] = u"\x01probe-b";
 
 bool ProbeText(const CSettingsFile& settingsFile, const char16_t* key, std::u16string& fileValue) {
-  char16_t valueA[kProbeCapacity];
-  char16_t valueB[kProbeCapacity];
-  settingsFile.ReadText(key, kProbeA, valueA, kProbeCapacity);
-  settingsFile.ReadText(key, kProbeB, valueB, kProbeCapacity);
+  char16_t valueA[PROBE_CAPACITY];
+  char16_t valueB[PROBE_CAPACITY];
+  settingsFile.ReadText(key, PROBE_A, valueA, PROBE_CAPACITY);
+  settingsFile.ReadText(key, PROBE_B, valueB, PROBE_CAPACITY);
   const std::u16string_view a(valueA);
-  if (a == kProbeA && std::u16string_view(valueB) == kProbeB) return false;
-  fileValue = a == kProbeA ? std::u16string(valueB) : std::u16string(a);
+  if (a == PROBE_A && std::u16string_view(valueB) == PROBE_B) return false;
+  fileValue = a == PROBE_A ? std::u16string(valueB) : std::u16string(a);
   return true;
 }
 
@@ -36,9 +36,9 @@ struct KnownSection {
   std::u16string_view name;
   std::span<const std::u16string_view> keys;
 };
-const KnownSection kKnownSections[] = {
-    {kConnectionSection, kConnectionKeys},
-    {kSpoolSectionName, kSpoolKeys},
+const KnownSection KNOWN_SECTIONS[] = {
+    {CONNECTION_SECTION, CONNECTION_KEYS},
+    {SPOOL_SECTION_NAME, SPOOL_KEYS},
 };
 
 bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
@@ -48,7 +48,7 @@ bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
 }
 
 const KnownSection* FindSection(std::u16string_view name) {
-  for (const KnownSection& section : kKnownSections) {
+  for (const KnownSection& section : KNOWN_SECTIONS) {
     if (EqualsIgnoringCase(section.name, name)) return &section;
   }
   return nullptr;
@@ -191,7 +191,7 @@ std::string FormatSettingsReport(const SettingsReport& report) {
   const ConnectionSettings& settings = report.settings;
   text += "addr           " + platform::Utf16ToUtf8(settings.addr) + "  " +
           SourceName(report.addr, "fallback (the built-in address)") +
-          CutNote(report.addrFileLength, ConnectionSettings::kAddrWidth) + "\n";
+          CutNote(report.addrFileLength, ConnectionSettings::ADDR_WIDTH) + "\n";
   text += "port           " + std::to_string(settings.port) + "  " +
           SourceName(report.port, "fallback (the built-in port)");
   if (report.port == SettingSource::File && report.portFileText != std::to_string(settings.port)) {
@@ -200,10 +200,10 @@ std::string FormatSettingsReport(const SettingsReport& report) {
   text += "\n";
   text += "user           " + platform::Utf16ToUtf8(settings.user) + "  " +
           SourceName(report.user, "fallback (QUARVELIN_DB_USER)") +
-          CutNote(report.userFileLength, ConnectionSettings::kUserWidth) + "\n";
+          CutNote(report.userFileLength, ConnectionSettings::USER_WIDTH) + "\n";
   text += std::string("pass           ") + (settings.pass.empty() ? "empty" : "set") + "  " +
           SourceName(report.pass, "fallback (QUARVELIN_DB_PASSWORD)") +
-          CutNote(report.passFileLength, ConnectionSettings::kPassWidth) + "\n";
+          CutNote(report.passFileLength, ConnectionSettings::PASS_WIDTH) + "\n";
   text += "tls            " + platform::Utf16ToUtf8(settings.tls) + "  " +
           SourceName(report.tls, "fallback (off)") + "\n";
   if (report.ca == SettingSource::File) text += "ca             " + platform::Utf16ToUtf8(settings.ca) + "\n";

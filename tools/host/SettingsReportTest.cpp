@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr char kPassword[] = "Pa;ss w0rd\"x";
-constexpr std::filesystem::perms kOwnerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+constexpr char PASSWORD[] = "Pa;ss w0rd\"x";
+constexpr std::filesystem::perms OWNER_ONLY = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 
 class SettingsReportTest : public ::testing::Test {
 protected:
@@ -28,7 +28,7 @@ protected:
   SettingsReport Inspect(const std::string* content) {
     if (content) {
       std::ofstream(m_path) << *content;
-      std::filesystem::permissions(m_path, kOwnerOnly);
+      std::filesystem::permissions(m_path, OWNER_ONLY);
     }
     return Reinspect();
   }
@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(SettingsReportTest, EveryValueFromTheFile) {
-  const std::string content = std::string("[sqlconn]\naddr=10.0.0.5\nport=3307\nuser=writer\npass=") + kPassword + "\n";
+  const std::string content = std::string("[sqlconn]\naddr=10.0.0.5\nport=3307\nuser=writer\npass=") + PASSWORD + "\n";
   const SettingsReport report = Inspect(&content);
   EXPECT_TRUE(report.FileReadable());
   EXPECT_EQ(report.settingsPath, m_path);
@@ -52,10 +52,10 @@ TEST_F(SettingsReportTest, EveryValueFromTheFile) {
   EXPECT_EQ(report.user, SettingSource::File);
   EXPECT_EQ(report.pass, SettingSource::File);
   EXPECT_EQ(report.settings.port, 3307);
-  EXPECT_EQ(platform::Utf16ToUtf8(report.settings.pass), kPassword);
+  EXPECT_EQ(platform::Utf16ToUtf8(report.settings.pass), PASSWORD);
 
   const std::string text = FormatSettingsReport(report);
-  EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
+  EXPECT_EQ(text.find(PASSWORD), std::string::npos) << text;
   EXPECT_NE(text.find("addr           10.0.0.5  from the settings file"), std::string::npos) << text;
   EXPECT_NE(text.find("user           writer  from the settings file"), std::string::npos) << text;
   EXPECT_NE(text.find("pass           set  from the settings file"), std::string::npos) << text;
@@ -147,7 +147,7 @@ TEST_F(SettingsReportTest, WarnsAboutWhatTheModuleWouldSilentlyIgnore) {
   const std::string content = "[sqlconn]\nuser=u\n";
   Inspect(&content);
   for (const auto permissions : {std::filesystem::perms::group_read, std::filesystem::perms::others_read}) {
-    std::filesystem::permissions(m_path, kOwnerOnly | permissions);
+    std::filesystem::permissions(m_path, OWNER_ONLY | permissions);
     const SettingsReport report = Reinspect();
     ASSERT_EQ(report.warnings.size(), 1u) << FormatSettingsReport(report);
     EXPECT_EQ(report.warnings[0], "the settings file can be read by other users, and with it the password: chmod 600 " +

@@ -17,7 +17,7 @@ std::string FormatStats(const RunCounts& counts, double secondsSinceStart, doubl
   std::string reasons;
   for (const auto& [errorNumber, failures] : counts.failureReasons) {
     reasons += (reasons.empty() ? "" : ", ") +
-               (errorNumber == CDebugMonitor::kNoErrorNumber ? std::string("no error number") : "error " + std::to_string(errorNumber)) + ": " +
+               (errorNumber == CDebugMonitor::NO_ERROR_NUMBER ? std::string("no error number") : "error " + std::to_string(errorNumber)) + ": " +
                std::to_string(failures);
   }
   if (!reasons.empty()) line += " (" + reasons + ")";

@@ -16,7 +16,7 @@ RunCounts Failing() {
   counts.insertFailures = 10;
   counts.spooled = 25;
   counts.replayed = 5;
-  counts.failureReasons = {{CDebugMonitor::kNoErrorNumber, 1}, {1146, 10}, {2002, 29}};
+  counts.failureReasons = {{CDebugMonitor::NO_ERROR_NUMBER, 1}, {1146, 10}, {2002, 29}};
   return counts;
 }
 

@@ -11,7 +11,7 @@
 std::string SummaryToJson(const RunCounts& counts, int exitStatus) {
   nlohmann::ordered_json reasons = nlohmann::ordered_json::object();
   for (const auto& [errorNumber, failures] : counts.failureReasons) {
-    reasons[errorNumber == CDebugMonitor::kNoErrorNumber ? std::string("none") : std::to_string(errorNumber)] = failures;
+    reasons[errorNumber == CDebugMonitor::NO_ERROR_NUMBER ? std::string("none") : std::to_string(errorNumber)] = failures;
   }
   nlohmann::ordered_json summary;
   summary["messages"] = counts.messages;

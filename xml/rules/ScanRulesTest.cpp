@@ -18,14 +18,14 @@ namespace {
 // Texts made of the pieces that steer the scanner, so that every rule and
 // every pair of states meets every unit class often.
 std::u16string RandomMarkup(std::mt19937& random) {
-  static const char16_t* const kPieces[] = {
+  static const char16_t* const PIECES[] = {
       u"<", u">", u"/", u"=", u"\"", u"'", u" ", u"\n", u"\t", u"a", u"Item", u"x1", u"!", u"-", u"[", u"]",
       u"?", u"D", u"C", u"A", u"E", u"N", u"1", u"@", u"\x01", u"\\", u"\u00e9", u"\u4e2d", u"\x7f", u"&amp;",
       u"<!--", u"-->", u"<![CDATA[", u"]]>", u"<!DOCTYPE r [", u"<!ENTITY", u"<?", u"?>", u"</", u"/>",
       u"<a ", u" b=", u"=\"v\"", u"='v'", u"=v/", u"<Item ChangType=\"2\">", u"</Item>"};
   std::u16string text;
   const int pieces = static_cast<int>(random() % 40);
-  for (int i = 0; i < pieces; ++i) text += kPieces[random() % std::size(kPieces)];
+  for (int i = 0; i < pieces; ++i) text += PIECES[random() % std::size(PIECES)];
   return text;
 }
 
@@ -190,14 +190,14 @@ TEST(ScanRules, ShortNamesOfEveryLength) {
 // Runs of malformed markup long enough to fill the diagnostics, after which
 // the scanner takes its short path for bad tags that end at once.
 TEST(ScanRules, RunsOfBadTagsPastAFullReport) {
-  static const char16_t* const kPieces[] = {u"<<", u"< ", u"<>", u"< >", u"<=>", u"<1<", u"< x>", u"<@\"<", u"<a/>", u"x"};
+  static const char16_t* const PIECES[] = {u"<<", u"< ", u"<>", u"< >", u"<=>", u"<1<", u"< x>", u"<@\"<", u"<a/>", u"x"};
   std::mt19937 random(4126);
   for (int round = 0; round < 40; ++round) {
     // From round 20 on, floods: each piece repeated up to 40 times, so that
     // runs of one node repeated end in every way and at every length.
     std::u16string text;
     for (int i = 0; i < 400; ++i) {
-      const char16_t* const piece = kPieces[random() % std::size(kPieces)];
+      const char16_t* const piece = PIECES[random() % std::size(PIECES)];
       for (int copies = round < 20 ? 1 : static_cast<int>(random() % 40) + 1; copies > 0; --copies) text += piece;
     }
     EXPECT_TRUE(ScanAll(text, ScanNode) == ScanAll(text, ScanNodeByRules)) << "round " << round;

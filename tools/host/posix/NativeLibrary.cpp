@@ -8,7 +8,7 @@
 
 #include "tools/host/ModuleLibrary.h"
 
-const char* const kNativeModuleFileName = "Quarvelin.so";
+const char* const NATIVE_MODULE_FILE_NAME = "Quarvelin.so";
 
 void* OpenNativeLibrary(const std::string& path, std::string& reason) {
   void* pHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr UINT kGbkCodePage = 936;
+constexpr UINT GBK_CODE_PAGE = 936;
 
 std::wstring Wide(const std::string& utf8) {
   const std::u16string text = platform::Utf8ToUtf16(utf8);
@@ -17,14 +17,14 @@ std::wstring Wide(const std::string& utf8) {
 // one whole character.
 std::string DecodeGbk(const char* pBytes, int count) {
   wchar_t units[2];
-  const int length = MultiByteToWideChar(kGbkCodePage, MB_ERR_INVALID_CHARS, pBytes, count, units, 2);
+  const int length = MultiByteToWideChar(GBK_CODE_PAGE, MB_ERR_INVALID_CHARS, pBytes, count, units, 2);
   if (length <= 0) return {};
   return platform::Utf16ToUtf8(std::u16string(units, units + length));
 }
 
 } // namespace
 
-const char* const kNativeModuleFileName = "Quarvelin.dll";
+const char* const NATIVE_MODULE_FILE_NAME = "Quarvelin.dll";
 
 void* OpenNativeLibrary(const std::string& path, std::string& reason) {
   HMODULE handle = LoadLibraryW(Wide(path).c_str());
