@@ -8,7 +8,7 @@
 #if defined(_WIN32)
 #include "platform/win32/WindowsApi.h"
 #else
-#include <sys/mman.h>
+#include <cstdio>
 #endif
 
 namespace platform {
@@ -19,10 +19,22 @@ inline bool IsMapped(const void* address) {
   MEMORY_BASIC_INFORMATION region{};
   return VirtualQuery(address, &region, sizeof region) != 0 && region.State == MEM_COMMIT;
 #else
-  // msync fails with ENOMEM on a range that is not mapped.
-  constexpr uintptr_t PAGE = 4096;
-  void* const page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) & ~(PAGE - 1));
-  return msync(page, PAGE, MS_ASYNC) == 0;
+  // Read from the kernel's list of the process's mappings rather than asked
+  // of a system call on the address, which memcheck reports as a call on
+  // unaddressable bytes. A list that cannot be read says "mapped", so a test
+  // that expects a page gone fails instead of passing.
+  std::FILE* const maps = std::fopen("/proc/self/maps", "r");
+  if (maps == nullptr) return true;
+  const auto at = static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address));
+  bool mapped = false;
+  char line[4096];
+  while (!mapped && std::fgets(line, sizeof line, maps) != nullptr) {
+    unsigned long long start = 0;
+    unsigned long long end = 0;
+    mapped = std::sscanf(line, "%llx-%llx", &start, &end) == 2 && start <= at && at < end;
+  }
+  std::fclose(maps);
+  return mapped;
 #endif
 }
 
