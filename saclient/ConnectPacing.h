@@ -10,28 +10,20 @@
 // and one every LONGEST_DELAY after that, instead of one per statement.
 #pragma once
 
-#include <algorithm>
 #include <chrono>
+
+#include "saclient/BackOff.h"
 
 class CConnectPacing {
 public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = CBackOff::Clock;
   static constexpr std::chrono::milliseconds FIRST_DELAY{100};
   static constexpr std::chrono::milliseconds LONGEST_DELAY{2000};
 
-  bool MayTry(Clock::time_point now) const { return now >= m_nextAttempt; }
-
-  void Failed(Clock::time_point now) {
-    m_nextAttempt = now + m_delay;
-    m_delay = std::min<std::chrono::milliseconds>(m_delay * 2, LONGEST_DELAY);
-  }
-
-  void Succeeded() {
-    m_nextAttempt = Clock::time_point();
-    m_delay = FIRST_DELAY;
-  }
+  bool MayTry(Clock::time_point now) const { return !m_backOff.IsWaiting(now); }
+  void Failed(Clock::time_point now) { m_backOff.Failed(now); }
+  void Succeeded() { m_backOff.Succeeded(); }
 
 private:
-  Clock::time_point m_nextAttempt{};
-  std::chrono::milliseconds m_delay = FIRST_DELAY;
+  CBackOff m_backOff{FIRST_DELAY, LONGEST_DELAY};
 };

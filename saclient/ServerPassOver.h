@@ -9,39 +9,33 @@
 // passed over: the connection's pacing spaces those attempts.
 #pragma once
 
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <vector>
 
+#include "saclient/BackOff.h"
+
 class CServerPassOver {
 public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = CBackOff::Clock;
   static constexpr std::chrono::milliseconds FIRST_PASS_OVER{5000};
   static constexpr std::chrono::milliseconds LONGEST_PASS_OVER{30000};
 
   // Forgets every server's failures; the list now has `servers` servers.
-  void Reset(size_t servers) { m_entries.assign(servers, Entry{}); }
+  void Reset(size_t servers) { m_entries.assign(servers, CBackOff(FIRST_PASS_OVER, LONGEST_PASS_OVER)); }
 
   bool IsPassedOver(size_t server, Clock::time_point now) const {
-    return server < m_entries.size() && now < m_entries[server].until;
+    return server < m_entries.size() && m_entries[server].IsWaiting(now);
   }
 
   void Failed(size_t server, Clock::time_point now) {
-    if (server >= m_entries.size()) return;
-    Entry& entry = m_entries[server];
-    entry.until = now + entry.span;
-    entry.span = std::min<std::chrono::milliseconds>(entry.span * 2, LONGEST_PASS_OVER);
+    if (server < m_entries.size()) m_entries[server].Failed(now);
   }
 
   void Stored(size_t server) {
-    if (server < m_entries.size()) m_entries[server] = Entry{};
+    if (server < m_entries.size()) m_entries[server].Succeeded();
   }
 
 private:
-  struct Entry {
-    Clock::time_point until{};
-    std::chrono::milliseconds span = FIRST_PASS_OVER;
-  };
-  std::vector<Entry> m_entries;
+  std::vector<CBackOff> m_entries;
 };
